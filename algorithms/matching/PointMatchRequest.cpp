@@ -61,8 +61,7 @@ std::optional<std::vector<std::uint8_t>> ReadRawImage(const std::string& path, s
         return std::nullopt;
     }
     std::optional<std::vector<std::uint8_t>> image;
-    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == expected &&
-        std::fseek(file, 0, SEEK_SET) == 0) {
+    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == expected && std::fseek(file, 0, SEEK_SET) == 0) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(expected));
         if (expected == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
             image = std::move(bytes);
@@ -94,11 +93,9 @@ std::int64_t Area(std::int32_t width, std::int32_t height) {
 }
 
 // The working-resolution copy of a picture, or nothing when it has no pixels.
-std::vector<std::uint8_t> Halved(ModuleTable& modules, const std::vector<std::uint8_t>& full,
-                                 std::int32_t width, std::int32_t height, std::int32_t halfWidth,
-                                 std::int32_t halfHeight) {
-    std::vector<std::uint8_t> half(
-        static_cast<std::size_t>(std::max<std::int64_t>(Area(halfWidth, halfHeight), 0)), 0);
+std::vector<std::uint8_t> Halved(ModuleTable& modules, const std::vector<std::uint8_t>& full, std::int32_t width,
+                                 std::int32_t height, std::int32_t halfWidth, std::int32_t halfHeight) {
+    std::vector<std::uint8_t> half(static_cast<std::size_t>(std::max<std::int64_t>(Area(halfWidth, halfHeight), 0)), 0);
     auto scale = modules.ResolveAs<PairkernelScaleFunction>(Pairkernel::kModuleName, Pairkernel::kScaleName);
     if (scale != nullptr && !half.empty()) {
         scale(full.data(), half.data(), width, height, kScaleStep);
@@ -132,10 +129,8 @@ Json::Value PairsOf(const MatchParam& param, const MatchResult& result) {
 // One "params" entry: the pictures read, halved and matched. True when the run produced pairs.
 bool RunEntry(ModuleTable& modules, const Json::Value& entry, int& runIndex, Json::Value& pairs) {
     MatchParam param = ParamsOf(entry);
-    const auto imageA =
-        ReadRawImage(StringMember(entry, "panoSensorPath"), Area(param.fullWidthA, param.fullHeightA));
-    const auto imageB =
-        ReadRawImage(StringMember(entry, "sdPath"), Area(param.fullWidthB, param.fullHeightB));
+    const auto imageA = ReadRawImage(StringMember(entry, "panoSensorPath"), Area(param.fullWidthA, param.fullHeightA));
+    const auto imageB = ReadRawImage(StringMember(entry, "sdPath"), Area(param.fullWidthB, param.fullHeightB));
     if (!imageA || !imageB) {
         return false;
     }
@@ -148,8 +143,7 @@ bool RunEntry(ModuleTable& modules, const Json::Value& entry, int& runIndex, Jso
     MatchResult record{};
     MatchResult* handle = &record;
     std::int32_t answer = 0;
-    auto process =
-        modules.ResolveAs<PairkernelProcessFunction>(Pairkernel::kModuleName, Pairkernel::kProcessName);
+    auto process = modules.ResolveAs<PairkernelProcessFunction>(Pairkernel::kModuleName, Pairkernel::kProcessName);
     if (process != nullptr) {
         answer = process(param, &handle, runIndex);
     }

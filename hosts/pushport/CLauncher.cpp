@@ -1,8 +1,8 @@
 #include "hosts/pushport/CLauncher.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -142,9 +142,8 @@ int CLauncher::Run(const std::string& commandLine) {
     }
     if (!AcquireSingleInstance()) {
         const std::string running = RunningCopyPort();
-        Say("already running" +
-            (running.empty() ? std::string(" (its port is not known yet)")
-                             : " on " + std::string(kLoopbackAddress) + ":" + running) +
+        Say("already running" + (running.empty() ? std::string(" (its port is not known yet)")
+                                                 : " on " + std::string(kLoopbackAddress) + ":" + running) +
             "; another copy holds the lock in " + platform::NamedMutex::objectFolder() + "; this copy ends");
         return kAlreadyRunningExitCode;
     }

@@ -31,8 +31,7 @@ CAutoMultiVideoJoin::CAutoMultiVideoJoin(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CAutoMultiVideoJoin::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CAutoMultiVideoJoin::OnImplComLoaded));
 }
 
 CAutoMultiVideoJoin::~CAutoMultiVideoJoin() {
@@ -57,9 +56,7 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     registered_ = true;
     using C = CAutoMultiVideoJoin;
     using Foundation::MakeComMethod;
-    // Page method "StartVideoJoin": downloads the pictures of all of channel's sensors from the last login's
-    // device and joins them into one panorama with the joining program, the outcome sent as
-    // "JpegVideoJoinInfo" (a failure for no pictures or more than 64); true.
+    // Page method "StartVideoJoin": downloads the pictures of all of channel's sensors from the last login's device and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo" (a failure for no pictures or more than 64); true.
     bindings_.RegisterMethod("StartVideoJoin", 0, MakeComMethod(this, &C::StartVideoJoin, "channel"));
     // Page method "StartVideoJoin" (channel, startIndex, num): the same for num sensors from startIndex.
     bindings_.RegisterMethod("StartVideoJoin", 0,
@@ -68,24 +65,17 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
     // Page method "IsVideoJoining": whether a panorama join is running.
     bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
-    // Page method "UpLoadSpliceFile" (channel): the panorama join's configuration and panorama of channel
-    // instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); true when both were
-    // sent.
+    // Page method "UpLoadSpliceFile" (channel): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); true when both were sent.
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
-    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the
-    // last login's device, the files sent as "PicturesResult"; true when started.
+    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the last login's device, the files sent as "PicturesResult"; true when started.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
-    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum): the same from deviceID; false
-    // for 0.
-    bindings_.RegisterMethod(
-        "DownloadAllPicFromDevice", 0,
-        MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
-    // Page method "StartVideoJoin" (deviceID, channel, startIndex, num): the same for num sensors from
-    // startIndex of deviceID.
-    bindings_.RegisterMethod(
-        "StartVideoJoin", 0,
-        MakeComMethod(this, &C::StartVideoJoinOf, "deviceID", "channel", "startIndex", "num"));
+    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum): the same from deviceID; false for 0.
+    bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
+                             MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
+    // Page method "StartVideoJoin" (deviceID, channel, startIndex, num): the same for num sensors from startIndex of deviceID.
+    bindings_.RegisterMethod("StartVideoJoin", 0,
+                             MakeComMethod(this, &C::StartVideoJoinOf, "deviceID", "channel", "startIndex", "num"));
     // Page method "SetCurJoiningActivatedDeviceID": the device the join's files are uploaded to; true.
     bindings_.RegisterMethod("SetCurJoiningActivatedDeviceID", 0,
                              MakeComMethod(this, &C::SetCurJoiningActivatedDeviceID, "deviceID"));
@@ -96,14 +86,12 @@ int CAutoMultiVideoJoin::LastLogin() const {
 }
 
 std::string CAutoMultiVideoJoin::UserFolder() const {
-    const char* user =
-        customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;
+    const char* user = customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;
     return user != nullptr ? user : "";
 }
 
 std::string CAutoMultiVideoJoin::Separator() const {
-    const char* root =
-        localFiles_ && !localFiles_->GetRootPath.empty() ? localFiles_->GetRootPath() : nullptr;
+    const char* root = localFiles_ && !localFiles_->GetRootPath.empty() ? localFiles_->GetRootPath() : nullptr;
     return root != nullptr && *root != '\0' ? root : "/";
 }
 
@@ -257,10 +245,8 @@ bool CAutoMultiVideoJoin::downloadPictures(int device, int channel, int count, b
             char remote[32];
             std::snprintf(remote, sizeof(remote), "/camera_%d.jpg", i);
             char local[260];
-            std::snprintf(local, sizeof(local), "%s%scamera_%d.jpg", UserFolder().c_str(),
-                          Separator().c_str(), i);
-            if (!remoteFiles_ || remoteFiles_->DownloadPiece.empty() ||
-                !remoteFiles_->DownloadPiece(device, remote, local)) {
+            std::snprintf(local, sizeof(local), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), i);
+            if (!remoteFiles_ || remoteFiles_->DownloadPiece.empty() || !remoteFiles_->DownloadPiece(device, remote, local)) {
                 break;
             }
             paths.append(local);
@@ -271,8 +257,7 @@ bool CAutoMultiVideoJoin::downloadPictures(int device, int channel, int count, b
         if (!paths.empty()) {
             params["path"] = paths;
         }
-        // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when
-        // none came).
+        // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none came).
         FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
     }
     return generated;
@@ -304,9 +289,9 @@ void CAutoMultiVideoJoin::startVideoJoin() {
     Json::Value config;
     if (!downloadPictures(device, channel, total, false)) {
         // error code 1
-    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) ||
-               config["params"].isNull() || !config["params"].isObject() ||
-               !config["params"]["SrcWidth"].isInt() || !config["params"]["SrcHeight"].isInt()) {
+    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) || config["params"].isNull() ||
+               !config["params"].isObject() || !config["params"]["SrcWidth"].isInt() ||
+               !config["params"]["SrcHeight"].isInt()) {
         errorCode = kNoSourceSize;
     } else if (num > 0 && num <= 64) {
         sourceWidth = config["params"]["SrcWidth"].asInt();
@@ -353,8 +338,8 @@ void CAutoMultiVideoJoin::startVideoJoin() {
             }
             joining_.store(true);
             if (!MakeDirectoryPath(folder.c_str())) {
-                Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::MakeDir fail!", __FILE__,
-                                           __LINE__, __func__);
+                Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::MakeDir fail!", __FILE__, __LINE__,
+                                           __func__);
             } else {
                 request.bytesPerImage = static_cast<int32_t>(images.back().i420.size());
                 request.width = images[0].width;
@@ -385,8 +370,7 @@ void CAutoMultiVideoJoin::startVideoJoin() {
         event["result"] = false;
         event["errorcode"] = errorCode;
     }
-    // Page event "JpegVideoJoinInfo" {result, pano, dist, pic, errorcode}: a panorama join ended: its
-    // panorama, configuration and picture files, or the program's error code.
+    // Page event "JpegVideoJoinInfo" {result, pano, dist, pic, errorcode}: a panorama join ended: its panorama, configuration and picture files, or the program's error code.
     FirePageEventWhileAlive(context_, alive_, "JpegVideoJoinInfo", event);
 }
 
@@ -438,18 +422,10 @@ bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, 
             image.i420 = i420;
             rotated = false;
             break;
-        case 1:
-            clockwise = false;
-            break;
-        case 2:
-            clockwise = odd;
-            break;
-        case 3:
-            clockwise = !odd;
-            break;
-        default:
-            rotated = false;
-            break;
+        case 1: clockwise = false; break;
+        case 2: clockwise = odd; break;
+        case 3: clockwise = !odd; break;
+        default: rotated = false; break;
     }
     if (rotated && fits) {
         if (clockwise) {
@@ -463,8 +439,7 @@ bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, 
 }
 
 bool CAutoMultiVideoJoin::RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting) {
-    const char* host =
-        localFiles_ && !localFiles_->GetHostFolder.empty() ? localFiles_->GetHostFolder() : nullptr;
+    const char* host = localFiles_ && !localFiles_->GetHostFolder.empty() ? localFiles_->GetHostFolder() : nullptr;
     char program[260];
     std::snprintf(program, sizeof(program), "%s\\%s.exe", host != nullptr ? host : "", kProgram);
     const bool ran = program_.Run(channelName_, program, &request, sizeof(request));
@@ -494,8 +469,8 @@ bool CAutoMultiVideoJoin::RunProgram(const PanoStitchRequest& request, int& erro
 
 void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
     std::vector<unsigned char> data;
-    if (!ReadWholeFileUtf8(path.c_str(), data) || !localFiles_ || localFiles_->OpenFile.empty() ||
-        localFiles_->WriteFile.empty() || localFiles_->CloseFile.empty()) {
+    if (!ReadWholeFileUtf8(path.c_str(), data) || !localFiles_ || localFiles_->OpenFile.empty() || localFiles_->WriteFile.empty() ||
+        localFiles_->CloseFile.empty()) {
         return;
     }
     data.push_back('\0');

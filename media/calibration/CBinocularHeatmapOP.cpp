@@ -26,6 +26,7 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
     return object.isObject() ? object[name] : Json::Value::null;
 }
 
+
 }  // namespace
 
 std::string SafeBaseName(const std::string& name) {
@@ -43,18 +44,14 @@ CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a
-    // new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs, when the
-    // folder cannot be made or lies outside the page folders.
+    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs, when the folder cannot be made or lies outside the page folders.
     add("SnatchAtHeatmapData",
         MakeComMethod(this, &C::SnatchAtHeatmapData, "channel", "totalFrames", "mode", "path"));
     // Page method "StopSnatchAtHeatmapData": stops the thermal capture (its end reported); true.
     add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
-    // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when
-    // the device sent none, "" on failure).
+    // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when the device sent none, "" on failure).
     add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
-    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the
-    // file's path, or "" (also for a folder outside the page folders).
+    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the file's path, or "" (also for a folder outside the page folders).
     add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
@@ -72,9 +69,7 @@ void CBinocularHeatmapOP::OnImplComLoaded() {
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
 }
 
-void CBinocularHeatmapOP::OnLocalFuncOPExit() {
-    StopThreads();
-}
+void CBinocularHeatmapOP::OnLocalFuncOPExit() { StopThreads(); }
 
 int CBinocularHeatmapOP::LastLogin() const {
     return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
@@ -90,8 +85,8 @@ void CBinocularHeatmapOP::StopThreads() {
     pending_.clear();
 }
 
-bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames,
-                                              unsigned int mode, const Foundation::WritePath& path) {
+bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
+                                              const Foundation::WritePath& path) {
     // One capture at a time: a second start would leave the first one's file open under it.
     if (!path || running_.load()) {
         return false;
@@ -102,8 +97,8 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
     std::tm local{};
     localtime_r(&now, &local);
     char date[64];
-    std::snprintf(date, sizeof date, "%d-%d-%d-%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(date, sizeof date, "%d-%d-%d-%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     const std::string name = std::string(date) + "_RadioData_" + std::to_string(totalFrames) + ".dtp";
     if (folder.empty() || !MakeDirectoryPath(folder.c_str()) || !files_ || files_->OpenFile.empty() ||
         files_->WriteFile.empty() || files_->CloseFile.empty()) {
@@ -192,8 +187,7 @@ void CBinocularHeatmapOP::RequestLoop() {
         if (mode_ == 1 && state.isInt() && state.asInt() == 1) {
             break;
         }
-        Frame frame{BuildRadiometryFrameHeader(info),
-                    std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
+        Frame frame{BuildRadiometryFrameHeader(info), std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
         {
             std::lock_guard<std::mutex> lock(frameLock_);
             if (pending_.size() >= kPendingFrames) {
@@ -283,8 +277,7 @@ void CBinocularHeatmapOP::Report(bool withFile) {
     if (withFile) {
         params["filename"] = capturePath_;
     }
-    // Page event "binocularHeatmap" {countFrames, totalFrames, failedFrames, filename}: how far a thermal
-    // capture is; filename comes with its end.
+    // Page event "binocularHeatmap" {countFrames, totalFrames, failedFrames, filename}: how far a thermal capture is; filename comes with its end.
     FirePageEventWhileAlive(context_, alive_, "binocularHeatmap", params);
 }
 

@@ -58,25 +58,23 @@ bool WriteGreyBmp(const std::string& path, const std::vector<std::uint8_t>& pixe
     return platform::WriteWholeFile(path, out.data(), out.size());
 }
 
-bool WriteProjectFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width,
-                      int height) {
+bool WriteProjectFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width, int height) {
     std::string text = "# panorama project\n";
     text += "p w" + std::to_string(width) + " h" + std::to_string(height) + " n\"pano.bmp\"\n";
     for (const PlacedPicture& p : pictures) {
-        text += "i w" + std::to_string(p.width) + " h" + std::to_string(p.height) + " x" +
-                std::to_string(p.offsetX) + " y0 c" + std::to_string(p.third) + "\n";
+        text += "i w" + std::to_string(p.width) + " h" + std::to_string(p.height) + " x" + std::to_string(p.offsetX) +
+                " y0 c" + std::to_string(p.third) + "\n";
     }
     return WriteText(path, text);
 }
 
-bool WriteConfigFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width,
-                     int height) {
+bool WriteConfigFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width, int height) {
     std::string text = "panorama " + std::to_string(width) + " " + std::to_string(height) + "\n";
     text += "images " + std::to_string(pictures.size()) + "\n";
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const PlacedPicture& p = pictures[i];
-        text += "image " + std::to_string(i) + " size " + std::to_string(p.width) + " " +
-                std::to_string(p.height) + " offset " + std::to_string(p.offsetX) + " 0\n";
+        text += "image " + std::to_string(i) + " size " + std::to_string(p.width) + " " + std::to_string(p.height) +
+                " offset " + std::to_string(p.offsetX) + " 0\n";
     }
     return WriteText(path, text);
 }

@@ -17,9 +17,7 @@ struct PlacedPicture {
 // An 8-bit grey BMP (bottom-up rows padded to 4 bytes, grey palette); false when it cannot be written.
 bool WriteGreyBmp(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height);
 
-bool WriteProjectFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width,
-                      int height);
-bool WriteConfigFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width,
-                     int height);
+bool WriteProjectFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width, int height);
+bool WriteConfigFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width, int height);
 
 }  // namespace Seamweave

@@ -71,18 +71,14 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
     // "RadarAngle"; false when the map cannot be downloaded, the window left as it was.
     bindings_.RegisterMethod("ActiveRadarCoordinate", 0,
                              MakeComMethod(this, &C::ActiveRadarCoordinate, "nodeIndex", "deviceID", "path"));
-    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in
-    // hundredths) drawn on the radar map; false when it is not JSON.
+    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in hundredths) drawn on the radar map; false when it is not JSON.
     bindings_.RegisterMethod("SetRadarAlarmPtInfo", 0, MakeComMethod(this, &C::SetRadarAlarmPtInfo, "data"));
     // Page method "QuitRadarCoordinate": the radar map and its tools leave the window; true.
     bindings_.RegisterMethod("QuitRadarCoordinate", 0, MakeComMethod(this, &C::QuitRadarCoordinate));
-    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as
-    // "RadarCoordinate"; false without a map.
-    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0,
-                             MakeComMethod(this, &C::NotifyRadarCoordinateData));
+    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as "RadarCoordinate"; false without a map.
+    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0, MakeComMethod(this, &C::NotifyRadarCoordinateData));
     // Page method "SetRadarDirectionAngle": the radar's direction on the map (degrees); true.
-    bindings_.RegisterMethod("SetRadarDirectionAngle", 0,
-                             MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
+    bindings_.RegisterMethod("SetRadarDirectionAngle", 0, MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
 }
 
 CRadarCoordinateCtrl::~CRadarCoordinateCtrl() {
@@ -105,9 +101,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarCoordinateCtrl::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarCoordinateCtrl::OnPlayerDraw);
 }
 
-std::string CRadarCoordinateCtrl::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarCoordinateCtrl::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarCoordinateCtrl::Sector CRadarCoordinateCtrl::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -135,9 +129,8 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
-                      ? display_->GetWindowDisplayRect(window_)
-                      : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
+                                                                       : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
@@ -182,8 +175,8 @@ void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps
         view.angle = sector_.angle;
     }
     view.scale = scale_;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height,
-                     fetchCaps, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, fetchCaps,
+                     view);
     lineStart_ = view.lineStart;
     lineEnd_ = view.lineEnd;
     mapDistance_ = view.distance;
@@ -232,10 +225,10 @@ bool CRadarCoordinateCtrl::SetRadarAlarmPtInfo(const char* data) {
             const int distance = IntegerOf(element["Distance"]) / 100;
             const int angle = IntegerOf(element["Angle"]) / 100;
             const float theta = static_cast<float>(base - angle) * kPi / 180.0f;
-            points.push_back(
-                RadarAlarmPoint{std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
-                                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
-                                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
+            points.push_back(RadarAlarmPoint{
+                std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
+                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
+                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
         }
         points_.swap(points);
     }
@@ -252,9 +245,8 @@ bool CRadarCoordinateCtrl::NotifyRadarCoordinateData() {
 }
 
 void CRadarCoordinateCtrl::SendRadarCoordinate() {
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty()
-                            ? display_->GetWindowClientRect(window_)
-                            : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                           : wpRect{0, 0, 0, 0};
     const float width = RectWidth(rect);
     const float height = RectHeight(rect);
     if (width <= 0 || height <= 0) {
@@ -263,12 +255,9 @@ void CRadarCoordinateCtrl::SendRadarCoordinate() {
     const Sector sector = SectorCopy();
     Json::Value params;
     params["RadarDirectionAngle"] = sector.direction;
-    params["RadarPixelPoint"].append(
-        static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
-    params["RadarPixelPoint"].append(
-        static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
-    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its
-    // place on the map, [x, y] in map pixels.
+    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
+    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
+    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its place on the map, [x, y] in map pixels.
     Foundation::FirePageEvent(&context_, "RadarCoordinate", params);
 }
 
@@ -410,8 +399,8 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
@@ -420,9 +409,10 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (RadarAlarmPoint& point : points_) {
-            const wpPoint moved = ScalePointBetweenSizes(
-                wpPoint{point.x, point.y}, static_cast<int>(oldWidth), static_cast<int>(oldHeight),
-                static_cast<int>(newWidth), static_cast<int>(newHeight));
+            const wpPoint moved =
+                ScalePointBetweenSizes(wpPoint{point.x, point.y}, static_cast<int>(oldWidth),
+                                       static_cast<int>(oldHeight), static_cast<int>(newWidth),
+                                       static_cast<int>(newHeight));
             point.x = moved.x;
             point.y = moved.y;
         }
@@ -436,8 +426,8 @@ bool CRadarCoordinateCtrl::OnPlayerDraw(int, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect rect =
-        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(window_);
+    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                : display_->GetWindowDisplayRect(window_);
     Sector sector;
     std::vector<RadarAlarmPoint> points;
     {

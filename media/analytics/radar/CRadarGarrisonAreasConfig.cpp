@@ -64,29 +64,21 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
     // Page method "ActiveRadarGarrisonAreasConfig": shows the radar map path of deviceID in window nodeIndex
     // for drawing guard areas by mouse, each change sent as "RadarRegion"; false when the map cannot be
     // downloaded, the window left as it was.
-    bindings_.RegisterMethod(
-        "ActiveRadarGarrisonAreasConfig", 0,
-        MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
-    // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber",
-    // "Polygon"}); false when it is not JSON.
+    bindings_.RegisterMethod("ActiveRadarGarrisonAreasConfig", 0,
+                             MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
+    // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber", "Polygon"}); false when it is not JSON.
     bindings_.RegisterMethod("AddOneGarrisonArea", 0, MakeComMethod(this, &C::AddOneGarrisonArea, "data"));
-    // Page method "CreateOneGarrisonArea": a new guard area index in colour (red, green, blue), drawn by the
-    // next clicks; true when made.
+    // Page method "CreateOneGarrisonArea": a new guard area index in colour (red, green, blue), drawn by the next clicks; true when made.
     bindings_.RegisterMethod("CreateOneGarrisonArea", 0,
                              MakeComMethod(this, &C::CreateOneGarrisonArea, "index", "red", "green", "blue"));
-    // Page method "ResetOneGarrisonArea": clears guard area index so the mouse draws it again; true when it
-    // exists.
-    bindings_.RegisterMethod("ResetOneGarrisonArea", 0,
-                             MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
+    // Page method "ResetOneGarrisonArea": clears guard area index so the mouse draws it again; true when it exists.
+    bindings_.RegisterMethod("ResetOneGarrisonArea", 0, MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
     // Page method "SelectOneGarrisonArea": selects guard area index; true.
-    bindings_.RegisterMethod("SelectOneGarrisonArea", 0,
-                             MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("SelectOneGarrisonArea", 0, MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
     // Page method "DeleteOneGarrisonArea": deletes guard area index; true.
-    bindings_.RegisterMethod("DeleteOneGarrisonArea", 0,
-                             MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("DeleteOneGarrisonArea", 0, MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
     // Page method "QuitRadarGarrisonAreasConfig": the guard areas and the map leave the window; true.
-    bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0,
-                             MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
+    bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0, MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
 }
 
 CRadarGarrisonAreasConfig::~CRadarGarrisonAreasConfig() {
@@ -111,9 +103,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarGarrisonAreasConfig::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarGarrisonAreasConfig::OnPlayerDraw);
 }
 
-std::string CRadarGarrisonAreasConfig::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarGarrisonAreasConfig::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarGarrisonAreasConfig::Sector CRadarGarrisonAreasConfig::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -135,7 +125,7 @@ void CRadarGarrisonAreasConfig::RedrawNode(int node) {
 }
 
 bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId,
-                                                               const char* path) {
+                                                                const char* path) {
     // A map that did not come is not shown: the map file still holds the earlier one.
     const std::string mapFile = UserMapFile();
     if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
@@ -154,7 +144,7 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
     nodeIndex_ = nodeIndex;
     active_ = true;
     windowRect_ = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
-                                                                     : wpRect{0, 0, 0, 0};
+                                                                      : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
@@ -172,8 +162,7 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
     view_ = RadarMapView{};
     view_.defaultRadius = kDefaultRadius;
     view_.radius = kDefaultRadius;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true,
-                     view_);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view_);
     SetSector(view_);
 
     if (pictures_) {
@@ -221,8 +210,8 @@ bool CRadarGarrisonAreasConfig::AddOneGarrisonArea(const char* data) {
     const AreaColor color = ColorOfType(area["Type"]);
     const std::string text = Foundation::WriteFastJson(shape);
     if (layer_) {
-        layer_->AddPolygon(static_cast<int>(area["RegionNumber"].asUInt()), color.red, color.green,
-                           color.blue, text.c_str(), &regionDelegate_);
+        layer_->AddPolygon(static_cast<int>(area["RegionNumber"].asUInt()), color.red, color.green, color.blue,
+                           text.c_str(), &regionDelegate_);
     }
     RedrawNode(nodeIndex_);
     return true;
@@ -289,12 +278,11 @@ bool CRadarGarrisonAreasConfig::QuitRadarGarrisonAreasConfig() {
     return true;  // the active mark stays: the next activation quits once more
 }
 
-bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag,
-                                             const Rulepen::wpPoint* points, int* count) {
+bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points,
+                                             int* count) {
     RedrawNode(0);
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty()
-                            ? display_->GetWindowClientRect(window_)
-                            : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                           : wpRect{0, 0, 0, 0};
     const float width = RectWidth(rect);
     const float height = RectHeight(rect);
     if (flag != 0 || width <= 0 || height <= 0) {
@@ -310,8 +298,7 @@ bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag,
         point.append(Scaled(points[i].y, height, kFrameHeight));
         params["Polygon"].append(point);
     }
-    // Page event "RadarRegion" {RegionNumber, Polygon}: a guard area drawn or changed by mouse, its points in
-    // the device's frame.
+    // Page event "RadarRegion" {RegionNumber, Polygon}: a guard area drawn or changed by mouse, its points in the device's frame.
     Foundation::FirePageEvent(&context_, "RadarRegion", params);
     return true;
 }
@@ -329,8 +316,8 @@ void CRadarGarrisonAreasConfig::OnRegionChange(int windowId, const wpRect& rect)
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     auto move = [&](const wpPoint& point) {
@@ -357,8 +344,8 @@ bool CRadarGarrisonAreasConfig::OnPlayerDraw(int, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect rect =
-        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(window_);
+    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                : display_->GetWindowDisplayRect(window_);
     const Sector sector = SectorCopy();
     wpPoint a{};
     wpPoint b{};

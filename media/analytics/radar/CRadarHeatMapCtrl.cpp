@@ -16,11 +16,8 @@ struct SplitFactors {
 
 constexpr float kTwoThirds = 2.0f / 3.0f;
 constexpr SplitFactors kSplitFactors[] = {
-    {"Original", 1.0f, 1.0f},
-    {"OnePlusOne", kTwoThirds, 1.0f},
-    {"OnePlusThreeUD", kTwoThirds, 1.0f},
-    {"OnePlusThree", 0.5f, 0.5f},
-    {"OnePlusFive", kTwoThirds, kTwoThirds},
+    {"Original", 1.0f, 1.0f},          {"OnePlusOne", kTwoThirds, 1.0f}, {"OnePlusThreeUD", kTwoThirds, 1.0f},
+    {"OnePlusThree", 0.5f, 0.5f},      {"OnePlusFive", kTwoThirds, kTwoThirds},
 };
 
 }  // namespace
@@ -31,10 +28,8 @@ CRadarHeatMapCtrl::CRadarHeatMapCtrl(const ComponentContext* context) {
     }
     using C = CRadarHeatMapCtrl;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("multiScreenDiaplayCreatedSignal",
-                      fastdelegate::FastDelegate2<int, char*>(this, &C::OnSplitModeCreated));
-    // Page method "EnableCRadarHeatMap": the radar's calibration outline drawn (enable) or not over the live
-    // video of window nodeIndex; false when the window plays nothing.
+    bindings_.Connect("multiScreenDiaplayCreatedSignal", fastdelegate::FastDelegate2<int, char*>(this, &C::OnSplitModeCreated));
+    // Page method "EnableCRadarHeatMap": the radar's calibration outline drawn (enable) or not over the live video of window nodeIndex; false when the window plays nothing.
     bindings_.RegisterMethod("EnableCRadarHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::EnableCRadarHeatMap, "nodeIndex", "enable"));
 }

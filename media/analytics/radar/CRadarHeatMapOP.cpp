@@ -38,9 +38,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarHeatMapOP::DrawHandler() {
 }
 
 int CRadarHeatMapOP::LoginIdentity() const {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
-               ? deviceManager_->GetLastLoginResult()
-               : 0;
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
 }
 
 int CRadarHeatMapOP::SubscriptionId() const {
@@ -84,8 +82,7 @@ void CRadarHeatMapOP::Subscribe() {
     }
     const char* request = "{\"method\":\"radarAdaptor.attachCalibrateResult\"}";
     std::vector<char> reply(kReplySize, '\0');
-    devices_->AttachTransmitInfoOf(LoginIdentity(), request, reply.data(), kReplyLimit, &notification_,
-                                   kDeviceWaitMs);
+    devices_->AttachTransmitInfoOf(LoginIdentity(), request, reply.data(), kReplyLimit, &notification_, kDeviceWaitMs);
 }
 
 void CRadarHeatMapOP::Unsubscribe() {
@@ -102,16 +99,14 @@ void CRadarHeatMapOP::Unsubscribe() {
 
 void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char*, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() ||
-        !root["params"].isObject()) {
+    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& params = root["params"];
     const Json::Value& sid = params["SID"];
     const Json::Value& info = params["Info"];
-    const Json::Value& points = info.isObject() && info["RadarVideoPoints"].isObject()
-                                    ? info["RadarVideoPoints"]["Points"]
-                                    : Json::Value();
+    const Json::Value& points =
+        info.isObject() && info["RadarVideoPoints"].isObject() ? info["RadarVideoPoints"]["Points"] : Json::Value();
     std::vector<wpPoint> outline;
     for (Json::ArrayIndex i = 0; points.isArray() && i < points.size(); ++i) {
         const Json::Value& entry = points[i];
@@ -144,8 +139,7 @@ bool CRadarHeatMapOP::OnPlayerDraw(int window, long, HDC dc) {
         return true;
     }
     const wpRect r = display_->GetWindowDisplayRect(window);
-    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor,
-                      r.top + RectHeight(r) * heightFactor};
+    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor, r.top + RectHeight(r) * heightFactor};
     Panekit::IWindowRender* render = display_->GetWindowRenderer(window_, dc);
     if (render == nullptr) {
         return true;

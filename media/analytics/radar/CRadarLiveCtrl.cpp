@@ -87,11 +87,9 @@ CRadarLiveCtrl::CRadarLiveCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window
-    // nodeIndex (enable) or not; true.
-    bindings_.RegisterMethod(
-        "ActiveRadarLive", 0,
-        Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
+    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window nodeIndex (enable) or not; true.
+    bindings_.RegisterMethod("ActiveRadarLive", 0,
+                             Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
 }
 
 CRadarLiveCtrl::~CRadarLiveCtrl() {
@@ -120,8 +118,7 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     if (!enable) {
         Unsubscribe();
         if (players_ && !players_->DisconnectDraw.empty()) {
-            players_->DisconnectDraw(
-                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
+            players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
         }
         enabled_ = false;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -140,9 +137,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
-                      ? display_->GetWindowDisplayRect(window_)
-                      : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
+                                                                       : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
     std::vector<RadarGuardLine> guardLines;
@@ -154,8 +150,7 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
         data_->GetRadarDirectionAngle(direction);
     }
     RadarMapView view;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true,
-                     view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         picture_.view = view;
@@ -166,8 +161,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     }
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
-        players_->ConnectDraw(
-            playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw), nullptr);
+        players_->ConnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw),
+                              nullptr);
     }
     enabled_ = true;
     Subscribe();
@@ -176,9 +171,7 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
 }
 
 int CRadarLiveCtrl::LoginIdentity() const {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
-               ? deviceManager_->GetLastLoginResult()
-               : 0;
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
 }
 
 void CRadarLiveCtrl::Subscribe() {
@@ -191,8 +184,8 @@ void CRadarLiveCtrl::Subscribe() {
     request["params"]["proc"] = kProc;
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> reply(kReplySize, '\0');
-    if (!devices_->AttachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit,
-                                        &notification_, kDeviceWaitMs)) {
+    if (!devices_->AttachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit, &notification_,
+                                        kDeviceWaitMs)) {
         return;
     }
     reply[kReplyLimit] = '\0';
@@ -218,8 +211,7 @@ void CRadarLiveCtrl::Unsubscribe() {
 
 void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() ||
-        !root["params"].isObject()) {
+    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& info = root["params"]["info"];
@@ -259,15 +251,15 @@ void CRadarLiveCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
     RadarMapView view = PictureCopy().view;
     const double angle = view.angle;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_,
-                     static_cast<int>(newWidth), static_cast<int>(newHeight), false, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, static_cast<int>(newWidth),
+                     static_cast<int>(newHeight), false, view);
     view.angle = angle;  // the sector's width stays
     std::lock_guard<std::mutex> lock(mutex_);
     picture_.view = view;
@@ -294,9 +286,8 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         return ToPanekit(ScalePointBetweenSizes(point, kGridSize, kGridSize, width, height));
     };
     const RadarMapView& view = picture.view;
-    render->FillPie(
-        dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
-        static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
+    render->FillPie(dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
+                    static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
 
     for (const auto& [trackId, track] : picture.tracks) {
         if (track.empty()) {
@@ -314,8 +305,8 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         for (size_t i = 0; i < track.size(); ++i) {
             const RadarTrackPoint& from = track[i];
             const RadarTrackPoint& to = track[i + 1 < track.size() ? i + 1 : i];
-            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0,
-                             1.0f, color);
+            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0, 1.0f,
+                             color);
         }
     }
 

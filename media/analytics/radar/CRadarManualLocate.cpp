@@ -24,8 +24,7 @@ CRadarManualLocate::CRadarManualLocate(const ComponentContext* context) {
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", Handler(this, &C::OnLocalFuncOPExit));
-    // Page method "EnableMouseLocation": each click on the selected window is sent as the page event named
-    // event with its place in the device's frame (x, y), or no longer; false when no window can take clicks.
+    // Page method "EnableMouseLocation": each click on the selected window is sent as the page event named event with its place in the device's frame (x, y), or no longer; false when no window can take clicks.
     bindings_.RegisterMethod("EnableMouseLocation", 0,
                              Foundation::MakeComMethod(this, &C::EnableMouseLocation, "enable", "event"));
 }
@@ -56,8 +55,7 @@ void CRadarManualLocate::Leave() {
 }
 
 bool CRadarManualLocate::EnableMouseLocation(bool enable, const char* event) {
-    const int window =
-        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int window = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     eventName_ = event != nullptr ? event : "";
     if (!enable) {
         Leave();

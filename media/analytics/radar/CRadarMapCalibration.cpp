@@ -25,20 +25,16 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     refreshHandler_.bind(this, &CRadarMapCalibration::OnRefresh);
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
-    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window
-    // nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize";
-    // false for a bad path or a failed download.
-    bindings_.RegisterMethod("ActiveRadarMapCalibration", 0,
-                             MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex",
-                                           "path", "activePixelLine"));
+    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; false for a bad path or a failed download.
+    bindings_.RegisterMethod(
+        "ActiveRadarMapCalibration", 0,
+        MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
-    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its
-    // size sent as "MapImportSize"; false for a bad path or one outside the page folders.
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false for a bad path or one outside the page folders.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -58,9 +54,7 @@ void CRadarMapCalibration::OnImplComLoaded() {
     mapFile_ = UserMapFile();
 }
 
-std::string CRadarMapCalibration::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarMapCalibration::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
                                                      LooseBool activePixelLine) {
@@ -136,8 +130,7 @@ void CRadarMapCalibration::DecodeAndReportSize() {
     CxImage image;
     mapWidth = 0;
     mapHeight = 0;
-    if (images_ && !images_->DecodeImageFile.empty() &&
-        images_->DecodeImageFile(&image, mapFile_.c_str(), 0)) {
+    if (images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0)) {
         mapWidth = image.GetWidth();
         mapHeight = image.GetHeight();
     }

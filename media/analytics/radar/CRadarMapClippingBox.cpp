@@ -51,16 +51,13 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
     using C = CRadarMapClippingBox;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    // Page method "ClipRadarMap": cuts the radar map shown to the 16 : 9 box drawn over it and shows the cut;
-    // its size is sent as "MapImportSize" and "MapClippingOP"; false when the cut cannot be written.
+    // Page method "ClipRadarMap": cuts the radar map shown to the 16 : 9 box drawn over it and shows the cut; its size is sent as "MapImportSize" and "MapClippingOP"; false when the cut cannot be written.
     bindings_.RegisterMethod("ClipRadarMap", 0, MakeComMethod(this, &C::ClipRadarMap));
     // Page method "CancelRadarMapClipping": drops a pending cut and shows the map again; true.
     bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
-    // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map;
-    // false (the cut stays pending) when it cannot be written.
+    // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map; false (the cut stays pending) when it cannot be written.
     bindings_.RegisterMethod("ComfirmRadarMapClipping", 0, MakeComMethod(this, &C::ComfirmRadarMapClipping));
-    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG;
-    // false when there is no map or the radar refuses it.
+    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG; false when there is no map or the radar refuses it.
     bindings_.RegisterMethod("UploadRadarMap", 0, MakeComMethod(this, &C::UploadRadarMap));
 }
 
@@ -121,17 +118,13 @@ void CRadarMapClippingBox::SetState(int state) {
     state_ = state;
 }
 
-std::string CRadarMapClippingBox::WorkFile(const char* name) const {
-    return RadarUserMapFile(customer_.get(), name);
-}
+std::string CRadarMapClippingBox::WorkFile(const char* name) const { return RadarUserMapFile(customer_.get(), name); }
 
-std::string CRadarMapClippingBox::MapFile() const {
-    return map_ ? map_->GetMapFilePath() : std::string();
-}
+std::string CRadarMapClippingBox::MapFile() const { return map_ ? map_->GetMapFilePath() : std::string(); }
 
 wpRect CRadarMapClippingBox::ClientRect() const {
     return display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
-                                                              : wpRect{0, 0, 0, 0};
+                                                               : wpRect{0, 0, 0, 0};
 }
 
 void CRadarMapClippingBox::Redraw() {
@@ -176,8 +169,7 @@ void CRadarMapClippingBox::OnMapActive(bool shown, int deviceId, int window) {
 bool CRadarMapClippingBox::Activate(int deviceId, int window) {
     active_ = true;
     window_ = window;
-    nodeIndex_ =
-        display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
+    nodeIndex_ = display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
     deviceId_ = deviceId;
     if (players_ && !players_->ConnectDraw.empty()) {
@@ -187,8 +179,7 @@ bool CRadarMapClippingBox::Activate(int deviceId, int window) {
         display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
     }
     if (!regionConnected_) {
-        regionConnected_ =
-            Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+        regionConnected_ = Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -239,8 +230,8 @@ void CRadarMapClippingBox::OnRegionChange(int windowId, const wpRect& rect) {
     const int oldHeight = static_cast<int>(RectHeight(windowRect_));
     const int newWidth = static_cast<int>(RectWidth(rect));
     const int newHeight = static_cast<int>(RectHeight(rect));
-    if ((RectWidth(windowRect_) == RectWidth(rect) && RectHeight(windowRect_) == RectHeight(rect)) ||
-        oldWidth == 0 || oldHeight == 0 || newWidth == 0 || newHeight == 0) {
+    if ((RectWidth(windowRect_) == RectWidth(rect) && RectHeight(windowRect_) == RectHeight(rect)) || oldWidth == 0 ||
+        oldHeight == 0 || newWidth == 0 || newHeight == 0) {
         return;
     }
     std::vector<wpPoint> box = Box();
@@ -320,8 +311,7 @@ void CRadarMapClippingBox::ResizeBox(const wpPoint& point, const wpRect& bounds)
         width = static_cast<int>(RectWidth(rect));
         height = static_cast<int>(RectHeight(rect));
         AspectFit(width, height);
-        const wpPoint refitted{a.x + signX * static_cast<float>(width),
-                               a.y + signY * static_cast<float>(height)};
+        const wpPoint refitted{a.x + signX * static_cast<float>(width), a.y + signY * static_cast<float>(height)};
         RectFromCorners(a, refitted, bounds, rect);
     }
     if (RectWidth(rect) < kMinimumSide || RectHeight(rect) < kMinimumSide) {
@@ -395,8 +385,8 @@ bool CRadarMapClippingBox::OnPlayerDraw(int, long, HDC dc) {
     }
     const wpRect bounds =
         display_->GetWindowCellRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowCellRect(window);
-    render->DrawRectangle(dc, &bounds, Panekit::wpPoint{box[0].x, box[0].y},
-                          Panekit::wpPoint{box[2].x, box[2].y}, 0, kLineWidth, kBoxColour);
+    render->DrawRectangle(dc, &bounds, Panekit::wpPoint{box[0].x, box[0].y}, Panekit::wpPoint{box[2].x, box[2].y}, 0,
+                          kLineWidth, kBoxColour);
     for (const wpPoint& corner : box) {
         render->DrawRectangle(dc, &bounds, Panekit::wpPoint{corner.x - kHandleHalf, corner.y - kHandleHalf},
                               Panekit::wpPoint{corner.x + kHandleHalf, corner.y + kHandleHalf}, 0, kLineWidth,

@@ -20,8 +20,7 @@ namespace {
 constexpr Panekit::wpColor kLineColour{255, 0, 0, 1.0f};
 constexpr float kLineWidth = 2.0f;
 constexpr const char* kRequestFormat =
-    "{\"method\":\"radarAdaptor.calculateRealSize\",\"params\":{\"Distance\":%.2f,\"PixelLine\":[[%d,%d],[%d,"
-    "%d]]}}";
+    "{\"method\":\"radarAdaptor.calculateRealSize\",\"params\":{\"Distance\":%.2f,\"PixelLine\":[[%d,%d],[%d,%d]]}}";
 
 wpPoint PointerOf(const WinEventArgs* event) {
     return wpPoint{static_cast<float>(event->x), static_cast<float>(event->y)};
@@ -66,14 +65,10 @@ CRadarPixelLineCtrl::CRadarPixelLineCtrl(const ComponentContext* context) {
     using C = CRadarPixelLineCtrl;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    // Page method "RedrawMapPixelLine": the next press and drag on the radar map draws a new scale line;
-    // true.
+    // Page method "RedrawMapPixelLine": the next press and drag on the radar map draws a new scale line; true.
     bindings_.RegisterMethod("RedrawMapPixelLine", 0, MakeComMethod(this, &C::RedrawMapPixelLine));
-    // Page method "CalculateMapRealSize": sends the scale line with its real length (distance, in hundredths)
-    // to the radar, which works out the map's real size; the radar's answer as text, empty when no line or
-    // map is there or the radar does not answer.
-    bindings_.RegisterMethod("CalculateMapRealSize", 0,
-                             MakeComMethod(this, &C::CalculateMapRealSize, "distance"));
+    // Page method "CalculateMapRealSize": sends the scale line with its real length (distance, in hundredths) to the radar, which works out the map's real size; the radar's answer as text, empty when no line or map is there or the radar does not answer.
+    bindings_.RegisterMethod("CalculateMapRealSize", 0, MakeComMethod(this, &C::CalculateMapRealSize, "distance"));
 }
 
 CRadarPixelLineCtrl::~CRadarPixelLineCtrl() {
@@ -145,10 +140,9 @@ bool CRadarPixelLineCtrl::Activate(int window, int deviceId) {
     deviceId_ = deviceId;
     window_ = window;
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
-    nodeIndex_ =
-        display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
+    nodeIndex_ = display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
     windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window)
-                                                                      : wpRect{0, 0, 0, 0};
+                                                                       : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
     const int mapWidth = map_ ? map_->mapWidth : 0;
@@ -170,8 +164,7 @@ bool CRadarPixelLineCtrl::Activate(int window, int deviceId) {
         players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
     }
     if (!regionConnected_) {
-        regionConnected_ =
-            Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+        regionConnected_ = Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
         display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
@@ -209,17 +202,15 @@ bool CRadarPixelLineCtrl::RedrawMapPixelLine() {
 }
 
 bool CRadarPixelLineCtrl::ToMap(const wpPoint& point, int& x, int& y) const {
-    const wpRect client = display_ && !display_->GetWindowClientRect.empty()
-                              ? display_->GetWindowClientRect(window_)
-                              : wpRect{0, 0, 0, 0};
+    const wpRect client = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                             : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(client));
     const int height = static_cast<int>(RectHeight(client));
     if (width <= 0 || height <= 0 || !data_) {
         return false;
     }
     x = static_cast<int>(static_cast<float>(data_->mapWidth) * (point.x / static_cast<float>(width)) + 0.5f);
-    y = static_cast<int>(static_cast<float>(data_->mapHeight) * (point.y / static_cast<float>(height)) +
-                         0.5f);
+    y = static_cast<int>(static_cast<float>(data_->mapHeight) * (point.y / static_cast<float>(height)) + 0.5f);
     return true;
 }
 
@@ -302,8 +293,7 @@ int CRadarPixelLineCtrl::OnLButtonUp(WinEventArgs* event, int) {
         ToMap(line.end, x1, y1)) {
         Json::Value params;
         params["PixelLine"] = PixelLine(x0, y0, x1, y1);
-        // Page event "MapCalbrationFinish" {PixelLine}: a scale line drawn by mouse, [[x0, y0], [x1, y1]] in
-        // map pixels.
+        // Page event "MapCalbrationFinish" {PixelLine}: a scale line drawn by mouse, [[x0, y0], [x1, y1]] in map pixels.
         Foundation::FirePageEvent(&context_, "MapCalbrationFinish", params);
         Redraw();
     }
@@ -345,8 +335,8 @@ bool CRadarPixelLineCtrl::OnPlayerDraw(int, long, HDC dc) {
         return true;
     }
     const wpRect bounds{0, 0, 0, 0};
-    render->DrawLine(dc, &bounds, Panekit::wpPoint{line.start.x, line.start.y},
-                     Panekit::wpPoint{line.end.x, line.end.y}, 0, kLineWidth, kLineColour);
+    render->DrawLine(dc, &bounds, Panekit::wpPoint{line.start.x, line.start.y}, Panekit::wpPoint{line.end.x, line.end.y},
+                     0, kLineWidth, kLineColour);
     return true;
 }
 

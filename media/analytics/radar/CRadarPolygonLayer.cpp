@@ -19,8 +19,7 @@ CRadarPolygonLayer::~CRadarPolygonLayer() {
 bool CRadarPolygonLayer::AddPolygon(int id, int red, int green, int blue, const char* data,
                                     const Rulepen::IRulepen::EventCallback* callback) {
     RemovePolygon(id);
-    const int player =
-        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
     if (!factory_ || factory_->CreateShape.empty()) {
         return false;
     }

@@ -41,29 +41,21 @@ CRadarPtzCalibrationCtrl::CRadarPtzCalibrationCtrl(const ComponentContext* conte
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "EnableRadarCalibrationPtzLocate": PTZ locating on (enable) or off in the PTZ view (view 1)
-    // while radar and PTZ points are paired; true.
-    add("EnableRadarCalibrationPtzLocate",
-        MakeComMethod(this, &C::EnableRadarCalibrationPtzLocate, "enable"));
-    // Page method "ActiveRadarManualCalibration": pairs points between the radar's picture in view 0 and the
-    // PTZ camera in view 1 (with a cross-hair at its centre); each point placed or dragged on the radar view
-    // is sent as "RadarCalibrationData"; true.
+    // Page method "EnableRadarCalibrationPtzLocate": PTZ locating on (enable) or off in the PTZ view (view 1) while radar and PTZ points are paired; true.
+    add("EnableRadarCalibrationPtzLocate", MakeComMethod(this, &C::EnableRadarCalibrationPtzLocate, "enable"));
+    // Page method "ActiveRadarManualCalibration": pairs points between the radar's picture in view 0 and the PTZ camera in view 1 (with a cross-hair at its centre); each point placed or dragged on the radar view is sent as "RadarCalibrationData"; true.
     add("ActiveRadarManualCalibration",
         MakeComMethod(this, &C::ActiveRadarManualCalibration, "radarNodeIndex", "ptzNodeIndex"));
-    // Page method "AddOnePairRadarCalibrationPts": shows point id at radarX, radarY of the radar's 1920 x
-    // 1080 frame; true.
+    // Page method "AddOnePairRadarCalibrationPts": shows point id at radarX, radarY of the radar's 1920 x 1080 frame; true.
     add("AddOnePairRadarCalibrationPts",
         MakeComMethod(this, &C::AddOnePairRadarCalibrationPts, "id", "radarX", "radarY", "ptzX", "ptzY"));
     // Page method "DeleteOnePairRadarCalibrationPts": removes point id from the radar view; true.
     add("DeleteOnePairRadarCalibrationPts", MakeComMethod(this, &C::DeleteOnePairRadarCalibrationPts, "id"));
-    // Page method "DetermineOnePairRadarCalibrationPts": fixes point id where it stands so the mouse no
-    // longer moves it; true.
-    add("DetermineOnePairRadarCalibrationPts",
-        MakeComMethod(this, &C::DetermineOnePairRadarCalibrationPts, "id"));
+    // Page method "DetermineOnePairRadarCalibrationPts": fixes point id where it stands so the mouse no longer moves it; true.
+    add("DetermineOnePairRadarCalibrationPts", MakeComMethod(this, &C::DetermineOnePairRadarCalibrationPts, "id"));
     // Page method "DeleteAllRadarCalibrationPts": removes every point from the radar view; true.
     add("DeleteAllRadarCalibrationPts", MakeComMethod(this, &C::DeleteAllRadarCalibrationPts));
-    // Page method "QuitRadarManualCalibration": ends the pairing: the points and the cross-hair leave the
-    // views; true.
+    // Page method "QuitRadarManualCalibration": ends the pairing: the points and the cross-hair leave the views; true.
     add("QuitRadarManualCalibration", MakeComMethod(this, &C::QuitRadarManualCalibration));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -85,16 +77,13 @@ void CRadarPtzCalibrationCtrl::OnImplComLoaded() {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     locate_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPTZLocateSet>(&context_, "");
     if (players_ && !players_->ConnectAllPlayerStatus.empty()) {
-        players_->ConnectAllPlayerStatus(
-            Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRadarPtzCalibrationCtrl::OnPlayerStatus));
+        players_->ConnectAllPlayerStatus(Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRadarPtzCalibrationCtrl::OnPlayerStatus));
     }
-    bindings_.Connect("UserDisplayCreatedSignal", fastdelegate::FastDelegate2<int, int>(
-                                                      this, &CRadarPtzCalibrationCtrl::OnUserDisplayCreated));
+    bindings_.Connect("UserDisplayCreatedSignal",
+                      fastdelegate::FastDelegate2<int, int>(this, &CRadarPtzCalibrationCtrl::OnUserDisplayCreated));
 }
 
-void CRadarPtzCalibrationCtrl::OnLocalFuncOPExit() {
-    editor_.Deactivate();
-}
+void CRadarPtzCalibrationCtrl::OnLocalFuncOPExit() { editor_.Deactivate(); }
 
 void CRadarPtzCalibrationCtrl::OnUserDisplayCreated(int, int) {
     const bool found = display_ && !display_->GetWindowId.empty();
@@ -102,8 +91,7 @@ void CRadarPtzCalibrationCtrl::OnUserDisplayCreated(int, int) {
     ptzNode_ = found ? display_->GetWindowId(kPtzView, 0) : 0;
     radarView_ = kRadarView;
     radarNode_ = found ? display_->GetWindowId(kRadarView, 0) : 0;
-    editor_.Attach(radarNode_,
-                   CManualCalibrationData::PointCallback(this, &CRadarPtzCalibrationCtrl::OnPoint));
+    editor_.Attach(radarNode_, CManualCalibrationData::PointCallback(this, &CRadarPtzCalibrationCtrl::OnPoint));
 }
 
 int CRadarPtzCalibrationCtrl::ViewOf(int window) const {
@@ -122,9 +110,8 @@ void CRadarPtzCalibrationCtrl::OnPoint(int window, int id, const float* position
         x = ToGrid(position[0], RectWidth(rect));
         y = ToGrid(position[1], RectHeight(rect));
     } else {
-        const wpRect client = display_ && !display_->GetWindowClientRect.empty()
-                                  ? display_->GetWindowClientRect(window)
-                                  : wpRect{0, 0, 0, 0};
+        const wpRect client = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window)
+                                                                                 : wpRect{0, 0, 0, 0};
         const float width = RectWidth(client);
         const float height = RectHeight(client);
         if (width == 0 || height == 0) {
@@ -138,8 +125,7 @@ void CRadarPtzCalibrationCtrl::OnPoint(int window, int id, const float* position
     params["id"] = id;
     params["x"] = x;
     params["y"] = y;
-    // Page event "RadarCalibrationData" {nodeInex, id, x, y}: a point placed or moved in view nodeInex, in
-    // the radar's 1920 x 1080 frame (view 0) or the PTZ grid (view 1).
+    // Page event "RadarCalibrationData" {nodeInex, id, x, y}: a point placed or moved in view nodeInex, in the radar's 1920 x 1080 frame (view 0) or the PTZ grid (view 1).
     Foundation::FirePageEvent(&context_, "RadarCalibrationData", params);
 }
 
@@ -147,11 +133,9 @@ void CRadarPtzCalibrationCtrl::ConnectRegionSignal(bool connect) {
     if (connect == regionConnected_) {
         return;
     }
-    const fastdelegate::FastDelegate2<int, const wpRect&> handler(this,
-                                                                  &CRadarPtzCalibrationCtrl::OnRegionChange);
+    const fastdelegate::FastDelegate2<int, const wpRect&> handler(this, &CRadarPtzCalibrationCtrl::OnRegionChange);
     if (connect) {
-        regionConnected_ =
-            Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", handler);
+        regionConnected_ = Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", handler);
     } else {
         Foundation::DisconnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", handler);
         regionConnected_ = false;
@@ -191,8 +175,7 @@ bool CRadarPtzCalibrationCtrl::ActiveRadarManualCalibration(int, int) {
     ConnectRegionSignal(true);
     // A PTZ video already playing carries the cross-hair at once; one that starts later gets it
     // from its playing status.
-    const int playing =
-        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(ptzNode_) : 0;
+    const int playing = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(ptzNode_) : 0;
     if (playing > 0) {
         ptzPlayer_ = playing;
     }
@@ -205,9 +188,8 @@ bool CRadarPtzCalibrationCtrl::ActiveRadarManualCalibration(int, int) {
 }
 
 bool CRadarPtzCalibrationCtrl::AddOnePairRadarCalibrationPts(int id, int radarX, int radarY, int, int) {
-    const wpRect rect = display_ && !display_->GetWindowDisplayRect.empty()
-                            ? display_->GetWindowDisplayRect(radarNode_)
-                            : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(radarNode_)
+                                                                            : wpRect{0, 0, 0, 0};
     const wpPoint position{
         static_cast<float>(static_cast<int>(RectWidth(rect) * static_cast<float>(radarX) / 1920.0f + 0.5f)),
         static_cast<float>(static_cast<int>(RectHeight(rect) * static_cast<float>(radarY) / 1080.0f + 0.5f))};
@@ -238,8 +220,7 @@ bool CRadarPtzCalibrationCtrl::QuitRadarManualCalibration() {
     return true;
 }
 
-bool CRadarPtzCalibrationCtrl::OnPlayerStatus(int window, int player,
-                                              Partsdeck::IPlayerMgrSet::PlayerStatus status,
+bool CRadarPtzCalibrationCtrl::OnPlayerStatus(int window, int player, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                                               Partsdeck::IPlayerMgrSet::PlayingSubState) {
     if (window == ptzNode_ && active_ && status == Partsdeck::IPlayerMgrSet::PlayerPlaying) {
         ptzPlayer_ = player;
@@ -277,10 +258,8 @@ bool CRadarPtzCalibrationCtrl::DrawCrossHair(int window, long, HDC dc) {
     using P = Panekit::wpPoint;
     render->DrawLine(dc, &r, P{0, h / 2}, P{w, h / 2}, 1, kCrossHairWidth, kYellow);
     render->DrawLine(dc, &r, P{w / 2, 0}, P{w / 2, h}, 1, kCrossHairWidth, kYellow);
-    render->DrawLine(dc, &r, P{w / 2 - kCentreArm, h / 2}, P{w / 2 + kCentreArm, h / 2}, 0, kCrossHairWidth,
-                     kGreen);
-    render->DrawLine(dc, &r, P{w / 2, h / 2 - kCentreArm}, P{w / 2, h / 2 + kCentreArm}, 0, kCrossHairWidth,
-                     kGreen);
+    render->DrawLine(dc, &r, P{w / 2 - kCentreArm, h / 2}, P{w / 2 + kCentreArm, h / 2}, 0, kCrossHairWidth, kGreen);
+    render->DrawLine(dc, &r, P{w / 2, h / 2 - kCentreArm}, P{w / 2, h / 2 + kCentreArm}, 0, kCrossHairWidth, kGreen);
     return true;
 }
 

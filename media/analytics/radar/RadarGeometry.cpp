@@ -11,8 +11,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 wpPoint SectorEdgePoint(int radius, double edge) {
     const double radians = edge * kPi / 180.0;
-    return wpPoint{static_cast<float>(std::cos(radians) * radius),
-                   static_cast<float>(std::sin(radians) * radius)};
+    return wpPoint{static_cast<float>(std::cos(radians) * radius), static_cast<float>(std::sin(radians) * radius)};
 }
 
 float RoundedScaled(float value, int source, int target) {
@@ -27,8 +26,7 @@ wpPoint ScalePointBetweenSizes(const wpPoint& point, int sourceWidth, int source
     if (sourceWidth == 0 || sourceHeight == 0) {
         return wpPoint{0, 0};
     }
-    return wpPoint{RoundedScaled(point.x, sourceWidth, targetWidth),
-                   RoundedScaled(point.y, sourceHeight, targetHeight)};
+    return wpPoint{RoundedScaled(point.x, sourceWidth, targetWidth), RoundedScaled(point.y, sourceHeight, targetHeight)};
 }
 
 wpPoint RadarSectorStartPoint(int radius, double direction, double angle, const wpPoint& radar) {

@@ -15,8 +15,8 @@ void UseDefaults(RadarMapView& view) {
 
 }  // namespace
 
-void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
-                      int height, bool fetchCaps, RadarMapView& view) {
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      bool fetchCaps, RadarMapView& view) {
     wpPoint start{0, 0};
     wpPoint end{0, 0};
     wpPoint radar{0, 0};
