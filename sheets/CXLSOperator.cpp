@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/LogWriter.h"
+#include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/OdbcInstaller.h"
 #include "platform/sheets/OdbcRecordset.h"
 #include "sheets/CRowTable.h"
@@ -51,8 +52,10 @@ CXLSOperator::~CXLSOperator() {
     if (database_) {
         database_->Close();
     }
-    // A workbook this writer made and never wrote whole leaves no empty file under the report's name.
-    if (madeFile_) {
+    // A workbook this writer made and never wrote whole leaves no empty file under the report's name;
+    // one that another writer has filled meanwhile stays.
+    platform::sheets::Workbook workbook;
+    if (madeFile_ && platform::sheets::BiffWorkbookFile::Read(path_, workbook) && workbook.sheets.empty()) {
         ::unlink(path_.c_str());
     }
 }
