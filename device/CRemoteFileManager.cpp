@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "platform/WholeFile.h"
 
 namespace Devlink {
 
@@ -50,15 +51,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, int64_t& size) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
     return bytes;
-}
-
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t length) {
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, length, file.get()) == length;
-    return std::fclose(file.release()) == 0 && written;
 }
 
 std::string Extension(const std::string& path) {
@@ -175,7 +167,8 @@ bool CRemoteFileManager::DownloadFile(int deviceID, const char* remotePath, cons
         return false;
     }
     const size_t count = static_cast<size_t>(std::clamp<int64_t>(length, 0, kWholeDownloadBytes));
-    return WriteWholeFile(Text(localPath), buffer.data(), count);
+    // Whole or not at all: a failed write keeps the earlier file of the name.
+    return platform::WriteWholeFile(Text(localPath), buffer.data(), count);
 }
 
 int64_t CRemoteFileManager::ProbeLength(int deviceID, const std::string& remotePath) {
@@ -206,14 +199,15 @@ bool CRemoteFileManager::DownloadPiece(int deviceID, const char* remotePath, con
     if (length == 0) {
         return false;
     }
-    FilePtr file(std::fopen(local.c_str(), "wb"));
-    if (file == nullptr) {
+    // The pieces gather under a temporary name; only a whole transfer replaces the earlier file.
+    platform::WholeFile file(local);
+    if (!file.Open()) {
         return false;
     }
     std::vector<uint8_t> buffer(kPieceBytes, 0);
     int64_t received = 0;
-    bool writeFailed = false;
-    while (received < length && !writeFailed) {
+    bool written = true;
+    while (received < length && written) {
         const int64_t need = std::min<int64_t>(length - received, kPieceBytes);
         Json::Value request = Request(deviceID, "FileManager.downloadPiece");
         request["params"]["fileName"] = remote;
@@ -235,17 +229,11 @@ bool CRemoteFileManager::DownloadPiece(int deviceID, const char* remotePath, con
         if (piece == 0 || piece > binarySize) {
             break;
         }
-        writeFailed = std::fwrite(buffer.data(), 1, static_cast<size_t>(piece), file.get()) !=
-                      static_cast<size_t>(piece);
+        written = file.Write(buffer.data(), static_cast<size_t>(piece));
         received += piece;
     }
-    const bool closed = std::fclose(file.release()) == 0;
-    // A transfer that broke off leaves no partial file and reports failure.
-    if (received != length || writeFailed || !closed) {
-        std::remove(local.c_str());
-        return false;
-    }
-    return true;
+    // A transfer that broke off, or a piece the disk refused, leaves the earlier file and no part.
+    return received == length && written && file.Commit();
 }
 
 void CRemoteFileManager::ReportUpload(bool success, int code) {

@@ -1,8 +1,13 @@
 #include "sheets/CXLSOperator.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "framework/LogWriter.h"
+#include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/OdbcInstaller.h"
 #include "platform/sheets/OdbcRecordset.h"
 #include "sheets/CRowTable.h"
@@ -12,6 +17,15 @@ namespace Sheetio {
 namespace {
 
 constexpr std::size_t kDriverListBytes = 2000;
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void LogRefusal(const std::string& path, const std::string& what) {
+    Foundation::WriteLogLevel3("Sheetio", path + ": " + what, __FILE__, __LINE__, "Sheetio::WriteXls");
+}
 
 }  // namespace
 
@@ -24,6 +38,9 @@ CXLSOperator::CXLSOperator(const std::string& path, const std::string& sheetName
         return;
     }
     driver_ = FindDriver();
+    // The driver makes a missing workbook when the connection opens; until a commit fills it, it is
+    // this writer's to remove.
+    madeFile_ = !FileExists(path);
     connect_ = "DRIVER={" + driver_ + "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + path +
                "\";DBQ=" + path;
     if (ReadSheet() && backup_ && hasHeader_) {
@@ -34,6 +51,12 @@ CXLSOperator::CXLSOperator(const std::string& path, const std::string& sheetName
 CXLSOperator::~CXLSOperator() {
     if (database_) {
         database_->Close();
+    }
+    // A workbook this writer made and never wrote whole leaves no empty file under the report's name;
+    // one that another writer has filled meanwhile stays.
+    platform::sheets::Workbook workbook;
+    if (madeFile_ && platform::sheets::BiffWorkbookFile::Read(path_, workbook) && workbook.sheets.empty()) {
+        ::unlink(path_.c_str());
     }
 }
 
@@ -214,6 +237,9 @@ bool CXLSOperator::Commit() {
     const bool closed = database_->Close();
     database_.reset();
     holdBack_ = false;
+    if (ran && closed) {
+        madeFile_ = false;
+    }
     return ran && closed;
 }
 
@@ -227,13 +253,23 @@ bool WriteXls(const std::string& path, const std::string& sheetName, const std::
         return false;
     }
     xls.HoldChangesUntilCommit();
-    xls.AddHeaders(table.Headers());
+    // Headers the sheet has already are refused and the rows go under them; other refused headers
+    // show in the rows, which then do not fit.
+    if (!xls.AddHeaders(table.Headers())) {
+        LogRefusal(path, "the header list was refused, the sheet's headers stay");
+    }
+    std::size_t number = 0;
     while (std::optional<RowRecord> record = table.NextRow()) {
+        ++number;
         std::vector<std::string> values;
         for (const std::optional<std::string>& slot : *record) {
             values.push_back(slot.value_or(""));
         }
-        xls.AddRow(values);
+        // A table of which a row cannot be written is written not at all: the workbook stays as it was.
+        if (!xls.AddRow(values)) {
+            LogRefusal(path, "row " + std::to_string(number) + " was refused, nothing written");
+            return false;
+        }
     }
     return xls.Commit();
 }

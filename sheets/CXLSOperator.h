@@ -52,6 +52,8 @@ class CXLSOperator {
     bool hasHeader_ = false;
     bool holdBack_ = false;
     bool backup_ = false;
+    // The workbook was not there before this writer and no commit has filled it yet.
+    bool madeFile_ = false;
     std::vector<std::string> headerNames_;
     std::size_t columnCount_ = 0;
     // Row 0 is the header row; each row keeps its values as they came, whatever text they hold.
@@ -60,7 +62,8 @@ class CXLSOperator {
 };
 
 // The ".xls" branch of FileOperation_Write: false when the row table is rejected, the path or sheet
-// name is refused, or the commit fails.
+// name is refused, a row is refused (none of the table is then written) or the commit fails. A
+// workbook the write made and could not fill is removed; an existing one stays as it was.
 bool WriteXls(const std::string& path, const std::string& sheetName, const std::string& text);
 
 }  // namespace Sheetio

@@ -11,6 +11,7 @@
 #include "algorithms/matching/PairkernelApi.h"
 #include "framework/JsonText.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Matching {
 
@@ -32,11 +33,11 @@ std::string StringMember(const Json::Value& entry, const char* name) {
     return value.isString() ? value.asString() : std::string();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, const char* mode) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
     if (path.empty()) {
         return std::nullopt;
     }
-    FILE* file = OpenFileUtf8(mode, path.c_str());
+    FILE* file = OpenFileUtf8("r", path.c_str());
     if (file == nullptr) {
         return std::nullopt;
     }
@@ -159,23 +160,10 @@ bool RunEntry(ModuleTable& modules, const Json::Value& entry, int& runIndex, Jso
     return produced;
 }
 
-// Writes "result.txt"; false when the file cannot be created.
+// Writes "result.txt" whole; false when it cannot be, the earlier result then left as it was.
 bool WriteResultFile(const std::string& path, const Json::Value& results) {
-    FILE* existing = std::fopen(path.c_str(), "r");
-    if (existing != nullptr) {
-        std::fclose(existing);
-        if (std::remove(path.c_str()) != 0) {
-            std::printf("%s\n", std::strerror(errno));
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return false;
-    }
     const std::string text = Foundation::WriteStyledJson(results);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    return true;
+    return platform::WriteWholeFile(path, text.data(), text.size());
 }
 
 }  // namespace
@@ -195,7 +183,7 @@ int GridCoordinate(float value, int extent) {
 }
 
 Json::Value ProcessRequestFile(const std::string& requestPath, ModuleTable& modules) {
-    const std::optional<std::string> text = ReadWholeFile(requestPath, "r");
+    const std::optional<std::string> text = ReadWholeFile(requestPath);
     Json::Value root;
     if (!text || text->empty() || !Foundation::ParseJson(std::string_view(*text), root) || !root.isObject() ||
         !root.isMember("info") || !(root["info"].isArray() || root["info"].isNull())) {

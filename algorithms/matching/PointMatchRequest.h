@@ -21,7 +21,7 @@ std::string RequestFolder(const std::string& requestPath);
 int GridCoordinate(float value, int extent);
 
 // The reply: {"result", "dir", "name"}; {"result": false} when an "info" entry has no "params"
-// array or "result.txt" cannot be created; null when the request file is unusable.
+// array or "result.txt" cannot be written whole; null when the request file is unusable.
 Json::Value ProcessRequestFile(const std::string& requestPath, ModuleTable& modules);
 
 }  // namespace Matching

@@ -10,6 +10,7 @@
 
 #include "device/tests/DevlinkHost.h"
 #include "framework/JsonText.h"
+#include "platform/tests/FullFolderWriters.h"
 
 namespace {
 
@@ -127,6 +128,28 @@ TEST_F(CRemoteFileManagerTest, WholeDownloadWritesWhatArrived) {
     EXPECT_FALSE(fileSet_->DownloadFile(id_, "/cfg/none.txt", (tempDir_ + "/none.txt").c_str()));
     EXPECT_FALSE(Exists(tempDir_ + "/none.txt")) << "no file without a good reply";
     EXPECT_FALSE(fileSet_->DownloadFile(99, "/cfg/small.txt", local.c_str()));
+}
+
+// Both downloads ("DownloadFile" whole, "SubcontractDownloadFile" in pieces) into a full folder:
+// each answers false, the earlier file stays byte for byte and a new name leaves no file.
+TEST_F(CRemoteFileManagerTest, DownloadsIntoAFullFolderKeepTheEarlierFileAndLeaveNoNewOne) {
+    PlatformTesting::SmallFolder disk(1u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const PlatformTesting::FolderWriterCase cases[] = {
+        {"whole download", "map.jpg",
+         [this](const std::string& path, bool big) {
+             return fileSet_->DownloadFile(id_, big ? "/cfg/big.txt" : "/cfg/small.txt", path.c_str());
+         }},
+        {"piecewise download", "camera_0.jpg",
+         [this](const std::string& path, bool big) {
+             return fileSet_->DownloadPiece(id_, big ? "/cfg/big.txt" : "/cfg/small.txt", path.c_str());
+         }},
+    };
+    for (const PlatformTesting::FolderWriterCase& c : cases) {
+        PlatformTesting::ExpectWholeOrAbsent(disk, c);
+    }
 }
 
 TEST_F(CRemoteFileManagerTest, UploadsAreReportedAndMoveTheBytes) {

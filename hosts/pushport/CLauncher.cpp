@@ -14,6 +14,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/SimulatedBrowser.h"
 #include "platform/ThreadMessages.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -104,8 +105,9 @@ std::string CLauncher::PortFilePath() {
 }
 
 void CLauncher::NotePort() const {
-    std::ofstream file(PortFilePath(), std::ios::trunc);
-    file << currentPort_ << '\n';
+    // Whole or not at all: a second launcher never reads a cut number.
+    const std::string text = std::to_string(currentPort_) + "\n";
+    platform::WriteWholeFile(PortFilePath(), text.data(), text.size());
 }
 
 void CLauncher::ForgetPort() {

@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kLogModule = "Avcore";
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 void CopyBounded(char (&target)[260], const std::string& text) {
     std::snprintf(target, sizeof(target), "%s", text.c_str());
 }
@@ -303,11 +298,13 @@ void CAutoMultiVideoJoin::startVideoJoin() {
         sourceHeight = config["params"]["SrcHeight"].asInt();
         const std::string user = UserFolder();
         const std::string separator = Separator();
-        std::remove((user + separator + kDataFile).c_str());
+        // The planes of every picture gather under a temporary name; the helper program finds the data
+        // file only once it is whole, and a failed join leaves the earlier one as it was.
+        platform::WholeFile dataFile(user + separator + kDataFile);
         std::vector<Prepared> images(static_cast<size_t>(num));
         const int rotate = Lens().rotateMode;
-        int prepared = 0;
-        for (int i = 0; i < num; ++i) {
+        int prepared = dataFile.Open() ? 0 : -1;
+        for (int i = 0; i < num && prepared >= 0; ++i) {
             int sensor = startIndex + i;
             if (sensor >= total) {
                 sensor -= total;
@@ -316,13 +313,17 @@ void CAutoMultiVideoJoin::startVideoJoin() {
                 std::lock_guard<std::mutex> lock(mutex_);
                 preparedSensors_.push_back(sensor);
             }
-            if (!PrepareImage(sensor, rotate, sourceWidth, sourceHeight, channel, images[static_cast<size_t>(i)])) {
-                errorCode = kPictureFailed;
+            if (!PrepareImage(sensor, rotate, sourceWidth, sourceHeight, channel,
+                              images[static_cast<size_t>(i)], dataFile)) {
                 break;
             }
             ++prepared;
         }
-        if (prepared == num) {
+        if (prepared != num || !dataFile.Commit()) {
+            errorCode = kPictureFailed;
+            Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::image data not written whole",
+                                       __FILE__, __LINE__, __func__);
+        } else {
             folder = user + separator + "dat" + separator;
             PanoStitchRequest request{};
             {
@@ -374,7 +375,7 @@ void CAutoMultiVideoJoin::startVideoJoin() {
 }
 
 bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, int sourceHeight, int channel,
-                                       Prepared& image) {
+                                       Prepared& image, platform::WholeFile& dataFile) {
     char path[260];
     std::snprintf(path, sizeof(path), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), sensor);
     std::vector<unsigned char> data;
@@ -434,11 +435,7 @@ bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, 
         }
         std::swap(image.width, image.height);
     }
-    File file(OpenFileUtf8("ab+", (UserFolder() + Separator() + kDataFile).c_str()));
-    if (file && !image.i420.empty()) {
-        std::fwrite(image.i420.data(), 1, image.i420.size(), file.get());
-    }
-    return true;
+    return dataFile.Write(image.i420.data(), image.i420.size());
 }
 
 bool CAutoMultiVideoJoin::RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting) {

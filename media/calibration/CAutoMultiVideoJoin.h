@@ -25,6 +25,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -80,7 +81,10 @@ class CAutoMultiVideoJoin {
     bool Transmit(int device, const char* method, int channel, Json::Value& reply);
     bool downloadPictures(int device, int channel, int count, bool publish);
     void startVideoJoin();
-    bool PrepareImage(int sensor, int rotate, int sourceWidth, int sourceHeight, int channel, Prepared& image);
+    // Decodes and turns the sensor's picture and appends its planes to the join's data file; false when
+    // the picture cannot be read or decoded or the planes are not written.
+    bool PrepareImage(int sensor, int rotate, int sourceWidth, int sourceHeight, int channel, Prepared& image,
+                      platform::WholeFile& dataFile);
     bool RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting);
     void ConvertToUtf8(const std::string& path);
     bool UploadOne(int device, int channel, const std::string& path, const char* format);

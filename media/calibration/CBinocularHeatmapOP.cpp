@@ -206,7 +206,9 @@ bool CBinocularHeatmapOP::WriteFrame(const Frame& frame) {
     const bool written = files_->WriteFile(captureFile_, frame.header.data(), 1, 16) == 16 &&
                          files_->WriteFile(captureFile_, frame.header.data() + 16, 1, 112) == 112 &&
                          (data == 0 || files_->WriteFile(captureFile_, frame.data.data(), 1, data) == data);
-    return written;
+    // Flushed frame by frame: a frame is counted as written only once the disk took it, so the first
+    // frame a full disk refuses ends the capture instead of hiding in the buffer until the close.
+    return written && std::fflush(captureFile_) == 0 && std::ferror(captureFile_) == 0;
 }
 
 void CBinocularHeatmapOP::WriterLoop() {

@@ -22,6 +22,7 @@
 #include "media/recording/RecordDownloadRules.h"
 #include "platform/FileUtf8.h"
 #include "platform/ModulePath.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -137,8 +138,8 @@ bool MoveFile(const std::string& from, const std::string& to) {
     if (!error) {
         return true;
     }
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    // Across file systems the copy is whole or not made: a full disk keeps the earlier target.
+    if (!platform::CopyWholeFile(from, to)) {
         return false;
     }
     std::filesystem::remove(from, error);

@@ -1,6 +1,6 @@
 #include "sdkshelf/seamweave/SeamweaveFiles.h"
 
-#include <cstdio>
+#include "platform/WholeFile.h"
 
 namespace Seamweave {
 
@@ -17,12 +17,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    return platform::WriteWholeFile(path, text.data(), text.size());
 }
 
 }  // namespace
@@ -60,12 +55,7 @@ bool WriteGreyBmp(const std::string& path, const std::vector<std::uint8_t>& pixe
         out.insert(out.end(), row, row + width);
         out.insert(out.end(), stride - static_cast<std::uint32_t>(width), 0);
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return platform::WriteWholeFile(path, out.data(), out.size());
 }
 
 bool WriteProjectFile(const std::string& path, const std::vector<PlacedPicture>& pictures, int width, int height) {

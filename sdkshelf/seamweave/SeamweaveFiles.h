@@ -1,5 +1,6 @@
 #pragma once
-// The files the stitching stand-in writes for a laid-out panorama.
+// The files the stitching stand-in writes for a laid-out panorama, each whole or not at all: a file
+// that cannot be written leaves the earlier one of its name as it was.
 #include <cstdint>
 #include <string>
 #include <vector>

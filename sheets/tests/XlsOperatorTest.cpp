@@ -77,6 +77,20 @@ TEST_F(XlsOperatorTest, TheSameHeadersTwiceAppendTheRowsAndBackUpTheFirstWrite) 
     EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"Flow", "CSpreadSheetBackup"}));
 }
 
+// Headers that differ from the sheet's: the sheet keeps its own, so a row of the new table does not
+// fit under them and none of the table is written.
+TEST_F(XlsOperatorTest, ATableWhoseRowsDoNotFitTheSheetAnswersFalseAndWritesNoneOfIt) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kFirst));
+    const Rows before = SheetRows(path, "Flow");
+    EXPECT_FALSE(Sheetio::WriteXls(
+        path, "Flow",
+        R"({"RowHeader": ["Time", "Count", "Lane"], "RowInfomation": [{"Time": "10:00", "Lane": 2}]})"));
+    EXPECT_EQ(SheetRows(path, "Flow"), before);
+    EXPECT_TRUE(Sheetio::WriteXls(path, "Flow", kSecond)) << "the sheet's own headers still append";
+    EXPECT_EQ(SheetRows(path, "Flow").size(), before.size() + 1);
+}
+
 TEST_F(XlsOperatorTest, SheetsOfOneWorkbookAreWrittenSeparately) {
     const std::string path = folder_.File("r.xls");
     ASSERT_TRUE(Sheetio::WriteXls(path, "PeriodicInfo", kFirst));

@@ -66,7 +66,9 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarCoordinate": shows the radar map path of deviceID in window nodeIndex, with the radar's place and field of view to set by mouse; each change sent as "RadarCoordinate" and "RadarAngle"; false when the map cannot be loaded.
+    // Page method "ActiveRadarCoordinate": shows the radar map path of deviceID in window nodeIndex, with the
+    // radar's place and field of view to set by mouse; each change sent as "RadarCoordinate" and
+    // "RadarAngle"; false when the map cannot be downloaded, the window left as it was.
     bindings_.RegisterMethod("ActiveRadarCoordinate", 0,
                              MakeComMethod(this, &C::ActiveRadarCoordinate, "nodeIndex", "deviceID", "path"));
     // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in hundredths) drawn on the radar map; false when it is not JSON.
@@ -112,9 +114,15 @@ std::vector<RadarAlarmPoint> CRadarCoordinateCtrl::AlarmPoints() const {
 }
 
 bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path) {
+    // A map that did not come is not shown: the map file still holds the earlier one.
+    const std::string mapFile = UserMapFile();
+    if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
+        return false;
+    }
     if (active_) {
         QuitRadarCoordinate();
     }
+    mapFile_ = mapFile;
     if (display_ && !display_->SetAllVideoDisplayRadio.empty()) {
         display_->SetAllVideoDisplayRadio(2, 16, 9);
     }
@@ -126,12 +134,6 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
-    mapFile_ = UserMapFile();
-    const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> files =
-        data_ ? data_->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
-    if (files && !files->DownloadFile.empty() && path != nullptr) {
-        files->DownloadFile(static_cast<int>(deviceId_), path, mapFile_.c_str());
-    }
     CxImage image;
     const bool decoded =
         images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0);

@@ -61,7 +61,9 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarGarrisonAreasConfig": shows the radar map path of deviceID in window nodeIndex for drawing guard areas by mouse, each change sent as "RadarRegion"; false when the map cannot be loaded.
+    // Page method "ActiveRadarGarrisonAreasConfig": shows the radar map path of deviceID in window nodeIndex
+    // for drawing guard areas by mouse, each change sent as "RadarRegion"; false when the map cannot be
+    // downloaded, the window left as it was.
     bindings_.RegisterMethod("ActiveRadarGarrisonAreasConfig", 0,
                              MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
     // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber", "Polygon"}); false when it is not JSON.
@@ -124,6 +126,12 @@ void CRadarGarrisonAreasConfig::RedrawNode(int node) {
 
 bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId,
                                                                 const char* path) {
+    // A map that did not come is not shown: the map file still holds the earlier one.
+    const std::string mapFile = UserMapFile();
+    if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
+        return false;
+    }
+    mapFile_ = mapFile;
     const int window = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
     if (active_ || (window_ != window && window_ != -1)) {
         QuitRadarGarrisonAreasConfig();
@@ -140,11 +148,6 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
-    mapFile_ = UserMapFile();
-    const auto files = data_ ? data_->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
-    if (files && !files->DownloadFile.empty() && path != nullptr) {
-        files->DownloadFile(static_cast<int>(deviceId_), path, mapFile_.c_str());
-    }
     CxImage image;
     const bool decoded =
         images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0);

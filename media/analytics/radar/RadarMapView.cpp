@@ -68,4 +68,13 @@ std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const 
     return folder + fileName;
 }
 
+bool DownloadRadarMap(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile) {
+    const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> files =
+        data != nullptr ? data->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
+    if (!files || files->DownloadFile.empty() || path == nullptr) {
+        return true;
+    }
+    return files->DownloadFile(deviceId, path, mapFile.c_str());
+}
+
 }  // namespace Avcore

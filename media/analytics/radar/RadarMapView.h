@@ -35,4 +35,9 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
 // name where the customer facts give no folder.
 std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const char* fileName);
 
+// Downloads the device's map `path` into `mapFile` through the data manager's file set. False only when
+// a download was made and failed: the map file then still holds the earlier map, which must not be
+// shown as the device's. Without a file set or a path nothing is downloaded and the answer is true.
+bool DownloadRadarMap(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile);
+
 }  // namespace Avcore

@@ -18,6 +18,7 @@
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/FileUtf8.h"
+#include "platform/tests/SmallFolder.h"
 
 namespace {
 
@@ -207,6 +208,40 @@ TEST_F(RadiometryCaptureTest, FiveFramesOfWhichThreeAreWrittenRenameTheFile) {
     EXPECT_EQ(bytes[2 * 136 + 128], 5);
     // One progress report per written frame before the end.
     EXPECT_EQ(Events("binocularHeatmap").size(), 4u);
+}
+
+// A disk with room for 30 frames of 136 bytes: the frame the disk refuses ends the capture, no
+// progress counts it, the device's frames are not failed ones, and the cut capture leaves no file.
+TEST_F(RadiometryCaptureTest, TheFirstFrameTheDiskRefusesEndsTheCaptureUncounted) {
+    PlatformTesting::SmallFolder disk(1u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    pageFolders_.reset();
+    pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+        folder_ + "/settings.json", std::vector<std::string>{folder_, disk.Path().string()});
+    disk.Fill();
+    const std::filesystem::path filler = disk.Path() / PlatformTesting::SmallFolder::kFiller;
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
+    ASSERT_TRUE(Snatch(100, 0, disk.Path().string()));
+    const Json::Value end = WaitForEnd();
+    camera_.Release();
+    for (int i = 0; i < 3; ++i) {
+        camera_.Written();  // the camera waits for the frame that was not written
+    }
+    const unsigned counted = end["countFrames"].asUInt();
+    EXPECT_LE(counted * 136, 4096u) << "only frames the disk took";
+    EXPECT_LT(counted, 100u);
+    unsigned progress = 0;
+    for (const Json::Value& sent : Events("binocularHeatmap")) {
+        if (!sent.isMember("filename")) {
+            progress = std::max(progress, sent["countFrames"].asUInt());
+        }
+    }
+    EXPECT_EQ(progress, counted) << "no progress counts the refused frame";
+    EXPECT_EQ(end["failedFrames"].asInt(), 0) << "the device delivered every frame asked for";
+    EXPECT_EQ(end["filename"].asString(), "");
+    EXPECT_TRUE(disk.Files().empty()) << "no cut capture and no temporary";
 }
 
 TEST_F(RadiometryCaptureTest, ModeOneNumbersItsRequestsAndEndsOnTheDevicesWord) {

@@ -21,6 +21,7 @@
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
 #include "media/players/tests/WindowsHost.h"
+#include "platform/tests/FullFolderWriters.h"
 
 namespace {
 
@@ -200,6 +201,27 @@ TEST_F(JoiningTest, FailingStepsGiveTheirErrorCodes) {
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
     device_.replies.erase("MultiVideo.genAVSAutoFTPicture");
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), 1);
+}
+
+// The user's folder on a disk that is full once a join of two of the four sensors went through: the
+// four pictures come again over their old bytes, but the data file of a join of all four does not
+// fit. The join fails as a picture that could not be prepared, and the earlier data file stays whole
+// beside no temporary (it is not cut to what fitted and handed to the program).
+TEST_F(JoiningTest, ADataFileTheDiskRefusesFailsTheJoinAndKeepsTheEarlierOne) {
+    PlatformTesting::SmallFolder disk(1u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    folders_.user = disk.Path().string();
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 4})"));
+    ASSERT_TRUE(Join(0, 2)["result"].asBool());
+    const auto before = PlatformTesting::FolderContents(disk);
+    ASSERT_EQ(before.at(CAutoMultiVideoJoin::kDataFile).size(), 2u * kWidth * kPictureHeight * 3 / 2);
+    disk.Fill();
+    const Json::Value event = Join(0, 4);
+    EXPECT_FALSE(event["result"].asBool());
+    EXPECT_EQ(event["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    PlatformTesting::ExpectSameFiles(PlatformTesting::FolderContents(disk), before);
 }
 
 TEST_F(JoiningTest, LensInformationTakesOnlyValuesOfTheRightType) {

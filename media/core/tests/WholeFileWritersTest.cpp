@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "algorithms/matching/ModuleTable.h"
+#include "algorithms/matching/PointMatchRequest.h"
 #include "framework/HostFileService.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/CxImage.h"
@@ -19,16 +21,14 @@
 #include "platform/com/Registry.h"
 #include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/XlsxWorkbookFile.h"
+#include "platform/tests/FullFolderWriters.h"
 #include "platform/tests/SmallFolder.h"
+#include "sdkshelf/seamweave/SeamweaveFiles.h"
+#include "sheets/CXLSOperator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A picture of `side` pixels square with noise, so that compressed forms stay large.
 CxImage Noise(int side) {
@@ -44,6 +44,20 @@ CxImage Noise(int side) {
     return image;
 }
 
+// A row table of `rows` rows for the report workbook.
+std::string RowTable(int rows) {
+    std::string text = R"({"RowHeader": ["Time", "Count"], "RowInfomation": [)";
+    for (int r = 0; r < rows; ++r) {
+        text += (r > 0 ? ", " : "") + std::string(R"({"Time": "08:)") + std::to_string(r % 60) +
+                R"(", "Count": )" + std::to_string(r * 7919) + "}";
+    }
+    return text + "]}";
+}
+
+std::vector<Seamweave::PlacedPicture> Layout(bool big) {
+    return std::vector<Seamweave::PlacedPicture>(big ? 20000 : 2, Seamweave::PlacedPicture{640, 480, 1, 640});
+}
+
 platform::sheets::Workbook Sheet(int rows) {
     platform::sheets::Workbook book;
     book.sheets.emplace_back();
@@ -56,15 +70,6 @@ platform::sheets::Workbook Sheet(int rows) {
     }
     return book;
 }
-
-// A writer of the file at `path`: `big` false writes a small file, true one larger than the folder.
-using Writer = std::function<bool(const std::string& path, bool big)>;
-
-struct WriterCase {
-    const char* name;
-    const char* file;
-    Writer write;
-};
 
 class WholeFileWritersTest : public ::testing::Test {
   protected:
@@ -84,7 +89,7 @@ class WholeFileWritersTest : public ::testing::Test {
 
 TEST_F(WholeFileWritersTest, AFullFolderKeepsTheEarlierFileAndLeavesNoEmptyOrTemporaryFile) {
     const std::string source = (disk_.Path() / "source.bin").string();
-    const WriterCase cases[] = {
+    const PlatformTesting::FolderWriterCase cases[] = {
         {"picture as BMP", "a.bmp",
          [](const std::string& path, bool big) {
              return Noise(big ? 1200 : 40).Save(path.c_str(), CXIMAGE_FORMAT_BMP);
@@ -149,33 +154,68 @@ TEST_F(WholeFileWritersTest, AFullFolderKeepsTheEarlierFileAndLeavesNoEmptyOrTem
                     }) >= 0;
          }},
     };
-    for (const WriterCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        disk_.Empty();
-        for (const auto& [name, size] : disk_.Files()) {
-            fs::remove(disk_.Path() / name);
-        }
-        { std::ofstream(source + ".small", std::ios::binary) << std::string(100, 's'); }
-        const fs::path target = disk_.Path() / c.file;
-        ASSERT_TRUE(c.write(target.string(), false)) << "a small file fits";
-        const std::string first = Read(target);
-        ASSERT_FALSE(first.empty());
-        {
-            // The big source of the copy: written before the folder is filled, taken back after.
+    for (const PlatformTesting::FolderWriterCase& c : cases) {
+        PlatformTesting::ExpectWholeOrAbsent(disk_, c, [&source] {
+            std::ofstream(source + ".small", std::ios::binary) << std::string(100, 's');
+            // The big source of the copy, written while there is room.
             std::ofstream(source, std::ios::binary) << std::string(600u << 10, 'c');
-        }
-        disk_.Fill();
-        EXPECT_FALSE(c.write(target.string(), true)) << "into the full folder";
-        EXPECT_EQ(Read(target), first) << "the earlier file byte for byte";
-        EXPECT_FALSE(c.write((disk_.Path() / ("new-" + std::string(c.file))).string(), true));
-        const auto files = disk_.Files();
-        std::set<std::string> names;
-        for (const auto& [name, size] : files) {
-            names.insert(name);
-        }
-        EXPECT_EQ(names, (std::set<std::string>{c.file, "source.bin", "source.bin.small"}))
-            << "no new, empty or temporary file";
+        });
     }
+}
+
+// The report workbook, the stitching stand-in's files and the point-matching program's result. The
+// result is always named "result.txt" beside its request: the new name is a request in a folder of
+// its own ("new-result.txt.d"), written while there was room.
+TEST_F(WholeFileWritersTest, TheReportWorkbookAndTheHelperProgramsFilesKeepTheEarlierFile) {
+    const PlatformTesting::FolderWriterCase cases[] = {
+        {"workbook through the spreadsheet driver", "table.xls",
+         [](const std::string& path, bool big) {
+             return Sheetio::WriteXls(path, "Flow", RowTable(big ? 20000 : 3));
+         }},
+        {"stitching picture", "pano.bmp",
+         [](const std::string& path, bool big) {
+             const int side = big ? 1600 : 16;
+             return Seamweave::WriteGreyBmp(path, std::vector<std::uint8_t>(side * side, 0x5a), side, side);
+         }},
+        {"stitching project", "Zor_Pano.pto",
+         [](const std::string& path, bool big) {
+             return Seamweave::WriteProjectFile(path, Layout(big), 1280, 480);
+         }},
+        {"stitching configuration", "Zor_Pano_Config.dat",
+         [](const std::string& path, bool big) {
+             return Seamweave::WriteConfigFile(path, Layout(big), 1280, 480);
+         }},
+        {"point-matching result", "result.txt",
+         [this](const std::string& path, bool) {
+             const fs::path request = fs::path(path).filename() == Matching::kResultFileName
+                                          ? fs::path(path).parent_path() / "request.txt"
+                                          : fs::path(path + ".d") / "request.txt";
+             Matching::ModuleTable modules(disk_.Path().string());
+             const Json::Value reply = Matching::ProcessRequestFile(request.string(), modules);
+             return reply.isObject() && reply.isMember("dir");
+         }},
+    };
+    for (const PlatformTesting::FolderWriterCase& c : cases) {
+        PlatformTesting::ExpectWholeOrAbsent(disk_, c, [this] {
+            fs::create_directories(disk_.Path() / "new-result.txt.d");
+            for (const fs::path& request :
+                 {disk_.Path() / "request.txt", disk_.Path() / "new-result.txt.d/request.txt"}) {
+                std::ofstream(request) << R"({"info": [{"params": [{"sensorNum": 1}]}]})";
+            }
+        });
+    }
+}
+
+// A new workbook into a folder with room for an empty one but not for its rows: the driver makes the
+// file when the connection opens, and the write that cannot fill it removes it again.
+TEST_F(WholeFileWritersTest, ANewWorkbookThatCannotBeFilledIsRemoved) {
+    disk_.Fill();
+    const fs::path filler = disk_.Path() / PlatformTesting::SmallFolder::kFiller;
+    fs::resize_file(filler, fs::file_size(filler) - (64u << 10));
+    const fs::path target = disk_.Path() / "report.xls";
+    EXPECT_FALSE(Sheetio::WriteXls(target.string(), "Flow", RowTable(20000)));
+    EXPECT_TRUE(disk_.Files().empty()) << "no empty workbook and no temporary";
+    EXPECT_TRUE(Sheetio::WriteXls(target.string(), "Flow", RowTable(3))) << "a table that fits is written";
 }
 
 }  // namespace

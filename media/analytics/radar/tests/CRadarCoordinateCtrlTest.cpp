@@ -58,7 +58,11 @@ struct DisplayFakes {
         draw.clear();
         return true;
     }
+    bool downloads = true;
     bool Download(int, const char*, const char* local) {
+        if (!downloads) {
+            return false;
+        }
         std::error_code error;
         return fs::copy_file(devicePicture, local, fs::copy_options::overwrite_existing, error);
     }
@@ -160,6 +164,19 @@ TEST_F(RadarCoordinateTest, TheSectorComesFromTheMapParametersAndTheCapabilities
     EXPECT_TRUE(fs::exists(folder_ / CRadarCoordinateCtrl::kMapFileName));  // in the user's folder
     EXPECT_EQ(fakes_.joins, 1);
     ASSERT_EQ(carrier_.requests.size(), 2u);
+}
+
+TEST_F(RadarCoordinateTest, AMapThatCannotBeDownloadedIsNotShownAndLeavesTheWindowAsItWas) {
+    fakes_.downloads = false;
+    EXPECT_FALSE(ctrl_->ActiveRadarCoordinate(1, 9, "/radar/map.jpg"));
+    EXPECT_EQ(fakes_.joins, 0);
+    EXPECT_TRUE(fakes_.draw.empty()) << "nothing drawn over a map that did not come";
+    fakes_.downloads = true;
+    Activate();
+    fakes_.downloads = false;
+    EXPECT_FALSE(ctrl_->ActiveRadarCoordinate(2, 9, "/radar/map.jpg"));
+    EXPECT_EQ(fakes_.leaves, 0) << "the shown map is not quit";
+    EXPECT_FALSE(fakes_.draw.empty());
 }
 
 TEST_F(RadarCoordinateTest, WithoutALengthOrCapabilitiesTheDefaultsStandIn) {

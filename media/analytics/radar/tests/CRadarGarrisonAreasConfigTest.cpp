@@ -15,6 +15,7 @@
 #include "framework/JsonText.h"
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
+#include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IRulepenFactorySet.h"
 
 namespace {
@@ -85,6 +86,9 @@ struct AreaFakes {
         return true;
     }
     wpRect Rect(int) { return wpRect{0, 0, 640, 360}; }
+    // The device's map download: its answer, the map file left as it is.
+    bool downloads = true;
+    bool Download(int, const char*, const char*) { return downloads; }
 };
 
 class RadarGarrisonTest : public ::testing::Test {
@@ -104,6 +108,8 @@ class RadarGarrisonTest : public ::testing::Test {
         display->GetSelectedWindowId.bind(&fakes_, &AreaFakes::SelectedWindow);
         display->SelectVideoWindow.bind(&fakes_, &AreaFakes::Select);
         HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
+        auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
+        files->DownloadFile.bind(&fakes_, &AreaFakes::Download);
         HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));
         areas_ = HostTesting::RegisterShared(registries_, new CRadarGarrisonAreasConfig(&context_));
         loaded_.Emit();
@@ -147,6 +153,13 @@ TEST_F(RadarGarrisonTest, TheShapesLiveInTheWindowNotInItsNodeIndex) {
             << node;
         fakes_.shapeWindows.clear();
     }
+}
+
+TEST_F(RadarGarrisonTest, AMapThatCannotBeDownloadedLeavesTheWindowAsItWas) {
+    fakes_.downloads = false;
+    EXPECT_FALSE(areas_->ActiveRadarGarrisonAreasConfig(1, 3, "/radar/map.jpg"));
+    ASSERT_TRUE(Add(R"({"RegionNumber": 4, "Polygon": [[0, 0], [960, 0], [960, 540]]})"));
+    EXPECT_EQ(fakes_.shapeWindows, std::vector<int>{fakes_.window}) << "the areas stay in node 0's window";
 }
 
 TEST_F(RadarGarrisonTest, DrawingANewAreaSelectsItsWindowSoTheFirstCornerReachesIt) {
