@@ -54,7 +54,11 @@
         this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
         ' camera CH', ipc, ' PTZ CH', ptz,
         this.button('OpenCalibrationVideo', 'calib-open',
-                    () => this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) })),
+                    () => {
+          // The views play the latest login's channels in windows 1 and 2: the grid names them so.
+          if (this.page.expectVideo) { this.page.expectVideo([0, 1]); }
+          return this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) });
+        }),
         ' sensor ', sensor,
         this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
           sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
@@ -102,7 +106,9 @@
         this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(channelOf(channel))),
         this.checkMapNote);
       const mapPath = this.input('calib-map-path', '', 30);
-      const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
+      // Inside the page folder once the page knows it (suggestFolder).
+      const thermalPath = this.input('calib-thermal-path', '', 20);
+      thermalPath.placeholder = 'a folder in a page folder';
       const frames = this.input('calib-thermal-frames', '5', 3);
       const maps = document.createElement('p');
       maps.append('Map in view 0: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
@@ -166,6 +172,12 @@
       });
       show(b);
       return b;
+    }
+
+    // The thermal capture's default folder, in the page folder the page knows of.
+    suggestFolder(folder) {
+      const thermal = document.getElementById('calib-thermal-path');
+      if (!thermal.value) { thermal.value = folder + '/thermal'; }
     }
 
     // The check map's URL is the picture server's, which serves the event-picture reception's folder:
