@@ -226,7 +226,10 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
                                    null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
-        if (status.kind !== 'reply' || status.text !== 'CreateHeatMap -> "20230501100000~20230501110000.bmp"') { throw new Error('the status line shows ' + JSON.stringify(status)); }
+        // The line names the device and window it asked for.
+        if (status.kind !== 'reply' || !status.text.startsWith('CreateHeatMap -> "20230501100000~20230501110000.bmp" [on 192.168.1.108 CH1 in window 5')) {
+          throw new Error('the status line shows ' + JSON.stringify(status));
+        }
       }],
       ['a span without statistics is a failure with the panel\'s reasons', async () => {
         await page.fill('#heat-begin', '2023-05-02 10:00:00');
