@@ -222,10 +222,13 @@
       if (address) { this.addDevice(newId, address, channels || Number(this.elements.channels.value) || 4); }
     }
 
-    // A device whose login ended: its row goes, and its windows say so.
-    deviceLoggedOut(deviceId) {
+    // A device whose login ended: its row goes, and its windows say so (with `closed`, those the
+    // page closed for the log-out just before).
+    deviceLoggedOut(deviceId, closed = []) {
       const name = this.sourceName(deviceId);
-      for (const { node } of this.windowsOf(deviceId)) { this.show(node, { kind: 'closed', text: 'closed: ' + name + ' logged out' }); }
+      const nodes = new Set(this.windowsOf(deviceId).map(({ node }) => node));
+      for (const node of closed) { if (this.entry(node).kind === 'closed') { nodes.add(node); } }
+      for (const node of nodes) { this.show(node, { kind: 'closed', text: 'closed: ' + name + ' logged out' }); }
       for (const [node, stream] of [...this.lost]) { if (stream.deviceId === deviceId) { this.lost.delete(node); } }
       this.addresses.delete(deviceId);
       const row = this.rowOf(deviceId);
