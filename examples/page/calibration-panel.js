@@ -111,7 +111,7 @@
       thermalPath.placeholder = 'a folder in a page folder';
       const frames = this.input('calib-thermal-frames', '5', 3);
       const maps = document.createElement('p');
-      maps.append('Map in view 0: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
+      maps.append('Map in window 1: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
         ' picture ', mapPath,
         this.button('ShowCalibImage', 'calib-map-show',
                     () => this.page.call('ShowCalibImage', { viewIndex: 0, mode: 1, path: mapPath.value })),
@@ -145,7 +145,7 @@
                     () => this.page.call('UpLoadSpliceFile', { channel: channelOf(spliceChannel) })));
       const matching = this.input('calib-auto-data', '{"info": [{"channel": 1, "sensor": [[100, 20, 1], [200, 20, 1]]}]}', 48);
       const automatic = document.createElement('p');
-      automatic.append('Point matching (panorama in window 0, dome in window 1): ', matching,
+      automatic.append('Point matching (panorama in window 1, dome in window 2): ', matching,
         this.button('BeginAutoCalibration', 'calib-auto-start', () => {
           let data;
           try { data = JSON.parse(matching.value); } catch (error) { data = matching.value; }

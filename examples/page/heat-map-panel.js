@@ -72,10 +72,11 @@
           ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map')))),
         this.button('SaveActiveLevelMap', 'heat-activity-save',
                     () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
-      const crowdWindow = this.input('heat-crowd-window', '0', 2);
+      // The window as the grid counts it (from 1).
+      const crowdWindow = this.input('heat-crowd-window', '1', 2);
       const alpha = this.input('heat-crowd-alpha', '70', 3);
       const region = this.input('heat-crowd-region', '-1 -1 -1 -1', 16);
-      const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Number(crowdWindow.value), enable });
+      const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Math.max(0, Number(crowdWindow.value) - 1), enable });
       const crowd = document.createElement('p');
       crowd.append('Crowd: window ', crowdWindow,
         this.button('EnableCrowdDistriMap', 'heat-crowd-on', crowdSwitch(true)),
@@ -127,7 +128,7 @@
     if (!visible) { if (button) { button.remove(); } return; }
     if (button) { return; }
     let on = false;
-    button = this.button('CrowdDistr ' + nodeIndex, id, async () => {
+    button = this.button('CrowdDistr window ' + (nodeIndex + 1), id, async () => {
       const reply = await this.page.call('EnableCrowdDistriMap', { nodeIndex, enable: !on });
       if (reply && reply.result === true) { on = !on; button.dataset.on = String(on); }
       return reply;

@@ -28,11 +28,13 @@
       // Empty: the page's device, the one logged in last or picked in the device list.
       const device = this.input('radar-device', '', 3);
       device.placeholder = 'page';
-      const node = this.input('radar-node', '0', 2);
+      // The window as the grid counts it (from 1).
+      const node = this.input('radar-node', '1', 2);
+      const nodeOf = () => Math.max(0, Number(node.value) - 1);
       const path = this.input('radar-path', '/mnt/appdata/radarPicCur/radarmap.jpg', 30);
       const local = this.input('radar-local', '', 24);
       const deviceOf = () => Number(device.value) || (this.page.deviceId ? this.page.deviceId() : 0);
-      const where = () => ({ nodeIndex: Number(node.value), deviceID: deviceOf() });
+      const where = () => ({ nodeIndex: nodeOf(), deviceID: deviceOf() });
       const refusal = () => ({ refusal: deviceOf() ? 'device ' + deviceOf() + ' is no logged-in radar, or its map file ' + path.value +
                                                      ' is not on it; the device field names the radar (empty: the page\'s device)'
                                                    : 'no device: log the radar in first ("Set up and log in")' });
@@ -41,7 +43,7 @@
         this.button('Show map', 'radar-map', async () => {
           const reply = await this.page.call('ActiveRadarMapCalibration', { ...where(), path: path.value, activePixelLine: false }, refusal());
           if (reply && reply.result === true) {
-            this.mapNode = Number(node.value);
+            this.mapNode = nodeOf();
             if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf()); }
           }
           return reply;

@@ -107,7 +107,7 @@ async function main() {
         const record = await page.evaluate(() => {
           const list = document.getElementById('records');
           list.selectedIndex = [...list.options].findIndex((o) => JSON.parse(o.value).StartTime.endsWith('20:00:00'));
-          document.getElementById('node').value = '3';
+          document.getElementById('node').value = '4';
           return JSON.parse(list.value);
         });
         await press('play');

@@ -114,7 +114,7 @@ async function main() {
         await page.evaluate(() => {
           const list = document.getElementById('records');
           list.selectedIndex = [...list.options].findIndex((o) => JSON.parse(o.value).StartTime.endsWith('20:00:00'));
-          document.getElementById('node').value = '3';
+          document.getElementById('node').value = '4';
         });
         await press('play');
         await holds({ 3: 'Window 4: playing back ' }, { 3: { channel: 0, large: false } });
@@ -132,7 +132,7 @@ async function main() {
       }],
       ['a radar map shown in window 4 is named there, and hidden it leaves the window', async () => {
         const radar = await logIn(RADAR);
-        await fill('radar-node', '3');
+        await fill('radar-node', '4');
         await press('radar-map');
         await holds({ 3: 'Window 4: radar map of device ' + radar }, {});
         await press('radar-map-quit');
