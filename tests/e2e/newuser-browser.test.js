@@ -202,7 +202,8 @@ async function main() {
         await press('videoSnapshot');
         await page.waitForFunction(() => document.getElementById('videoSnapshotFile').dataset.file, null, { timeout: 5000 }).catch(explain);
         const picture = await page.$eval('#videoSnapshotFile', (e) => e.dataset.file);
-        if (!picture.endsWith('/' + (await page.$eval('#videoSnapshotFile', (e) => e.textContent)))) { throw new Error('the page shows another name than ' + picture); }
+        // The line names the file with its folder.
+        if (picture !== (await page.$eval('#videoSnapshotFile', (e) => e.textContent))) { throw new Error('the page shows another name than ' + picture); }
         if (!picture.startsWith(path.join(folder, 'LiveSnapshot') + '/') || !fs.existsSync(picture) || fs.statSync(picture).size === 0) {
           throw new Error('the page shows the snapshot ' + JSON.stringify(picture));
         }

@@ -77,6 +77,23 @@ async function main() {
         const latest = await page.evaluate(() => latestLogin);
         if (latest !== (await rowOf(TRAFFIC))) { throw new Error('the latest login is device ' + latest); }
       }],
+      ['an error reply is told by what the page knows of the method', async () => {
+        const told = async (method, params) => {
+          await fill('method', method);
+          await fill('params', JSON.stringify(params));
+          await press('call');
+          await page.waitForFunction((m) => document.getElementById('call').closest('p').nextElementSibling.textContent.startsWith(m + ' failed'), method,
+                                     { timeout: 5000 }).catch(explain);
+          return page.evaluate(() => document.getElementById('call').closest('p').nextElementSibling.textContent);
+        };
+        const cases = [['SaveHeatMap', { filePath: path.join(folder, 'map.bmp') }, 'SaveHeatMap is not offered yet: it is offered once a heat map is drawn'],
+                       ['SwicthMultiWndNum', { number: 4 }, 'wrong parameter names or types for SwicthMultiWndNum'],
+                       ['NoSuchMethodAtAll', {}, 'no such method "NoSuchMethodAtAll"']];
+        for (const [method, params, wanted] of cases) {
+          const line = await told(method, params);
+          if (!line.includes('ExceptionCode 1: ' + wanted)) { throw new Error(method + ' is told as ' + JSON.stringify(line)); }
+        }
+      }],
       ['the heat map of the camera draws over window 3, which plays again, and the line says the camera was logged in again', async () => {
         await press('heat-create');
         await page.waitForFunction(() => / \[on /.test(document.getElementById('heat-create').closest('p').nextElementSibling.textContent), null, { timeout: 20000 })
@@ -89,7 +106,9 @@ async function main() {
         const cell = cellBox(await videoArea(page), 2, 2);
         const screen = await pixelsIn(2, isHeatRed, (count) => count > cell.width * cell.height * 0.05, 'heat red');
         const picture = pictureIn(screen, cell);
-        const outside = h.countPixels(screen, await videoArea(page), isHeatRed) - h.countPixels(screen, cell, isHeatRed);
+        // The whole window, its borders too.
+        const whole = { left: cell.left - 3, top: cell.top - 3, width: cell.width + 6, height: cell.height + 6 };
+        const outside = h.countPixels(screen, await videoArea(page), isHeatRed) - h.countPixels(screen, whole, isHeatRed);
         if (outside > 0) { throw new Error(outside + ' heat-red pixels outside window 3 (picture at ' + JSON.stringify(picture) + ')'); }
         const said = (await grid())[2];
         if (said !== 'Window 3: ' + CAMERA + ' CH1 playing') { throw new Error('the grid says ' + JSON.stringify(said)); }

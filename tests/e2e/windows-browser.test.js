@@ -4,6 +4,7 @@
 // device; a playback ended by a new login of its device says so and "GetPlayTime" answering
 // nothing is a failure; a radar map hidden again leaves its window; and a local recording played
 // through "PlayLocalFile" is named. The tabs' "On the selected window" lines say what the grid says.
+// The radar's live targets (which draw every window at 16 : 9) are told, with the way back.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -11,7 +12,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
-const { videoArea, waitForLabels } = require('./lib/window-labels');
+const { cellBox, videoArea, pictureIn, waitForLabels } = require('./lib/window-labels');
 
 const CAMERA = DEVICE.ip;  // 352 x 288 pictures: small labels
 const TRAFFIC = '192.168.1.113';  // 704 x 576 pictures: large labels
@@ -137,6 +138,28 @@ async function main() {
         await holds({ 3: 'Window 4: radar map of device ' + radar }, {});
         await press('radar-map-quit');
         await holds({ 3: 'Window 4: closed: the radar map was hidden' }, { 3: { lit: false } });
+      }],
+      ['the radar\'s live targets draw every window at 16 : 9: the radar tab says so, and its way back gives each picture its shape', async () => {
+        // Window 3's picture (704 x 576) as wide as high, on the screen.
+        const shapeOf = async (wanted) => {
+          const cell = cellBox(await videoArea(page), 2, 2);
+          let ratio = 0;
+          const screen = await h.waitForScreen(service.port, (s) => {
+            const picture = pictureIn(s, cell);
+            ratio = picture.width / picture.height;
+            return Math.abs(ratio - wanted) < 0.08;
+          }, 10000);
+          if (screen.error) { throw new Error(screen.error + ': window 3\'s picture is ' + ratio.toFixed(2) + ' times as wide as high, not ' + wanted.toFixed(2)); }
+        };
+        await shapeOf(704 / 576);
+        await press('radar-live');
+        await page.waitForFunction(() => document.getElementById('radar-ratio').dataset.wide === 'true' && !document.getElementById('radar-ratio-back').hidden,
+                                   null, { timeout: 5000 }).catch(explain);
+        await shapeOf(16 / 9);
+        await press('radar-ratio-back');
+        await page.waitForFunction(() => document.getElementById('radar-ratio').dataset.wide === 'false', null, { timeout: 5000 }).catch(explain);
+        await shapeOf(704 / 576);
+        await press('radar-live');
       }],
       ['a local recording played through "PlayLocalFile" is named in its window, and its stop closes it', async () => {
         // A recording of the traffic camera's CH1 in window 3.
