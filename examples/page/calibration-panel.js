@@ -6,7 +6,8 @@
 // selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder;
 // the splice maps of a two-sensor camera, computed on this computer and uploaded to the camera, a
 // panorama of a camera's sensors through the panorama program, and point pairs between a panorama
-// and a dome channel through the point-matching program.
+// and a dome channel through the point-matching program. The calibration views play the channels of
+// the selected window's device (page.onDevice; the method uses the latest login).
 // What the component reports ("ManualCalibrationData", "ManualLocate",
 // "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
 // newest first.
@@ -54,11 +55,11 @@
         this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
         ' camera CH', ipc, ' PTZ CH', ptz,
         this.button('OpenCalibrationVideo', 'calib-open',
-                    () => {
+                    () => this.onDevice('OpenCalibrationVideo', () => {
           // The views play the latest login's channels in windows 1 and 2: the grid names them so.
           if (this.page.expectVideo) { this.page.expectVideo([0, 1]); }
           return this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) });
-        }),
+        })),
         ' sensor ', sensor,
         this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
           sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
@@ -173,6 +174,10 @@
       show(b);
       return b;
     }
+
+    // `action` for `method` on the device of the selected window (the latest login when it shows
+    // none), through the page's road to it.
+    onDevice(method, action) { return this.page.onDevice ? this.page.onDevice(method, action) : action(); }
 
     // The thermal capture's default folder, in the page folder the page knows of.
     suggestFolder(folder) {

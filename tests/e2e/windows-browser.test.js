@@ -94,6 +94,8 @@ async function main() {
         await fill('params', JSON.stringify(DEVICE));
         await press('call');
         await holds({ 0: 'Window 1: closed', 1: 'Window 2: closed', 2: 'Window 3: ' + TRAFFIC + ' CH1 playing' }, { 0: { lit: false }, 1: { lit: false } });
+        // A window without video selected: the views play the latest login's channels as it stands.
+        await selectWindow(page, 3);
         await press('calib-enable');
         await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
         await press('calib-open');
