@@ -6,7 +6,8 @@
 // selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder;
 // the splice maps of a two-sensor camera, computed on this computer and uploaded to the camera, a
 // panorama of a camera's sensors through the panorama program, and point pairs between a panorama
-// and a dome channel through the point-matching program.
+// and a dome channel through the point-matching program. The calibration views play the channels of
+// the selected window's device (page.onDevice; the method uses the latest login).
 // What the component reports ("ManualCalibrationData", "ManualLocate",
 // "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
 // newest first.
@@ -54,7 +55,11 @@
         this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
         ' camera CH', ipc, ' PTZ CH', ptz,
         this.button('OpenCalibrationVideo', 'calib-open',
-                    () => this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) })),
+                    () => this.onDevice('OpenCalibrationVideo', () => {
+          // The views play the latest login's channels in windows 1 and 2: the grid names them so.
+          if (this.page.expectVideo) { this.page.expectVideo([0, 1]); }
+          return this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) });
+        })),
         ' sensor ', sensor,
         this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
           sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
@@ -102,10 +107,12 @@
         this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(channelOf(channel))),
         this.checkMapNote);
       const mapPath = this.input('calib-map-path', '', 30);
-      const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
+      // Inside the page folder once the page knows it (suggestFolder).
+      const thermalPath = this.input('calib-thermal-path', '', 20);
+      thermalPath.placeholder = 'a folder in a page folder';
       const frames = this.input('calib-thermal-frames', '5', 3);
       const maps = document.createElement('p');
-      maps.append('Map in view 0: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
+      maps.append('Map in window 1: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
         ' picture ', mapPath,
         this.button('ShowCalibImage', 'calib-map-show',
                     () => this.page.call('ShowCalibImage', { viewIndex: 0, mode: 1, path: mapPath.value })),
@@ -139,7 +146,7 @@
                     () => this.page.call('UpLoadSpliceFile', { channel: channelOf(spliceChannel) })));
       const matching = this.input('calib-auto-data', '{"info": [{"channel": 1, "sensor": [[100, 20, 1], [200, 20, 1]]}]}', 48);
       const automatic = document.createElement('p');
-      automatic.append('Point matching (panorama in window 0, dome in window 1): ', matching,
+      automatic.append('Point matching (panorama in window 1, dome in window 2): ', matching,
         this.button('BeginAutoCalibration', 'calib-auto-start', () => {
           let data;
           try { data = JSON.parse(matching.value); } catch (error) { data = matching.value; }
@@ -166,6 +173,16 @@
       });
       show(b);
       return b;
+    }
+
+    // `action` for `method` on the device of the selected window (the latest login when it shows
+    // none), through the page's road to it.
+    onDevice(method, action) { return this.page.onDevice ? this.page.onDevice(method, action) : action(); }
+
+    // The thermal capture's default folder, in the page folder the page knows of.
+    suggestFolder(folder) {
+      const thermal = document.getElementById('calib-thermal-path');
+      if (!thermal.value) { thermal.value = folder + '/thermal'; }
     }
 
     // The check map's URL is the picture server's, which serves the event-picture reception's folder:

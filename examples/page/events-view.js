@@ -43,7 +43,8 @@
       client.on('RecordDiskFull', (params) => this.add('disk', 'RecordDiskFull', params.path, []));
     }
 
-    channel() { return Number(this.elements.channel.value) || 0; }
+    // The channel field counts as the device rows do (CH1 first); the calls take it from 0.
+    channel() { return Math.max(0, (Number(this.elements.channel.value) || 1) - 1); }
 
     async start() {
       if (!this.serverStarted) {

@@ -3,11 +3,15 @@
 // selected window, each saved again at a path. "HeatMapStatus" events are listed, newest first.
 // The crowd-density map of a window is switched here too, its look set, and where the plug-in's tool
 // bar cannot show a window's "CrowdDistr" button ("SetVisibilityOfButton"), the panel shows one.
+// The maps are asked of the device of the selected window; the methods use the component's latest
+// login, so the page makes that device the latest login first (page.onDevice). "SaveHeatMap" and
+// "SaveActiveLevelMap" exist only once a map was drawn.
 (function (global) {
   'use strict';
 
   class HeatMapPanel {
-    // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
+    // element: the panel's container; page: {call, onDevice(method, action)}: the page's own call
+    // (shows and marks the reply), and its road to the selected window's device for `action`.
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -24,7 +28,9 @@
       // The channel and span the shipped camera keeps statistics for.
       const channel = this.input('heat-channel', '2', 2);
       const type = this.input('heat-type', '0', 2);
-      const path = this.input('heat-path', '/tmp/heatmap.bmp', 22);
+      // Inside the page folder once the page knows it (suggestFolder).
+      const path = this.input('heat-path', '', 22);
+      path.placeholder = 'a .bmp file in a page folder';
       const span = () => ({ beginTime: begin.value, endTime: end.value, channel: Number(channel.value) });
       // A map's picture path, or "" for none: then the reasons this panel can tell.
       const picture = (what) => ({
@@ -35,11 +41,11 @@
       const device = document.createElement('p');
       device.append('Span ', begin, ' to ', end, ' channel ', channel, ' plan ', type,
         this.button('CreateHeatMap', 'heat-create',
-                    async () => {
+                    () => this.onDevice('CreateHeatMap', async () => {
           // The map shows in the picture element over the selected window: switched on first.
           await this.page.call('EnableHeatMap', { bEnable: true });
           return this.page.call('CreateHeatMap', { ...span(), type: Number(type.value) }, picture('heat map'));
-        }),
+        })),
         ' path ', path,
         this.button('SaveHeatMap', 'heat-save', () => this.page.call('SaveHeatMap', { filePath: path.value })));
       const kind = document.createElement('select');
@@ -52,8 +58,8 @@
       const range = this.input('heat-range', '{"min": 1, "max": 10}', 20);
       const ai = document.createElement('p');
       ai.append('AI: ', kind,
-        this.button('CreateAIHeatMap', 'heat-ai-create', () => this.page.call('CreateAIHeatMap', {
-          ...span(), type: kind.value, ptzID: Number(type.value) })),
+        this.button('CreateAIHeatMap', 'heat-ai-create', () => this.onDevice('CreateAIHeatMap', () => this.page.call('CreateAIHeatMap', {
+          ...span(), type: kind.value, ptzID: Number(type.value) }))),
         ' range ', range,
         this.button('SetAIHeatMapParam', 'heat-ai-range', () => this.page.call('SetAIHeatMapParam', { param: range.value })));
       const groups = this.input('heat-groups', '8', 3);
@@ -62,14 +68,15 @@
         this.button('EnableActiveLevelMap', 'heat-activity-on', () => this.page.call('EnableActiveLevelMap', { bEnable: true })),
         this.button('off', 'heat-activity-off', () => this.page.call('EnableActiveLevelMap', { bEnable: false })),
         ' groups ', groups,
-        this.button('CreateActiveLevelMap', 'heat-activity-create', () => this.page.call('CreateActiveLevelMap', {
-          ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map'))),
+        this.button('CreateActiveLevelMap', 'heat-activity-create', () => this.onDevice('CreateActiveLevelMap', () => this.page.call('CreateActiveLevelMap', {
+          ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map')))),
         this.button('SaveActiveLevelMap', 'heat-activity-save',
                     () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
-      const crowdWindow = this.input('heat-crowd-window', '0', 2);
+      // The window as the grid counts it (from 1).
+      const crowdWindow = this.input('heat-crowd-window', '1', 2);
       const alpha = this.input('heat-crowd-alpha', '70', 3);
       const region = this.input('heat-crowd-region', '-1 -1 -1 -1', 16);
-      const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Number(crowdWindow.value), enable });
+      const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Math.max(0, Number(crowdWindow.value) - 1), enable });
       const crowd = document.createElement('p');
       crowd.append('Crowd: window ', crowdWindow,
         this.button('EnableCrowdDistriMap', 'heat-crowd-on', crowdSwitch(true)),
@@ -89,6 +96,15 @@
       this.events.id = 'heat-events';
       this.events.reversed = true;
       e.append(legend, device, ai, activity, crowd, this.events);
+    }
+
+    // `action` for `method` on the device of the selected window, through the page's road to it.
+    onDevice(method, action) { return this.page.onDevice ? this.page.onDevice(method, action) : action(); }
+
+    // The map's default file, in the page folder the page knows of.
+    suggestFolder(folder) {
+      const path = document.getElementById('heat-path');
+      if (!path.value) { path.value = folder + '/heatmap.bmp'; }
     }
 
     attach(client) {
@@ -112,7 +128,7 @@
     if (!visible) { if (button) { button.remove(); } return; }
     if (button) { return; }
     let on = false;
-    button = this.button('CrowdDistr ' + nodeIndex, id, async () => {
+    button = this.button('CrowdDistr window ' + (nodeIndex + 1), id, async () => {
       const reply = await this.page.call('EnableCrowdDistriMap', { nodeIndex, enable: !on });
       if (reply && reply.result === true) { on = !on; button.dataset.on = String(on); }
       return reply;

@@ -1,36 +1,46 @@
 // Live video on the example page: the set-up sequence a page runs before its first device call, a
 // list of logged-in devices with their channels, and a grid of the display's windows. A click on a
-// channel starts its live video in the selected window; "Close" ends it. The windows' states come
-// from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
-// failed, with the channel that plays) and "CloseWindow" (the window's own close button), and from
-// the panels that show something else in a window (a playback, a picture, a radar map); a login
-// changes none of them. The window a channel was opened in stays selected, and every panel that
-// acts on the selected window names it (elements of class "on-window"). A device's row lists the
-// channels the device says it has ("GetChannelTotal"). A channel
-// opened in a second window leaves the first one: that window says where the channel went. A device
-// that drops ("DeviceConnectionChanged" false) closes its windows; when it is back, the windows that
-// lost their video to the drop play it again, and a window the user closed meanwhile stays closed.
+// channel starts its live video in the selected window; "Close" ends it; "Log out" ends what the page
+// opened on a device and then its login.
+//
+// One model says what each of the display's windows shows (`this.windows`, one entry per node of
+// all the display's windows, shown or not): live video of a device's channel, a playback, a local
+// file, something another panel put there (a picture wall, a radar map), or nothing and why. It is
+// kept from the system's own events ("RealTimeVideoStateChanged" 0 closed, 1 playing, 2 the device
+// stream failed; "StateChanged" of a file; "CloseWindow"; "DeviceConnectionChanged") and from the
+// answers of the calls that put something in a window; the grid and every "On the selected window"
+// line (elements of class "on-window") are drawn from it, for whatever number of windows is shown.
+// A window's device is the one it was opened with: by this page, or by the latest login for the
+// calls that open windows by themselves (the calibration views); a login that gives a device
+// another ID moves its windows to the new one. A channel opened in a second window leaves the first
+// one: that window says where the channel went. A device that drops closes its windows; when it is
+// back, the windows that lost their video to the drop play it again, and a window the user closed
+// meanwhile stays closed.
 (function (global) {
   'use strict';
 
   // The most windows the display has: the layout chooser offers 1, 4, 9 and 16 of them.
   const MAX_WINDOWS = 16;
-  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting', playback: 'playing back' };
+  // A cell's data-state for each kind of content (live windows as the system numbers their states).
+  const STATES = { closed: '0', live: '1', failed: '2', connecting: 'connecting', playback: 'playback', file: 'file', other: 'other' };
+  const CLOSED = Object.freeze({ kind: 'closed' });
 
   class LiveView {
     // elements: {devices, windows, windowCount, layout, ip, svrPort, userName, password, channels};
-    // page: {call, createPluginWindow, login, setStorage}: the page's own call (shows and marks the
-    // reply), its window set-up, its login of the form's device and its storage folders.
+    // page: {call, createPluginWindow, login, setStorage, deviceAdded, latestLogin, logout}: the page's
+    // own call (shows and marks the reply), its window set-up, its login of the form's device, its
+    // storage folders, what it does when a device row is added, the device of the component's latest
+    // login and its log-out of a device.
     constructor(elements, page) {
       this.elements = elements;
       this.page = page;
       this.selected = 0;
-      this.players = new Map();  // node index -> player id
-      this.channels = new Map();  // node index -> {deviceId, channel} of the live video it plays
+      this.windows = Array.from({ length: MAX_WINDOWS }, () => CLOSED);
+      this.videos = [];  // node -> what its video was last (videoOf), for telling that it changed
+      this.expected = new Map();  // node -> device of the video another panel opens there
       this.moved = new Set();  // windows shown as left by their channel before their closing event came
       this.lost = new Map();  // node index -> the {deviceId, channel} a device's drop took from it
       this.cells = [];
-      this.lastDevice = 0;
       this.addresses = new Map();  // device id -> its address, as the grid names it
       this.windowReady = false;
       this.displayWindows = 0;
@@ -39,22 +49,79 @@
     // Listens to the events of a newly connected client.
     attach(client) {
       client.on('RealTimeVideoStateChanged', (params) => this.showLiveState(params));
+      // A file's player (streamtype -1, with its node).
+      client.on('StateChanged', (params) => { if (params.streamtype === -1 && params.nodeIndex >= 0) { this.showFileState(params); } });
+      client.on('ReturnLocalState', (params) => this.showFileTime(params));
       // A click on the video selects its window too: follow the display's selection.
-      client.on('SelectedView', (params) => this.select(params.nodeIndex));
+      client.on('SelectedView', (params) => this.picked(params.nodeIndex));
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
-        for (const [node, player] of this.players) {
-          if (player === params.nodeIndex) { this.closedByTheUser(node); this.showState(node, 0); }
-        }
+        this.windows.forEach((entry, node) => {
+          if (entry.player === params.nodeIndex) { this.closedByTheUser(node); }
+        });
       });
       client.on('DeviceConnectionChanged', (params) => this.onConnectionChanged(params.deviceID, params.connected));
     }
 
-    // The windows of a dropped device wait for it; once it is back they play again.
+    // --- the model ---
+
+    // What window `node` shows; `entry` replaces it and the grid and the tabs say so.
+    show(node, entry) {
+      const before = this.windows[node];
+      if (!before) { return; }
+      this.windows[node] = Object.freeze(entry);
+      this.draw(node);
+      // A video that ended or gave way to another (a window on its way to one keeps the last).
+      const was = this.videos[node];
+      if (entry.kind !== 'connecting') { this.videos[node] = videoOf(entry); }
+      if (was && entry.kind !== 'connecting' && was !== this.videos[node] && this.onVideoChange) { this.onVideoChange(node); }
+      if (this.onWindowState) { this.onWindowState(node, STATES[entry.kind]); }
+    }
+
+    entry(node) { return this.windows[node] || CLOSED; }
+
+    // The windows that show live video of `deviceId` (or were opening it).
+    windowsOf(deviceId) {
+      return this.windows.map((entry, node) => ({ entry, node })).filter(({ entry }) => entry.deviceId === deviceId);
+    }
+
+    // The grid's words for a window's content: "192.168.1.111 CH1 playing".
+    describe(entry) {
+      const source = entry.deviceId ? this.sourceName(entry.deviceId, entry.channel) : '';
+      switch (entry.kind) {
+        case 'live': return source + ' playing';
+        case 'connecting': return 'connecting' + (source ? ' to ' + source : '');
+        case 'failed': return 'device stream failed' + (source ? ': ' + source : '');
+        case 'closed': return entry.text || 'closed';
+        default: return entry.text;
+      }
+    }
+
+    sourceName(deviceId, channel) {
+      const address = this.addresses.get(deviceId);
+      return (address || 'device ' + deviceId) + (channel === undefined ? '' : ' CH' + (channel + 1));
+    }
+
+    draw(node) {
+      const cell = this.cells[node];
+      if (!cell) { return; }
+      const entry = this.entry(node);
+      cell.cell.dataset.state = STATES[entry.kind];
+      if (entry.kind === 'live') { cell.cell.dataset.channel = String(entry.channel); } else { delete cell.cell.dataset.channel; }
+      if (entry.deviceId) { cell.cell.dataset.device = String(entry.deviceId); } else { delete cell.cell.dataset.device; }
+      cell.label.textContent = 'Window ' + (node + 1) + ': ' + this.describe(entry);
+      if (node === this.selected) { this.nameSelected(); }
+    }
+
+    // --- the display and its windows ---
+
+    // The windows of a dropped device wait for it; once it is back they play again. Its playbacks
+    // ended with the drop.
     onConnectionChanged(deviceId, connected) {
       if (!connected) {
-        for (const [node, playing] of this.channels) {
-          if (playing.deviceId === deviceId) { this.lost.set(node, playing); }
+        for (const { entry, node } of this.windowsOf(deviceId)) {
+          if (entry.kind === 'live') { this.lost.set(node, { deviceId, channel: entry.channel }); }
+          if (entry.kind === 'playback') { this.show(node, { kind: 'closed', text: 'closed: its playback ended when ' + this.sourceName(deviceId) + ' dropped' }); }
         }
         return null;
       }
@@ -71,8 +138,8 @@
 
     // A window the user closed: nothing brings its video back, not even its device's return.
     closedByTheUser(node) {
-      this.forget(node);
       this.lost.delete(node);
+      this.show(node, CLOSED);
     }
 
     // The order the components need: the plugin window (which loads them), the protocol, the
@@ -122,20 +189,59 @@
     }
 
     // The device of the form, through the page's one login (which keeps a logged-in device).
-    async login() {
+    async login(options) {
       const e = this.elements;
-      const reply = await this.page.login();
-      if (reply && typeof reply.result === 'number' && reply.result > 0) {
-        this.addDevice(reply.result, e.ip.value, await this.channelTotal(reply.result));
-        if (this.page.deviceAdded) { this.page.deviceAdded(reply.result); }
-      }
+      const reply = await this.page.login(options);
+      if (reply && typeof reply.result === 'number' && reply.result > 0) { await this.deviceLoggedIn(reply.result, e.ip.value); }
       return reply;
     }
 
-    // The grid of `count` windows; the states of the windows that stay are kept.
+    // A device the page logged in: its row with its channels, however the login was asked.
+    async deviceLoggedIn(deviceId, address) {
+      this.addDevice(deviceId, address, await this.channelTotal(deviceId));
+      if (this.page.deviceAdded) { this.page.deviceAdded(deviceId); }
+    }
+
+    // The device logged in again under `newId`: that login ended what the page held on it (its live
+    // video and playbacks; their closing events say so for the live windows), and its windows, its
+    // row and the windows its drop took belong to the new ID.
+    deviceRenamed(oldId, newId) {
+      for (const { entry, node } of this.windowsOf(oldId)) {
+        const text = entry.kind === 'playback' ? 'closed: its playback ended with the new login of ' + this.sourceName(oldId) : undefined;
+        this.windows[node] = Object.freeze(text ? { kind: 'closed', text } : { ...entry, deviceId: newId });
+        this.videos[node] = videoOf(this.windows[node]);
+        this.draw(node);
+      }
+      for (const [node, stream] of this.lost) { if (stream.deviceId === oldId) { this.lost.set(node, { ...stream, deviceId: newId }); } }
+      if (oldId === newId) { return; }
+      const address = this.addresses.get(oldId);
+      this.addresses.delete(oldId);
+      const row = this.rowOf(oldId);
+      if (row) { row.remove(); }
+      const channels = row ? row.querySelectorAll('.channel').length : 0;
+      if (address) { this.addDevice(newId, address, channels || Number(this.elements.channels.value) || 4); }
+    }
+
+    // A device whose login ended: its row goes, and its windows say so (with `closed`, those the
+    // page closed for the log-out just before).
+    deviceLoggedOut(deviceId, closed = []) {
+      const name = this.sourceName(deviceId);
+      const nodes = new Set(this.windowsOf(deviceId).map(({ node }) => node));
+      for (const node of closed) { if (this.entry(node).kind === 'closed') { nodes.add(node); } }
+      for (const node of nodes) { this.show(node, { kind: 'closed', text: 'closed: ' + name + ' logged out' }); }
+      for (const [node, stream] of [...this.lost]) { if (stream.deviceId === deviceId) { this.lost.delete(node); } }
+      this.addresses.delete(deviceId);
+      const row = this.rowOf(deviceId);
+      if (row) { row.remove(); }
+    }
+
+    rowOf(deviceId) { return this.elements.devices.querySelector('.device[data-device="' + deviceId + '"]'); }
+    deviceIds() { return [...this.elements.devices.querySelectorAll('.device')].map((row) => Number(row.dataset.device)); }
+
+    // The grid of `count` windows, drawn from the model: the windows past the count keep what they
+    // show, and show it again when the grid grows.
     buildGrid(count) {
       const grid = this.elements.windows;
-      const states = this.cells.map(({ cell }) => ({ state: cell.dataset.state, text: cell.dataset.text, channel: cell.dataset.channel }));
       grid.textContent = '';
       // Laid out as the display lays out its windows: two, three or four a row.
       grid.style.setProperty('--side', String(Math.max(1, Math.ceil(Math.sqrt(count)))));
@@ -144,7 +250,6 @@
         const cell = document.createElement('div');
         cell.className = 'window-cell';
         cell.dataset.node = String(node);
-        cell.dataset.state = '0';
         const label = document.createElement('span');
         const close = document.createElement('button');
         close.textContent = 'Close';
@@ -154,8 +259,7 @@
         cell.onclick = () => this.choose(node);
         grid.appendChild(cell);
         this.cells.push({ cell, label });
-        const kept = states[node] || { state: 0 };
-        this.showState(node, kept.state, kept.text, kept.channel === undefined ? undefined : Number(kept.channel));
+        this.draw(node);
       }
       this.select(0);
     }
@@ -166,10 +270,16 @@
       this.nameSelected();
     }
 
+    // The user picked another window (on the grid or on the video).
+    picked(node) {
+      const changed = node !== this.selected;
+      this.select(node);
+      if (changed && this.onSelect) { this.onSelect(node); }
+    }
+
     // What the selected window shows, in the words of the grid: "Window 3: 192.168.1.111 CH1 playing".
     selectedName() {
-      const entry = this.cells[this.selected];
-      return entry ? entry.label.textContent : 'Window ' + (this.selected + 1);
+      return 'Window ' + (this.selected + 1) + ': ' + this.describe(this.entry(this.selected));
     }
 
     nameSelected() {
@@ -183,7 +293,7 @@
     // a window the display does not show (one window shown) stays unselected.
     async choose(node) {
       const previous = this.selected;
-      this.select(node);
+      this.picked(node);
       const reply = await this.page.call('SelectVideoWindow', { nodeIndex: node });
       if (reply && reply.result === false) { this.select(previous); }
       return reply;
@@ -197,10 +307,9 @@
     }
 
     addDevice(deviceId, address, channels) {
-      this.lastDevice = deviceId;
       this.addresses.set(deviceId, address);
       // A device listed already keeps its row.
-      if (this.elements.devices.querySelector('.device[data-device="' + deviceId + '"]')) { return; }
+      if (this.rowOf(deviceId)) { return; }
       const row = document.createElement('div');
       row.className = 'device';
       row.dataset.device = String(deviceId);
@@ -218,41 +327,71 @@
         button.onclick = () => this.openChannel(deviceId, channel);
         row.appendChild(button);
       }
+      const logout = document.createElement('button');
+      logout.textContent = 'Log out';
+      logout.className = 'logout';
+      logout.onclick = () => this.page.logout(deviceId);
+      row.append(' ', logout);
       this.elements.devices.appendChild(row);
     }
 
     // Live video of the channel in the selected window, which stays selected: the panels act on the
-    // window just opened until the user picks another one.
+    // window just opened until the user picks another one. The device is the row's as it is now (a
+    // new login may have given it another ID).
     openChannel(deviceId, channel) {
       return this.playIn(this.selected, deviceId, channel);
     }
 
     async playIn(node, deviceId, channel) {
-      const others = [...this.channels].filter(([other, playing]) => other !== node && playing.deviceId === deviceId &&
-                                                playing.channel === channel).map(([other]) => other);
-      this.opening = { node, others };
-      this.showState(node, 'connecting');
+      const others = this.windows.map((entry, other) => ({ entry, other }))
+        .filter(({ entry, other }) => other !== node && entry.kind === 'live' && entry.deviceId === deviceId && entry.channel === channel)
+        .map(({ other }) => other);
+      this.opening = { node, deviceId, others };
       this.lost.delete(node);
+      this.show(node, { kind: 'connecting', deviceId, channel });
       const reply = await this.page.call('ConnectRealVideo', {
         deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: channel, stream: 1, protocol: 0,
       });
       this.opening = null;
       if (!reply || typeof reply.result !== 'number' || reply.result <= 0) {
-        this.showState(node, reply && reply.result === -4 ? 2 : 0);
+        this.show(node, reply && reply.result === -4 ? { kind: 'failed', deviceId, channel } : CLOSED);
         return reply;
       }
-      this.players.set(node, reply.result);
-      this.channels.set(node, { deviceId, channel });
+      // Its first picture may have come already.
+      const now = this.entry(node);
+      this.show(node, { kind: now.kind === 'live' ? 'live' : 'connecting', deviceId, channel, player: reply.result });
       // The display has closed the channel's first window; its closing event may come later.
-      for (const other of others.filter((o) => this.channels.has(o))) {
+      for (const other of others.filter((o) => this.entry(o).kind === 'live')) {
         this.showMoved(other, channel, node);
         this.moved.add(other);
       }
       return reply;
     }
 
+    // Resolves once window `node` plays live video (true), or after `timeoutMs` (false).
+    async waitUntilPlaying(node, timeoutMs) {
+      for (const end = Date.now() + timeoutMs; Date.now() < end; await new Promise((resolve) => setTimeout(resolve, 100))) {
+        if (this.entry(node).kind === 'live') { return true; }
+        if (this.entry(node).kind === 'closed' || this.entry(node).kind === 'failed') { return false; }
+      }
+      return false;
+    }
+
+    // Another panel opens video of the latest login in `nodes` (the calibration views).
+    expectVideo(nodes, deviceId) {
+      for (const node of nodes) { this.expected.set(node, deviceId); }
+    }
+
     async closeWindow(node) {
-      const player = this.players.get(node);
+      const entry = this.entry(node);
+      // A playback or a file is stopped in the selected window: the window closed is selected first.
+      if (entry.kind === 'playback' || entry.kind === 'file') {
+        await this.choose(node);
+        const reply = await this.page.call(entry.kind === 'file' ? 'StopLocalFile' : 'StopPlayBack', {});
+        if (reply && reply.result === true) { this.closedByTheUser(node); }
+        return reply;
+      }
+      const player = entry.player;
       // A window whose video a device's drop ended has no player, but the user's close holds.
       if (player === undefined) { this.lost.delete(node); return null; }
       const reply = await this.page.call('ClosePlayer', { playerID: player });
@@ -263,68 +402,107 @@
     // A live window's new state; a window that closes while its channel opens in another one
     // (the display plays a channel in one window only) says where the channel went.
     showLiveState({ nodeIndex: node, state, channel }) {
+      const entry = this.entry(node);
       const opening = this.opening;
       if (state === 0 && this.moved.delete(node)) { return; }
-      // A playback took the window: the live video it ended is not news.
-      if (state === 0 && this.cells[node] && ['playback', 'other'].includes(this.cells[node].cell.dataset.state)) { return; }
-      if (state === 0 && opening && opening.others.includes(node) && this.channels.has(node)) {
+      // Something else took the window (a playback, a file, a picture): the live video it ended is
+      // not news; under a radar map it is what the window shows when the map leaves.
+      if (state === 0 && ['playback', 'file', 'other'].includes(entry.kind)) {
+        if (entry.under) { this.windows[node] = Object.freeze({ ...entry, under: CLOSED }); }
+        return;
+      }
+      // The window's earlier video ends as the page opens another one there.
+      if (state === 0 && opening && opening.node === node) { return; }
+      if (state === 0 && opening && opening.others.includes(node) && entry.kind === 'live') {
         this.showMoved(node, channel, opening.node);
         return;
       }
       this.moved.delete(node);
-      if (state === 1) {
-        const known = this.channels.get(node);
-        const deviceId = known ? known.deviceId : this.lastDevice;
-        this.channels.set(node, { deviceId, channel });
-        const address = this.addresses.get(deviceId);
-        this.showState(node, 1, (address ? address + ' ' : '') + 'CH' + (channel + 1) + ' playing', channel);
-        return;
+      if (state === 0) { this.show(node, CLOSED); return; }
+      const deviceId = this.deviceOpening(node, entry);
+      const kind = state === 1 ? 'live' : 'failed';
+      const under = entry.kind === 'other' && entry.under;
+      if (under) { this.windows[node] = Object.freeze({ ...entry, under: { kind, deviceId, channel } }); return; }
+      this.show(node, { kind, deviceId, channel, player: entry.channel === channel ? entry.player : undefined });
+    }
+
+    // The device of the video that starts in window `node`: the page's own opening, another
+    // panel's, the window's own device, or the latest login (the calls that open windows by
+    // themselves use it).
+    deviceOpening(node, entry) {
+      if (this.opening && this.opening.node === node) { return this.opening.deviceId; }
+      if (this.expected.has(node)) {
+        const deviceId = this.expected.get(node);
+        this.expected.delete(node);
+        return deviceId;
       }
-      if (state === 0) { this.forget(node); }
-      this.showState(node, state);
+      if (entry.deviceId) { return entry.deviceId; }
+      return this.page.latestLogin ? this.page.latestLogin() : 0;
     }
 
-    // A record played back in a window, with its time; ended, the window is closed.
-    showPlayback(node, record) {
-      this.forget(node);
+    // A record of `deviceId` played back in a window, with its time; ended, the window is closed.
+    showPlayback(node, record, deviceId) {
       this.playbackNode = node;
-      this.showState(node, 'playback', 'playing back ' + record.StartTime + ' to ' + String(record.EndTime).slice(11));
-    }
-    endPlayback() {
-      if (this.playbackNode === undefined) { return; }
-      this.showState(this.playbackNode, 0);
-      this.playbackNode = undefined;
+      this.show(node, { kind: 'playback', deviceId, text: 'playing back ' + record.StartTime + ' to ' + String(record.EndTime).slice(11) });
     }
 
-    // A window a panel gave something else to show (a picture, a radar map): its live video, if any,
-    // ended with it.
-    showOther(node, text) {
-      this.forget(node);
-      this.showState(node, 'other', text);
+    // The playback the page stopped, or that ended by itself (`why`): in the selected window when it
+    // plays one back, else in the window that played one last.
+    endPlayback(why) {
+      const node = this.entry(this.selected).kind === 'playback' ? this.selected : this.playbackNode;
+      if (node === undefined || this.entry(node).kind !== 'playback') { return; }
+      this.show(node, why ? { kind: 'closed', text: 'closed: ' + why } : CLOSED);
+      if (node === this.playbackNode) { this.playbackNode = undefined; }
+    }
+
+    // A recording on this computer played in window `node` ("PlayLocalFile").
+    showFile(node, path) {
+      this.show(node, { kind: 'file', path, text: 'playing the file ' + fileName(path) });
+    }
+
+    showFileState({ nodeIndex: node, state }) {
+      const entry = this.entry(node);
+      if (state === 1 && entry.kind !== 'file') { this.show(node, { kind: 'file', path: '', text: 'playing a file' }); }
+      if (state === 0 && entry.kind === 'file') { this.show(node, { kind: 'closed', text: 'closed: the file ' + fileName(entry.path) + ' stopped' }); }
+    }
+
+    showFileTime({ nodeIndex: node, playTime, totalTime }) {
+      const entry = this.entry(node);
+      if (entry.kind !== 'file') { return; }
+      const text = 'playing the file ' + fileName(entry.path) + ': ' + playTime + ' of ' + totalTime + ' s';
+      if (text !== entry.text) { this.windows[node] = Object.freeze({ ...entry, text }); this.draw(node); }
+    }
+
+    // A window a panel gave something else to show (a picture wall, a radar map): its live video,
+    // if any, ended with it, or lies `under` it and shows again when it leaves.
+    showOther(node, text, options = {}) {
+      const entry = this.entry(node);
+      const under = options.keepsVideo ? (entry.kind === 'other' ? entry.under : entry) : undefined;
+      this.show(node, { kind: 'other', text, under, owner: options.owner });
+    }
+
+    // The panel's content left window `node` (of `owner`, when the panel names itself): the window
+    // shows again what lay under it, or nothing.
+    endOther(node, owner, why) {
+      const entry = this.entry(node);
+      if (entry.kind !== 'other' || (owner && entry.owner !== owner)) { return; }
+      this.show(node, entry.under && entry.under.kind !== 'closed' ? entry.under : { kind: 'closed', text: why ? 'closed: ' + why : undefined });
     }
 
     showMoved(node, channel, to) {
-      this.forget(node);
-      this.showState(node, 0, 'closed: CH' + (channel + 1) + ' moved to window ' + (to + 1));
-    }
-
-    forget(node) {
-      this.players.delete(node);
-      this.channels.delete(node);
-    }
-
-    // text: what the window shows when not its state's own text; channel: the live channel it plays.
-    showState(node, state, text, channel) {
-      const entry = this.cells[node];
-      if (!entry) { return; }
-      entry.cell.dataset.state = String(state);
-      if (text) { entry.cell.dataset.text = text; } else { delete entry.cell.dataset.text; }
-      if (channel !== undefined && Number(state) === 1) { entry.cell.dataset.channel = String(channel); } else { delete entry.cell.dataset.channel; }
-      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (text || STATE_TEXT[state] || 'state ' + state);
-      if (node === this.selected) { this.nameSelected(); }
-      if (this.onWindowState) { this.onWindowState(node, String(state)); }
+      this.show(node, { kind: 'closed', text: 'closed: CH' + (channel + 1) + ' moved to window ' + (to + 1) });
     }
   }
 
+  // What a window's video is, for telling whether it changed: null when it shows none.
+  function videoOf(entry) {
+    if (entry.kind === 'live' || entry.kind === 'failed') { return 'live ' + entry.deviceId + ' ' + entry.channel; }
+    if (entry.kind === 'connecting' || entry.kind === 'closed') { return null; }
+    return entry.kind + ' ' + (entry.path || entry.text);
+  }
+
+  function fileName(path) { return String(path || '').split(/[\\/]/).pop() || 'file'; }
+
+  LiveView.MAX_WINDOWS = MAX_WINDOWS;
   global.LiveView = LiveView;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -124,11 +124,13 @@
     }
 
     async showPresets() {
-      const reply = await this.page.call('GetPresetInfo', {});
-      const list = document.getElementById('ptz-presets');
-      let presets = [];
-      try { presets = JSON.parse((reply && reply.result) || '[]'); } catch (error) { presets = []; }
-      list.textContent = presets.map((p) => p.Index + ': ' + p.Name).join(', ') || '(no presets)';
+      const listed = (text) => {
+        try { return JSON.parse(text || '[]'); } catch (error) { return []; }
+      };
+      const words = (presets) => presets.map((p) => p.Index + ': ' + p.Name).join(', ') || '(no presets)';
+      const reply = await this.page.call('GetPresetInfo', {}, { said: (result) => words(listed(result)) });
+      const presets = listed(reply && reply.result);
+      document.getElementById('ptz-presets').textContent = words(presets);
       return presets;
     }
 

@@ -28,11 +28,13 @@
       // Empty: the page's device, the one logged in last or picked in the device list.
       const device = this.input('radar-device', '', 3);
       device.placeholder = 'page';
-      const node = this.input('radar-node', '0', 2);
+      // The window as the grid counts it (from 1).
+      const node = this.input('radar-node', '1', 2);
+      const nodeOf = () => Math.max(0, Number(node.value) - 1);
       const path = this.input('radar-path', '/mnt/appdata/radarPicCur/radarmap.jpg', 30);
       const local = this.input('radar-local', '', 24);
       const deviceOf = () => Number(device.value) || (this.page.deviceId ? this.page.deviceId() : 0);
-      const where = () => ({ nodeIndex: Number(node.value), deviceID: deviceOf() });
+      const where = () => ({ nodeIndex: nodeOf(), deviceID: deviceOf() });
       const refusal = () => ({ refusal: deviceOf() ? 'device ' + deviceOf() + ' is no logged-in radar, or its map file ' + path.value +
                                                      ' is not on it; the device field names the radar (empty: the page\'s device)'
                                                    : 'no device: log the radar in first ("Set up and log in")' });
@@ -40,10 +42,17 @@
       map.append('Map: device ', device, ' window ', node, ' device file ', path,
         this.button('Show map', 'radar-map', async () => {
           const reply = await this.page.call('ActiveRadarMapCalibration', { ...where(), path: path.value, activePixelLine: false }, refusal());
-          if (reply && reply.result === true && this.page.onMap) { this.page.onMap(Number(node.value), deviceOf()); }
+          if (reply && reply.result === true) {
+            this.mapNode = nodeOf();
+            if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf()); }
+          }
           return reply;
         }),
-        this.button('Hide map', 'radar-map-quit', () => this.page.call('QuitRadarMapCalibration', {})),
+        this.button('Hide map', 'radar-map-quit', async () => {
+          const reply = await this.page.call('QuitRadarMapCalibration', {});
+          if (reply && reply.result === true && this.mapNode !== undefined && this.page.onMapHidden) { this.page.onMapHidden(this.mapNode); }
+          return reply;
+        }),
         ' local file ', local,
         this.button('LoadRadarMap', 'radar-map-load', () => this.page.call('LoadRadarMap', { path: local.value })),
         this.toggle('Mouse locate', 'radar-locate', 'EnableMouseLocation', 'enable', { event: LOCATE_EVENT }));
@@ -61,7 +70,17 @@
         ' alarm points ', points,
         this.button('SetRadarAlarmPtInfo', 'radar-points-set', () => this.page.call('SetRadarAlarmPtInfo', { data: points.value })));
       const live = document.createElement('p');
-      live.append('Live targets: ', this.toggle('ActiveRadarLive', 'radar-live', 'ActiveRadarLive', 'enable', {}, where));
+      // The live targets draw every window at 16 : 9; the page says so and offers the way back.
+      this.ratioNote = this.span('radar-ratio');
+      const back = this.button('Each picture\'s own shape', 'radar-ratio-back', async () => {
+        const reply = await this.page.call('SetAllVideoDisplayRadio', { mode: 1, width: 0, height: 0 });
+        if (reply && reply.result === true) { this.showRatio(false); }
+        return reply;
+      });
+      back.hidden = true;
+      this.ratioBack = back;
+      live.append('Live targets: ', this.toggle('ActiveRadarLive', 'radar-live', 'ActiveRadarLive', 'enable', {}, where,
+                                                (on) => { if (on) { this.showRatio(true); } }), ' ', this.ratioNote, back);
       const index = this.input('radar-area', '1', 2);
       const area = this.input('radar-area-data', '{"RegionNumber": 1, "Type": "Alarm", "Polygon": [[400, 300], [900, 300], [700, 700]]}', 48);
       const areas = document.createElement('p');
@@ -85,7 +104,15 @@
 
     // A button that switches a method's flag on and off and shows the state it is in; `more` gives
     // further parameters (an object, or a function called at each press).
-    toggle(label, id, method, flag, extra = {}, more = () => ({})) {
+    // Whether every window is drawn at 16 : 9 (as the live targets ask), said beside them.
+    showRatio(wide) {
+      this.ratioNote.textContent = wide ? 'every window is drawn at 16 : 9 now (the live targets ask for it)' : '';
+      this.ratioNote.dataset.wide = String(wide);
+      this.ratioBack.hidden = !wide;
+    }
+
+    // switched(on): what follows a switch the component took.
+    toggle(label, id, method, flag, extra = {}, more = () => ({}), switched = null) {
       this.switches[id] = false;
       const show = (b) => { b.textContent = label + ': ' + (this.switches[id] ? 'on' : 'off'); };
       const b = this.button(label, id, async () => {
@@ -93,6 +120,7 @@
         const reply = await this.page.call(method, { ...extra, ...more(), [flag]: wanted });
         if (reply && reply.result === true) { this.switches[id] = wanted; }
         show(b);
+        if (reply && reply.result === true && switched) { switched(wanted); }
         return reply;
       });
       show(b);

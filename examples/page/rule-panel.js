@@ -1,13 +1,14 @@
 // Rule shapes on the example page: a container for the selected window, shapes in it by type name
 // (drawn with the mouse on the video area when their data are empty), redraw, delete and the
 // configuration read back, and every "VideoAnalyzeConfig" the shapes send as they are drawn,
-// moved or resized.
+// moved or resized. A container belongs to the video its window showed when it was made: when that
+// video ends or another takes the window, the container and its shapes are released.
 (function (global) {
   'use strict';
 
   class RulePanel {
     // elements: {container, type, eventName, name, data, param, shapes, config, events};
-    // page: {call}: the page's own call.
+    // page: {call, selectedNode}: the page's own call and the window the page acts on.
     constructor(elements, page) {
       this.elements = elements;
       this.page = page;
@@ -36,8 +37,30 @@
         ? 'container ' + this.containerId
         : 'no container: the selected window plays no video';
       this.elements.container.dataset.containerId = this.containerId;
+      this.containerNode = this.page.selectedNode ? this.page.selectedNode() : 0;
+      this.elements.container.dataset.node = String(this.containerNode);
       this.elements.shapes.textContent = '';
       return this.containerId;
+    }
+
+    // Window `node`'s video ended or changed: the rules drawn over it go with it.
+    async windowChanged(node) {
+      if (!this.containerId || node !== this.containerNode) { return null; }
+      const id = this.containerId;
+      this.forget('window ' + (node + 1) + '\'s video ended or changed: its rules were released');
+      return this.page.call('ReleaseVideoAnalyseContainer', { containerID: id }, { quiet: true });
+    }
+
+    // No container any more; `text` says why.
+    forget(text) {
+      this.containerId = '';
+      this.containerNode = undefined;
+      this.elements.container.textContent = text;
+      this.elements.container.dataset.containerId = '';
+      this.elements.container.dataset.node = '';
+      this.elements.shapes.textContent = '';
+      this.elements.config.textContent = '';
+      this.elements.config.dataset.config = '';
     }
 
     async createShape() {
@@ -124,12 +147,7 @@
 
     async release() {
       const reply = await this.page.call('ReleaseVideoAnalyseContainer', { containerID: this.containerId });
-      if (reply && reply.result === true) {
-        this.containerId = '';
-        this.elements.container.textContent = 'released';
-        this.elements.container.dataset.containerId = '';
-        this.elements.shapes.textContent = '';
-      }
+      if (reply && reply.result === true) { this.forget('released'); }
       return reply;
     }
 

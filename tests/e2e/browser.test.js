@@ -121,7 +121,8 @@ async function main() {
           if (rows.length !== 3) { throw new Error('download rows: ' + JSON.stringify(rows)); }
           for (const row of rows.slice(0, 2)) {
             if (!(row.request > 0) || row.state !== 'done' || row.bar !== 1000) { throw new Error('row ' + JSON.stringify(row)); }
-            if (!fs.existsSync(path.join(folder, row.file)) || fs.statSync(path.join(folder, row.file)).size === 0) {
+            // The row names the file with its folder.
+            if (path.dirname(row.file) !== folder || !fs.existsSync(row.file) || fs.statSync(row.file).size === 0) {
               throw new Error(row.file + ' was not written');
             }
           }

@@ -116,7 +116,7 @@ async function main() {
         await page.evaluate(() => {
           const list = document.getElementById('records');
           list.selectedIndex = [...list.options].findIndex((o) => JSON.parse(o.value).StartTime.endsWith('20:00:00'));
-          document.getElementById('node').value = '3';
+          document.getElementById('node').value = '4';
         });
         await press('play');
         await page.waitForSelector('.reply-mark[data-method="PlaybackRemoteRecord"]', { state: 'attached', timeout: 10000 }).catch(explain);

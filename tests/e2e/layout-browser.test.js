@@ -155,7 +155,7 @@ async function main() {
         await press('fe-off');
       }],
       ['a picture wall in window 4 is named in the grid', async () => {
-        await page.fill('#wallNode', '3');
+        await page.fill('#wallNode', '4');
         await press('wallOn');
         await page.waitForSelector('.reply-mark[data-method="EnableRenderViewLayout"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
         const said = await grid();

@@ -107,7 +107,7 @@ async function main() {
         const record = await page.evaluate(() => {
           const list = document.getElementById('records');
           list.selectedIndex = [...list.options].findIndex((o) => JSON.parse(o.value).StartTime.endsWith('20:00:00'));
-          document.getElementById('node').value = '3';
+          document.getElementById('node').value = '4';
           return JSON.parse(list.value);
         });
         await press('play');
@@ -202,7 +202,8 @@ async function main() {
         await press('videoSnapshot');
         await page.waitForFunction(() => document.getElementById('videoSnapshotFile').dataset.file, null, { timeout: 5000 }).catch(explain);
         const picture = await page.$eval('#videoSnapshotFile', (e) => e.dataset.file);
-        if (!picture.endsWith('/' + (await page.$eval('#videoSnapshotFile', (e) => e.textContent)))) { throw new Error('the page shows another name than ' + picture); }
+        // The line names the file with its folder.
+        if (picture !== (await page.$eval('#videoSnapshotFile', (e) => e.textContent))) { throw new Error('the page shows another name than ' + picture); }
         if (!picture.startsWith(path.join(folder, 'LiveSnapshot') + '/') || !fs.existsSync(picture) || fs.statSync(picture).size === 0) {
           throw new Error('the page shows the snapshot ' + JSON.stringify(picture));
         }
@@ -226,7 +227,10 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
                                    null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
-        if (status.kind !== 'reply' || status.text !== 'CreateHeatMap -> "20230501100000~20230501110000.bmp"') { throw new Error('the status line shows ' + JSON.stringify(status)); }
+        // The line names the device and window it asked for.
+        if (status.kind !== 'reply' || !status.text.startsWith('CreateHeatMap -> "20230501100000~20230501110000.bmp" [on 192.168.1.108 CH1 in window 5')) {
+          throw new Error('the status line shows ' + JSON.stringify(status));
+        }
       }],
       ['a span without statistics is a failure with the panel\'s reasons', async () => {
         await page.fill('#heat-begin', '2023-05-02 10:00:00');

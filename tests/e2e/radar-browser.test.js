@@ -59,7 +59,7 @@ async function main() {
         await connectDevice(page, url, DEVICE, { ready: 'radarCalls', fields: { windowCount: '1' } });
         const row = await page.waitForSelector('.device[data-device]', { timeout: 20000 }).catch(explain);
         await set('radar-device', await row.getAttribute('data-device'));
-        await set('radar-node', '0');
+        await set('radar-node', '1');
         await set('radar-path', MAP_PATH);
         await press('radar-map');
         await replied('ActiveRadarMapCalibration', true);

@@ -146,7 +146,7 @@ async function main() {
       ['the radar-video outline over live video', async () => {
         await page.evaluate(() => document.querySelector('.device .channel[data-channel="0"]').click());
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
-        await set('radar-node', '0');
+        await set('radar-node', '1');
         await pressAndWait('radar-outline', 'EnableCRadarHeatMap');
         const onOutline = (s) => {
           const picture = findWindow(s, screenArea());

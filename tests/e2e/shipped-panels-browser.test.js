@@ -76,7 +76,7 @@ async function main() {
       ['the radar panel shows the radar\'s map in window 1 with its default device file', async () => {
         const device = await loginTo(SHIPPED.radar);
         await set('radar-device', device);
-        await set('radar-node', '0');
+        await set('radar-node', '1');
         await press('radar-map');
         await replied('ActiveRadarMapCalibration');
         const area = await videoArea();

@@ -70,7 +70,8 @@ async function main() {
       }],
       ['"EnableCrowdDistriMap" for window 0 lays the map over its bottom-right quarter', async () => {
         // The row's window field says 0 already: filling it would scroll the video area away.
-        assert.strictEqual(await page.$eval('#heat-crowd-window', (e) => e.value), '0');
+        // Window 1 as the grid counts it: node 0.
+        assert.strictEqual(await page.$eval('#heat-crowd-window', (e) => e.value), '1');
         await press('#heat-crowd-on');
         await answered('EnableCrowdDistriMap', 1);
         const shown = await h.waitForScreen(service.port, (s) => mapShare(s) > 0.5, 10000);
