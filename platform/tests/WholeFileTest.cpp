@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/BytesWritten.h"
 #include "platform/tests/SmallFolder.h"
 
 namespace {
@@ -125,19 +126,6 @@ std::string Tail(const fs::path& path, std::size_t count) {
     return tail;
 }
 
-// The bytes this process has handed to write calls so far, on any file.
-std::uintmax_t BytesWrittenByProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uintmax_t value = 0;
-    while (io >> key >> value) {
-        if (key == "wchar:") {
-            return value;
-        }
-    }
-    return 0;
-}
-
 // The two roads of an append: the helper's own writes and a writer that opens the path it is given.
 using Append = bool (*)(const std::string& target, const std::string& bytes);
 struct AppendRoad {
@@ -188,9 +176,9 @@ TEST_F(WholeFileAppendTest, AnAppendWritesOnlyItsBytes) {
     for (const AppendRoad& road : kAppendRoads) {
         SCOPED_TRACE(road.name);
         const std::uintmax_t before = fs::file_size(Target());
-        const std::uintmax_t written = BytesWrittenByProcess();
+        const std::uintmax_t written = PlatformTesting::BytesWrittenByProcess();
         ASSERT_TRUE(road.append(Target().string(), "9 bytes.\n"));
-        EXPECT_LT(BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
+        EXPECT_LT(PlatformTesting::BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
         EXPECT_EQ(fs::file_size(Target()), before + 9);
         EXPECT_EQ(Tail(Target(), 9), "9 bytes.\n");
         EXPECT_EQ(disk_.Files().size(), 1u);

@@ -12,6 +12,7 @@
 #include "media/core/tests/MediaHost.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
+#include "platform/tests/BytesWritten.h"
 
 namespace {
 
@@ -198,6 +199,28 @@ TEST_F(CustomerFactsTest, FilesThroughTheHostFileService) {
     EXPECT_TRUE(Result("RemoveFile", Params({{"fileName", text}})).asBool());
     struct stat info {};
     EXPECT_NE(::stat(text.c_str(), &info), 0);
+}
+
+// A few bytes appended through the page to a long file go to the file itself: no copy of it is
+// written (the file of 100 MiB is sparse, but a copy would write every byte of it).
+TEST_F(CustomerFactsTest, AnAppendThroughThePageWritesOnlyItsBytes) {
+    const std::string text = tempDir_ + "/long.log";
+    const std::string data = tempDir_ + "/long.bin";
+    const std::uintmax_t size = 100u << 20;
+    for (const std::string& path : {text, data}) {
+        std::ofstream{path};
+        std::filesystem::resize_file(path, size);
+    }
+    std::uintmax_t written = PlatformTesting::BytesWrittenByProcess();
+    EXPECT_EQ(
+        Result("WriteFile", Params({{"fileName", text}, {"data", "9 bytes.\n"}, {"mode", "ab"}})).asInt(), 9);
+    EXPECT_LT(PlatformTesting::BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
+    EXPECT_EQ(std::filesystem::file_size(text), size + 9);
+    written = PlatformTesting::BytesWrittenByProcess();
+    EXPECT_TRUE(Result("WriteBase64Data", Params({{"path", data}, {"data", "OSBieXRlcy4K"}, {"mode", "ab"}}))
+                    .asBool());
+    EXPECT_LT(PlatformTesting::BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
+    EXPECT_EQ(std::filesystem::file_size(data), size + 9);
 }
 
 // A folder of its own right in /tmp with a name of three characters, so that the path of a name of
