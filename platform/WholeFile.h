@@ -45,8 +45,6 @@ class WholeFile {
     // cannot be cut back. A new file is written as the temporary. False when the target cannot be
     // measured or copied, or an updating mode finds no target.
     bool StartFromTargetFor(const char* mode);
-    // True when the writes go to the target itself (an append to an existing file).
-    bool AppendsInPlace() const { return appendsInPlace_; }
 
     const std::string& Target() const { return target_; }
 

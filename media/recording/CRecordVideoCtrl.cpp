@@ -455,8 +455,7 @@ void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
     params["Path"] = lastPath_;
     params["Index"] = nodeIndex;
     params["BtStatus"] = buttonStatus;
-    // Page event "RecordVideoEvent" {Path, Index, BtStatus}: a window's record button pressed (BtStatus its
-    // state) and the file being written.
+    // Page event "RecordVideoEvent" {Path, Index, BtStatus}: a window's record button pressed (BtStatus its state) and the file being written.
     Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
 }
 
