@@ -11,6 +11,37 @@
 
 namespace platform {
 
+namespace {
+
+// The rows as an RGBA PNG into the open file. Apart from its own library it keeps no object across
+// the library's jump back on an error, so nothing is lost or left when it jumps.
+bool WritePng(FILE* out, unsigned width, unsigned height, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    // libpng reports errors by jumping back here.
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 Raster::Raster(int width, int height) {
     resize(width, height);
 }
@@ -81,33 +112,13 @@ bool Raster::savePng(const std::string& path) const {
     if (!file.Open()) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
     std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
     for (int y = 0; y < height_; ++y) {
         rows[y] = const_cast<png_bytep>(&pixels_[static_cast<std::size_t>(y) * stride()]);
     }
-    // libpng reports errors by jumping back here.
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.Handle());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return file.Commit();
+    return WritePng(file.Handle(), static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                    rows.data()) &&
+           file.Commit();
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -13,10 +14,31 @@ namespace platform {
 
 namespace {
 
-// Unique within the process and across processes: two writers of one target never share a name.
+// The longest name of a folder entry the file systems take.
+constexpr std::size_t kLongestName = NAME_MAX;
+
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Unique within the process and across processes: two writers never share a name, since the process
+// number and the counter end it. The target's name before them is shortened (never within a UTF-8
+// character) where the whole would pass the longest name, so any name the file system takes has a
+// temporary beside it.
 std::string TemporaryNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    const std::string suffix =
+        "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t stemEnd = target.size();
+    if (stemEnd - nameStart + suffix.size() > kLongestName) {
+        stemEnd = nameStart + (kLongestName - suffix.size());
+        while (stemEnd > nameStart && IsContinuationByte(target[stemEnd])) {
+            --stemEnd;
+        }
+    }
+    return target.substr(0, stemEnd) + suffix;
 }
 
 bool SyncPath(const std::string& path) {
@@ -52,8 +74,16 @@ WholeFile::~WholeFile() {
 }
 
 bool WholeFile::Open() {
-    if (file_ != nullptr || committed_ || target_.empty()) {
+    if (file_ != nullptr || committed_ || discarded_ || target_.empty()) {
         return false;
+    }
+    if (appendsInPlace_) {
+        const int descriptor = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        file_ = descriptor < 0 ? nullptr : ::fdopen(descriptor, "ab");
+        if (file_ == nullptr && descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return file_ != nullptr;
     }
     // A name another writer holds (one in another library's copy of this helper) is never shared.
     int descriptor = -1;
@@ -103,7 +133,7 @@ bool WholeFile::Commit() {
         Discard();
         return false;
     }
-    return RenameOverTarget();
+    return appendsInPlace_ ? KeepAppended() : RenameOverTarget();
 }
 
 bool WholeFile::CommitWritten(bool written) {
@@ -111,7 +141,7 @@ bool WholeFile::CommitWritten(bool written) {
         Discard();
         return false;
     }
-    return RenameOverTarget();
+    return appendsInPlace_ ? KeepAppended() : RenameOverTarget();
 }
 
 bool WholeFile::StartFromTargetFor(const char* mode) {
@@ -119,6 +149,16 @@ bool WholeFile::StartFromTargetFor(const char* mode) {
     const bool updates = mode != nullptr && mode[0] == 'r';
     if (!appends && !updates) {
         return mode != nullptr;
+    }
+    if (file_ != nullptr || committed_ || discarded_ || appendsInPlace_) {
+        return false;
+    }
+    struct stat info {};
+    if (appends && ::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        appendsInPlace_ = true;
+        earlierLength_ = static_cast<long long>(info.st_size);
+        temporary_ = target_;
+        return true;
     }
     FILE* in = std::fopen(target_.c_str(), "rb");
     if (in == nullptr) {
@@ -150,13 +190,29 @@ bool WholeFile::RenameOverTarget() {
     return true;
 }
 
+// The appended bytes were written, flushed and synced: the target keeps them.
+bool WholeFile::KeepAppended() {
+    committed_ = true;
+    return true;
+}
+
 void WholeFile::Discard() {
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!committed_) {
+    if (committed_ || discarded_) {
+        return;
+    }
+    discarded_ = true;
+    if (!appendsInPlace_) {
         ::unlink(temporary_.c_str());
+        return;
+    }
+    // Whatever part of the append reached the file goes again; the cut is synced so that the disk
+    // holds the file as it was.
+    if (::truncate(target_.c_str(), static_cast<off_t>(earlierLength_)) == 0) {
+        SyncPath(target_);
     }
 }
 

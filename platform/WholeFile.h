@@ -3,6 +3,10 @@
 // write, the flush to the disk and the close are checked, and only when all went well is the
 // temporary renamed over the target. Whatever fails, the temporary is deleted and the target stays
 // as it was, so a full folder never leaves an empty, cut or lost file behind.
+//
+// An append to an existing file is the exception: copying the whole file for a few bytes would cost
+// its size in time and room, so the bytes go to the target itself and a failure cuts it back to the
+// length it had, which leaves it as it was just the same.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,7 +21,8 @@ class WholeFile {
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    // Opens the temporary for writing; false when the folder takes no file.
+    // Opens the temporary for writing (the target at its end, for an append in place); false when the
+    // folder takes no file.
     bool Open();
     // The open temporary, for a writer that hands it to a library; null when not open. Writes made
     // through it are checked at the commit (the stream's error state and the flush).
@@ -29,13 +34,16 @@ class WholeFile {
 
     // For a writer that writes the temporary by other means (a library that opens the path itself,
     // a host's file service): the name to write, and the end once its own writes and close were
-    // checked. `written` false deletes the temporary and answers false.
+    // checked. `written` false deletes the temporary and answers false. The temporary's name fits
+    // wherever the target's does: a long name is shortened before the writer's process and counter.
     const std::string& TemporaryPath() const { return temporary_; }
     bool CommitWritten(bool written);
-    // Before such a writer opens the temporary with a C mode that keeps a file's bytes (appending,
-    // "a...", or updating, "r+..."): the temporary starts as a copy of the target, so the writes land
-    // after (or over) its present bytes as they would in the target itself. False when the copy cannot
-    // be made, or an updating mode finds no target.
+    // Before a writer opens the file with a C mode that keeps a file's bytes (appending, "a...", or
+    // updating, "r+..."; through Open or through TemporaryPath): an append to an existing regular file
+    // writes the target itself (TemporaryPath names it), and anything but a commit cuts it back to its
+    // present length; an update starts the temporary as a copy of the target, since bytes written over
+    // cannot be cut back. A new file is written as the temporary. False when the target cannot be
+    // measured or copied, or an updating mode finds no target.
     bool StartFromTargetFor(const char* mode);
 
     const std::string& Target() const { return target_; }
@@ -43,6 +51,7 @@ class WholeFile {
   private:
     bool CloseChecked();
     bool RenameOverTarget();
+    bool KeepAppended();
     void Discard();
 
     std::string target_;
@@ -50,6 +59,9 @@ class WholeFile {
     FILE* file_ = nullptr;
     bool failed_ = false;
     bool committed_ = false;
+    bool discarded_ = false;
+    bool appendsInPlace_ = false;
+    long long earlierLength_ = 0;  // the target's length before an append in place
 };
 
 // The whole of `size` bytes as the file `target`, through a WholeFile.

@@ -8,12 +8,14 @@ using Kit = EventParserKit;
 
 }  // namespace
 
-CTrafficCommonEvent::CTrafficCommonEvent(const ComponentContext* context, const char* folder, const PictureWriter* writer)
+CTrafficCommonEvent::CTrafficCommonEvent(const ComponentContext* context, const char* folder,
+                                         const PictureWriter* writer)
     : kit_(context, folder, writer, true) {}
 
 CTrafficCommonEvent::~CTrafficCommonEvent() = default;
 
-IEvent* CTrafficCommonEvent::Create(const ComponentContext* context, const char* folder, const PictureWriter* writer) {
+IEvent* CTrafficCommonEvent::Create(const ComponentContext* context, const char* folder,
+                                    const PictureWriter* writer) {
     return new CTrafficCommonEvent(context, folder, writer);
 }
 
@@ -24,15 +26,18 @@ bool CTrafficCommonEvent::Handle(const char* eventText, const unsigned char* pic
     const Json::Value& code = Kit::Member(kit_.Root(), "Code");
     const std::string label = code.isString() ? kit_.Label(code.asCString()) : "";
     auto path = [&](const std::string& first, const char* word, int number) {
-        return kit_.Path("%s-%s_%d_%u_%d_%d_%d_%u_%s.jpg", first.c_str(), kit_.Label(word).c_str(), kit_.Channel(),
-                         kit_.Tag(), number, kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType(),
-                         kit_.Stamp().c_str());
+        return kit_.Path("%s-%s_%d_%u_%d_%d_%d_%u_%s.jpg", first.c_str(), kit_.Label(word).c_str(),
+                         kit_.Channel(), kit_.Tag(), number, kit_.CountInGroup(), kit_.IndexInGroup(),
+                         kit_.PictureType(), kit_.Stamp().c_str());
     };
     scenePath_ = path(label, "com.Panorama", static_cast<int>(kit_.EventID()));
-    if (!kit_.WriteWholeScene(picture, pictureLength, scenePath_)) {
+    const Kit::Scene saved = kit_.SaveScene(picture, pictureLength, scenePath_);
+    if (saved == Kit::Scene::Missing) {
         return false;
     }
-    kit_.StoreUrl("url", scenePath_);
+    if (saved == Kit::Scene::Refused) {
+        return kit_.Send();
+    }
     struct Cut {
         const char* record;
         std::string first;

@@ -8,12 +8,14 @@ using Kit = EventParserKit;
 
 }  // namespace
 
-CTrafficRoadBlockEvent::CTrafficRoadBlockEvent(const ComponentContext* context, const char* folder, const PictureWriter* writer)
+CTrafficRoadBlockEvent::CTrafficRoadBlockEvent(const ComponentContext* context, const char* folder,
+                                               const PictureWriter* writer)
     : kit_(context, folder, writer, true) {}
 
 CTrafficRoadBlockEvent::~CTrafficRoadBlockEvent() = default;
 
-IEvent* CTrafficRoadBlockEvent::Create(const ComponentContext* context, const char* folder, const PictureWriter* writer) {
+IEvent* CTrafficRoadBlockEvent::Create(const ComponentContext* context, const char* folder,
+                                       const PictureWriter* writer) {
     return new CTrafficRoadBlockEvent(context, folder, writer);
 }
 
@@ -21,18 +23,22 @@ bool CTrafficRoadBlockEvent::Handle(const char* eventText, const unsigned char* 
     if (!kit_.Begin(eventText)) {
         return false;
     }
-    scenePath_ = kit_.Path("%s-%s_%d_%u_%s_%d_%d_%d_%u.jpg", kit_.Code().c_str(), kit_.Label("com.Panorama").c_str(),
-                           kit_.Channel(), kit_.Tag(), kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()),
-                           kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType());
-    if (!kit_.WriteWholeScene(picture, pictureLength, scenePath_)) {
+    scenePath_ =
+        kit_.Path("%s-%s_%d_%u_%s_%d_%d_%d_%u.jpg", kit_.Code().c_str(), kit_.Label("com.Panorama").c_str(),
+                  kit_.Channel(), kit_.Tag(), kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()),
+                  kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType());
+    const Kit::Scene saved = kit_.SaveScene(picture, pictureLength, scenePath_);
+    if (saved == Kit::Scene::Missing) {
         return false;
     }
-    kit_.StoreUrl("url", scenePath_);
+    if (saved == Kit::Scene::Refused) {
+        return kit_.Send();
+    }
     const Json::Value& object = Kit::Member(kit_.Data(), "Object");
     if (Kit::Present(object, "BoundingBox")) {
         const std::string cut = kit_.Path("%s-%d_%s_%d_%d_%d_%u.jpg", kit_.Code().c_str(), kit_.Channel(),
-                                          kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()), kit_.CountInGroup(),
-                                          kit_.IndexInGroup(), kit_.PictureType());
+                                          kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()),
+                                          kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType());
         if (kit_.GridCrop(scenePath_, object["BoundingBox"], true, cut)) {
             kit_.StoreUrl("urlObject", cut);
         }

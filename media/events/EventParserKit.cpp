@@ -35,8 +35,8 @@ double BoxEntry(const Json::Value& box, Json::ArrayIndex index) {
 
 }  // namespace
 
-EventParserKit::EventParserKit(const ComponentContext* context, const char* folder, const PictureWriter* writer,
-                               bool crops)
+EventParserKit::EventParserKit(const ComponentContext* context, const char* folder,
+                               const PictureWriter* writer, bool crops)
     : context_(context), tag_(NextTag()) {
     if (writer != nullptr) {
         writer_ = *writer;
@@ -49,7 +49,8 @@ EventParserKit::EventParserKit(const ComponentContext* context, const char* fold
     }
     // Without a root text from the host the separator is still there: files stay inside the folder.
     const char* root = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
-    folderPrefix_ = std::string(folder == nullptr ? "" : folder) + (root == nullptr || root[0] == '\0' ? "/" : root);
+    folderPrefix_ =
+        std::string(folder == nullptr ? "" : folder) + (root == nullptr || root[0] == '\0' ? "/" : root);
 }
 
 std::string EventParserKit::Format(const char* pattern, ...) {
@@ -178,11 +179,25 @@ bool EventParserKit::WriteSlice(const Json::Value& slice, const unsigned char* p
     return writer_(path.c_str(), picture + from, static_cast<int>(count));
 }
 
-bool EventParserKit::WriteWholeScene(const unsigned char* picture, int pictureLength, const std::string& path) const {
+bool EventParserKit::WriteWholeScene(const unsigned char* picture, int pictureLength,
+                                     const std::string& path) const {
     if (path.empty() || picture == nullptr || pictureLength <= 0 || writer_.empty()) {
         return false;
     }
     return writer_(path.c_str(), picture, pictureLength);
+}
+
+EventParserKit::Scene EventParserKit::SaveScene(const unsigned char* picture, int pictureLength,
+                                                const std::string& path) {
+    if (picture == nullptr || pictureLength <= 0) {
+        return Scene::Missing;
+    }
+    if (!WriteWholeScene(picture, pictureLength, path)) {
+        result_["url"] = "";
+        return Scene::Refused;
+    }
+    StoreUrl("url", path);
+    return Scene::Saved;
 }
 
 bool EventParserKit::GridCrop(const std::string& scene, const Json::Value& box, bool zeroSizeTest,
@@ -197,7 +212,8 @@ bool EventParserKit::GridCrop(const std::string& scene, const Json::Value& box, 
     return Crop(scene, left, top, right, bottom, true, path);
 }
 
-bool EventParserKit::ResolutionCrop(const std::string& scene, const Json::Value& box, const std::string& path) const {
+bool EventParserKit::ResolutionCrop(const std::string& scene, const Json::Value& box,
+                                    const std::string& path) const {
     return Crop(scene, BoxEntry(box, 0), BoxEntry(box, 1), BoxEntry(box, 2), BoxEntry(box, 3), false, path);
 }
 

@@ -27,7 +27,8 @@ namespace Avcore {
 
 class EventParserKit {
   public:
-    EventParserKit(const ComponentContext* context, const char* folder, const PictureWriter* writer, bool crops);
+    EventParserKit(const ComponentContext* context, const char* folder, const PictureWriter* writer,
+                   bool crops);
     EventParserKit(const EventParserKit&) = delete;
     EventParserKit& operator=(const EventParserKit&) = delete;
 
@@ -63,8 +64,15 @@ class EventParserKit {
     bool WriteSlice(const Json::Value& slice, const unsigned char* picture, int pictureLength,
                     const std::string& path) const;
     bool WriteWholeScene(const unsigned char* picture, int pictureLength, const std::string& path) const;
+    // The first step of a scene-first parser: the whole scene written to `path` with its link as
+    // "url" (Saved). Missing when the event carries no picture: the parser sends nothing. Refused when
+    // the picture could not be saved (the folder is full): the event still goes to the page, with an
+    // empty "url" and no cut-outs of the scene.
+    enum class Scene { Saved, Missing, Refused };
+    Scene SaveScene(const unsigned char* picture, int pictureLength, const std::string& path);
     // A box of the 0..8192 grid (the first four entries of `box`) cut out of a saved scene.
-    bool GridCrop(const std::string& scene, const Json::Value& box, bool zeroSizeTest, const std::string& path) const;
+    bool GridCrop(const std::string& scene, const Json::Value& box, bool zeroSizeTest,
+                  const std::string& path) const;
     // A box in the device's picture grid "Resolution" [w, h]; skipped when w or h is missing or 0.
     bool ResolutionCrop(const std::string& scene, const Json::Value& box, const std::string& path) const;
     // A saved scene decoded once for many cut-outs; false when it cannot be decoded (a JPEG that

@@ -100,7 +100,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     // whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path
     // (path) must lie inside a page folder or come from the file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
-    // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, false when what it recorded could not be written whole (no file is left of it).
+    // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, also when the disk cut the recording short (the frames before are kept and "RecordDiskFull" follows), false when nothing of it could be kept.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
     // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done. A local path (path) must lie inside a page folder or come from the file dialog.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
@@ -135,8 +135,9 @@ void CRecordVideoCtrl::OnImplComLoaded() {
 
 void CRecordVideoCtrl::OnLocalFuncExit() {
     KillDiskWatch();
+    // The page is going: nothing is told.
     while (!recordings_.empty()) {
-        StopRecording(recordings_.begin()->first);
+        EndRecording(recordings_.begin()->first);
     }
 }
 
@@ -290,13 +291,26 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
     if (found == recordings_.end()) {
         return true;
     }
+    const std::string folder = found->second.folder;
+    const Ending ending = EndRecording(playerId);
+    if (ending == Ending::CutShort) {
+        TellDiskFull({folder});
+    }
+    return ending != Ending::Lost;
+}
+
+CRecordVideoCtrl::Ending CRecordVideoCtrl::EndRecording(int playerId) {
+    auto found = recordings_.find(playerId);
+    if (found == recordings_.end()) {
+        return Ending::Kept;
+    }
     const Recording recording = found->second;
     recordings_.erase(found);
     // A transcoder the frame signal already deleted (its connection went) is neither stopped nor
     // asked for its handler; the connection it had is gone with it.
     const bool exists = recording.holder->load() != Holder::Deleted;
     Partsdeck::IPlayerMgrSet::FrameDataHandler frames;
-    // A transcoder deleted with its connection stopped then; the play library leaves no file it
+    // A transcoder deleted with its connection stopped then; the play library leaves no frame it
     // could not write whole, so what stays of it is whole.
     bool whole = true;
     if (exists) {
@@ -311,24 +325,28 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
         playerMgr_->DisconnectFrameData(playerId, frames);
     }
     Release(recording);
-    const bool kept = KeepRecordedFile(recording, whole);
+    const Ending ending = KeepRecordedFile(recording, whole);
     ReleaseWritingPath(recording.path);
-    return kept;
+    return ending;
 }
 
-// What was recorded whole takes the recording's name; a file that holds nothing does not pose as a
-// recording, and one the disk did not take whole leaves nothing. False for the last.
-bool CRecordVideoCtrl::KeepRecordedFile(const Recording& recording, bool whole) {
+// What was recorded takes the recording's name: all of it, or, when the disk refused a frame, the
+// frames before it (the play library cut its file back to the last whole frame and reported the
+// failure). A file that holds nothing does not pose as a recording.
+CRecordVideoCtrl::Ending CRecordVideoCtrl::KeepRecordedFile(const Recording& recording, bool whole) {
     std::error_code error;
     const auto size = std::filesystem::file_size(recording.partPath, error);
     if (error) {
-        return false;  // the play library deleted what it could not write
+        return whole ? Ending::Kept : Ending::Lost;  // nothing came, or no whole frame reached the disk
     }
-    if (!whole || size == 0) {
+    if (size == 0) {
         DeleteRecordedFile(recording.partPath);
-        return whole;
+        return whole ? Ending::Kept : Ending::Lost;
     }
-    return KeepWholeStream(recording.partPath, recording.path);
+    if (!KeepWholeStream(recording.partPath, recording.path)) {
+        return Ending::Lost;
+    }
+    return whole ? Ending::Kept : Ending::CutShort;
 }
 
 void CRecordVideoCtrl::DeleteRecordedFile(const std::string& path) {
@@ -337,11 +355,11 @@ void CRecordVideoCtrl::DeleteRecordedFile(const std::string& path) {
     }
 }
 
-int CRecordVideoCtrl::StopAndResetButton(int playerId) {
+int CRecordVideoCtrl::StopAndResetButton(int playerId, Ending& ending) {
     // The player manager answers the window that shows the player.
     const int windowId =
         playerMgr_ && !playerMgr_->GetNodeOfPlayer.empty() ? playerMgr_->GetNodeOfPlayer(playerId) : -1;
-    StopRecording(playerId);
+    ending = EndRecording(playerId);
     auto window = windowButtons_.find(windowId);
     auto button = window == windowButtons_.end() ? buttons_.end() : buttons_.find(window->second);
     if (button != buttons_.end()) {
@@ -373,7 +391,7 @@ void CRecordVideoCtrl::KillDiskWatch() {
 }
 
 // A recording whose folder ran short stops as a closed player's does, and the page hears once
-// per folder that its disk is full.
+// per folder that its disk is full, whether the disk had refused a frame already or not.
 int CRecordVideoCtrl::OnDiskWatch(uint64_t) {
     std::vector<int> stopping;
     std::set<std::string> fullFolders;
@@ -384,19 +402,24 @@ int CRecordVideoCtrl::OnDiskWatch(uint64_t) {
         }
     }
     for (int player : stopping) {
-        FireRecordVideoEvent(StopAndResetButton(player), kNotRecording);
+        Ending ending = Ending::Kept;
+        FireRecordVideoEvent(StopAndResetButton(player, ending), kNotRecording);
     }
-    for (const std::string& folder : fullFolders) {
-        Json::Value params;
-        params["path"] = folder;
-        // The page hears of the full folder as a download's is reported.
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
-    }
+    TellDiskFull(fullFolders);
     if (recordings_.empty()) {
         diskTimer_ = 0;
         return -1;
     }
     return 1;
+}
+
+void CRecordVideoCtrl::TellDiskFull(const std::set<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        Json::Value params;
+        params["path"] = folder;
+        // The page hears of the full folder as a download's is reported.
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    }
 }
 
 bool CRecordVideoCtrl::OnPlayerStatus(int windowId, int playerId,
@@ -531,9 +554,16 @@ bool CRecordVideoCtrl::ControlRecordingVideoIn(const char* path, int format, boo
 bool CRecordVideoCtrl::ControlRecordingOfAllVideo(bool enable, int format, const char* path) {
     // Off ends every recording, also of windows no longer shown after a layout change.
     if (!enable) {
+        std::set<std::string> cutShort;
         while (!recordings_.empty()) {
-            StopAndResetButton(recordings_.begin()->first);
+            const std::string folder = recordings_.begin()->second.folder;
+            Ending ending = Ending::Kept;
+            StopAndResetButton(recordings_.begin()->first, ending);
+            if (ending == Ending::CutShort) {
+                cutShort.insert(folder);
+            }
         }
+        TellDiskFull(cutShort);
         return true;
     }
     if (RecordingFolder(path == nullptr ? "" : path).empty() && path != nullptr && path[0] != '\0') {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -63,8 +64,9 @@ class CRecordVideoCtrl {
 
     // 0 started, -1 rejected, failed or too little free space, -2 the directory could not be made.
     int StartRecording(int formatIndex, int playerId, const char* path);
-    // True, also for a player that was not recording; false when the recording could not be written
-    // whole (nothing is left of it).
+    // True, also for a player that was not recording and for a recording the disk cut short (its
+    // frames up to the refused one are kept, and the page hears "RecordDiskFull"); false when nothing
+    // of the recording could be kept.
     bool StopRecording(int playerId);
     bool IsRecording(int playerId) const { return recordings_.count(playerId) != 0; }
 
@@ -85,6 +87,8 @@ class CRecordVideoCtrl {
     int OnButtonClick(int buttonId, int value, int state);
 
   private:
+    // How a recording ended: its file kept whole, kept up to the frame the disk refused, or lost.
+    enum class Ending { Kept, CutShort, Lost };
     struct Recording {
         IRecordTranscoder* transcoder;
         HolderState holder;
@@ -111,14 +115,18 @@ class CRecordVideoCtrl {
     int PlayerOf(int nodeIndex, int viewIndex);
     const char* StoragePath(const char* key);
     static void Release(const Recording& recording);
-    bool KeepRecordedFile(const Recording& recording, bool whole);
+    // The recording's end without a word to the page.
+    Ending EndRecording(int playerId);
+    Ending KeepRecordedFile(const Recording& recording, bool whole);
     void DeleteRecordedFile(const std::string& path);
     bool HasRecordingSpace(const std::string& folder);
     void WatchDiskSpace();
     int OnDiskWatch(uint64_t timerId);
     void KillDiskWatch();
-    // Stops a player's recording and sets the record button of its window back; the window's node.
-    int StopAndResetButton(int playerId);
+    // Ends a player's recording and sets the record button of its window back; the window's node.
+    int StopAndResetButton(int playerId, Ending& ending);
+    // "RecordDiskFull" once for each folder.
+    void TellDiskFull(const std::set<std::string>& folders);
     void FireRecordVideoEvent(int nodeIndex, int buttonStatus);
     const char* ButtonTip();
     bool IsProductField(const char* field);

@@ -12,7 +12,8 @@ class IRecordTranscoder {
     // is not used.
     virtual bool Start(int sourcePort, const char* path, const char* directory, const char* fileName) = 0;
     // True when what was recorded reached the disk whole (also when nothing was recording); false
-    // when the play library could not write it whole, and then it left no file.
+    // when the play library could not write it whole: its file then ends at the last whole frame
+    // before the one the disk refused, or is gone when it held none.
     virtual bool Stop() = 0;
     virtual bool IsRunning() const = 0;
     // The handler the recording control connects to the player's frame data, only so that the

@@ -201,17 +201,25 @@ void PlayPort::WriteRecordLocked(const std::vector<uint8_t>& bytes) {
         return;
     }
     ++recordedFrames_;
+    recordedBytes_ += bytes.size();
 }
 
-// A frame the disk did not take cuts the file: nothing after it counts, so the file goes at once
-// and the stop reports the failure.
+// A frame the disk did not take ends the recording: the file keeps the frames written whole before
+// it (what reached the disk of the refused one is cut off), the stop reports the failure, and a file
+// with no whole frame, or one that cannot be cut back and closed, goes.
 void PlayPort::FailRecordLocked() {
-    if (record_ != nullptr) {
-        std::fclose(record_);
-        record_ = nullptr;
-    }
-    std::remove(recordPath_.c_str());
     recordFailed_ = true;
+    if (record_ == nullptr) {
+        return;
+    }
+    const int descriptor = ::fileno(record_);
+    bool kept = ::ftruncate(descriptor, static_cast<off_t>(recordedBytes_)) == 0;
+    kept = ::fsync(descriptor) == 0 && kept;
+    kept = std::fclose(record_) == 0 && kept;
+    record_ = nullptr;
+    if (!kept || recordedFrames_ == 0) {
+        std::remove(recordPath_.c_str());
+    }
 }
 
 ReelcastApi::ErrorCode PlayPort::CloseRecordLocked() {
@@ -891,8 +899,8 @@ void PlayPort::DeliverDecoded(const Streamformat::FrameHeader& header, const Str
 }
 
 // The second region shows its own dewarped picture when the library makes one, else the frame.
-void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Streamformat::Picture* secondPicture,
-                               const Callbacks& hooks) {
+void PlayPort::RenderToWindows(const Streamformat::Picture& picture,
+                               const Streamformat::Picture* secondPicture, const Callbacks& hooks) {
     intptr_t window = 0;
     intptr_t second = 0;
     int region[4];
@@ -1133,12 +1141,15 @@ bool PlayPort::StartRecord(const std::string& path, int container) {
     if (file == nullptr) {
         return false;
     }
+    // Each frame goes to the disk as it comes, so that the frames it took are known when it refuses one.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::lock_guard<std::mutex> lock(mutex_);
     CloseRecordLocked();  // a new recording ends the earlier one as a stop would
     record_ = file;
     recordPath_ = path;
     recordContainer_ = container;
     recordedFrames_ = 0;
+    recordedBytes_ = 0;
     return true;
 }
 

@@ -101,8 +101,9 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
 
     // Recording: a stream port writes the frames it receives, a file port the frames it plays
     // (re-encoded at the scale size when one is set). Every write and the close are checked: a frame
-    // the disk does not take, or a close that fails, deletes the file, and the stop answers
-    // kErrorFile; kErrorWrongState when there was no recording, kErrorNone when the file is whole.
+    // the disk does not take ends the file at the last whole frame before it (and deletes a file
+    // without one), a close that fails deletes the file, and then the stop answers kErrorFile;
+    // kErrorWrongState when there was no recording, kErrorNone when the file is whole.
     bool StartRecord(const std::string& path, int container);
     ReelcastApi::ErrorCode StopRecord();
     void SetInt32(int key, int value);
@@ -226,10 +227,11 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
 
     // Recording.
     FILE* record_ = nullptr;
-    bool recordFailed_ = false;  // a write failed since the start: the file is gone
+    bool recordFailed_ = false;  // a write failed since the start: the file ends at its last whole frame
     std::string recordPath_;
     int recordContainer_ = 0;
     uint64_t recordedFrames_ = 0;
+    uint64_t recordedBytes_ = 0;  // the frames the disk took whole
     int recordFrameRate_ = 0;
     int recordAudioRate_ = 0;
 

@@ -1,7 +1,10 @@
 // Event pictures into a full reception folder, as a page receives them over the WebSocket: the
-// reception folder lies on a small file system with no byte free (a tmpfs mounted by the test, which
-// needs root). The device's face detection and face recognition still reach the page, each with an
-// empty picture link; "RecordDiskFull" names the folder once, and no picture file is left behind.
+// reception folder lies on a small file system (a tmpfs mounted by the test, which needs root) with no
+// byte free, and then on one whose every inode is used while gigabytes are free (so the folder looks
+// roomy to the reception's disk check and only the refused pictures can tell the page). The device's
+// face detection, face recognition and speeding vehicle (whose parser saves the scene first and cuts
+// from it) still reach the page, each with an empty picture link and no cut-out; "RecordDiskFull"
+// names the folder once, and no picture file is left behind.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -18,7 +21,7 @@ try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.
 if (typeof process.getuid !== 'function' || process.getuid() !== 0) { h.skip('mounting a small file system needs root'); }
 
 // Takes every free byte of the folder's file system with one file.
-function fill(folder) {
+function fillBytes(folder) {
   const descriptor = fs.openSync(path.join(folder, 'filler'), 'a');
   const block = Buffer.alloc(4096, 0x66);
   try {
@@ -31,13 +34,24 @@ function fill(folder) {
   fs.closeSync(descriptor);
 }
 
-async function main() {
-  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
+// Takes every free inode of the folder's file system with empty files; its bytes stay free.
+function fillInodes(folder) {
+  for (let n = 0; ; ++n) {
+    try { fs.closeSync(fs.openSync(path.join(folder, 'inode-' + n), 'wx')); } catch (error) { return; }
+  }
+}
+
+const FULL = [
+  { name: 'no byte free', options: 'size=2m', fill: fillBytes },
+  { name: 'no inode free', options: 'size=8g,nr_inodes=32', fill: fillInodes },
+];
+
+async function run(out, full) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-full-e2e-'));
   const small = path.join(folder, 'small');
   fs.mkdirSync(small);
   try {
-    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=2m', 'tmpfs', small], { stdio: 'pipe' });
+    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', full.options, 'tmpfs', small], { stdio: 'pipe' });
   } catch (error) {
     fs.rmSync(folder, { recursive: true, force: true });
     h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
@@ -45,13 +59,12 @@ async function main() {
   const { files: pictures } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];
-  let ok = false;
   try {
     const page = new h.PageSession((await h.openPageClient(WebSocket, service.port, opened)).socket, { callMs: 30000 });
     const live = path.join(small, 'live');
     const reception = path.join(live, 'Gate camera_SIM0000108');
-    ok = await h.runChecks([
-      ['the page starts the reception into a folder with no byte free', async () => {
+    return await h.runChecks([
+      [full.name + ': the page starts the reception into the full folder', async () => {
         assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
         assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
         await page.call('NoticeInitializedSignal', {});
@@ -59,11 +72,11 @@ async function main() {
         assert.ok(await page.call('StartHttpServer', {}) > 0);
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
         fs.mkdirSync(reception, { recursive: true });
-        fill(small);
+        full.fill(small);
         assert.ok(await page.call('LoginDevice', DEVICE) > 0);
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
       }],
-      ['each face event reaches the page with an empty link, and "RecordDiskFull" comes once', async () => {
+      [full.name + ': each event reaches the page with an empty link, and "RecordDiskFull" comes once', async () => {
         await page.until(() => page.firstEvent('FRPictureUrl'), 10000, '"FRPictureUrl"');
         const faces = page.events.filter((e) => e.event === 'FDPictureUrl');
         assert.strictEqual(faces.length, 2, 'the detection and the recognition\'s face');
@@ -75,11 +88,16 @@ async function main() {
         const match = JSON.parse(page.firstEvent('FRPictureUrl').params.info);
         assert.strictEqual(match.url, '');
         assert.strictEqual(match.Candidate[0].Name, 'Ann Lee');
-        // The junction after the faces: every event of the round has been handled.
-        await page.until(() => page.firstEvent('TrafficJunction'), 10000, '"TrafficJunction"');
-        const full = page.events.filter((e) => e.event === 'RecordDiskFull');
-        assert.strictEqual(full.length, 1, JSON.stringify(full));
-        assert.strictEqual(full[0].params.path, reception);
+        // The speeding vehicle comes last: every event of the round has been handled.
+        const speeding = await page.until(() => page.firstEvent('TrafficOverSpeed'), 10000, '"TrafficOverSpeed"');
+        const params = JSON.parse(speeding.params);
+        assert.strictEqual(params.url, '', speeding.params);
+        assert.deepStrictEqual(Object.keys(params).filter((key) => key.startsWith('url')), ['url'], 'no cut-out: ' + speeding.params);
+        assert.strictEqual(params.data.EventID, 7, 'the rest of the event as ever');
+        assert.ok(page.firstEvent('TrafficJunction'), 'the junction came before it');
+        const fullEvents = page.events.filter((e) => e.event === 'RecordDiskFull');
+        assert.strictEqual(fullEvents.length, 1, JSON.stringify(fullEvents));
+        assert.strictEqual(fullEvents[0].params.path, reception);
         const left = fs.readdirSync(reception);
         assert.deepStrictEqual(left, [], 'no picture file, empty or cut: ' + left);
       }],
@@ -89,6 +107,14 @@ async function main() {
     await service.stop();
     try { childProcess.execFileSync('umount', ['-l', small], { stdio: 'pipe' }); } catch (error) { /* already gone */ }
     fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
+  let ok = true;
+  for (const full of FULL) {
+    ok = (await run(out, full)) && ok;
   }
   process.exit(ok ? 0 : 1);
 }

@@ -1,20 +1,23 @@
 // Customer facts through the page methods and ICustomerInfoSet.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/core/CCustomerInfor.h"
 #include "media/core/tests/MediaHost.h"
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
+#include "platform/tests/BytesWritten.h"
 
 namespace {
 
-using MediaTesting::MediaHost;
 using FoundationTesting::ScopedPageFileFolders;
+using MediaTesting::MediaHost;
 
 class CustomerFactsTest : public MediaHost {
   protected:
@@ -81,7 +84,8 @@ TEST_F(CustomerFactsTest, PageMethodTable) {
         Json::Value expected;
         // "@" stands for the test's folder, which the page may use.
         const auto withFolder = [this](std::string text) {
-            for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + tempDir_.size())) {
+            for (auto at = text.find('@'); at != std::string::npos;
+                 at = text.find('@', at + tempDir_.size())) {
                 text.replace(at, 1, tempDir_);
             }
             return text;
@@ -195,6 +199,83 @@ TEST_F(CustomerFactsTest, FilesThroughTheHostFileService) {
     EXPECT_TRUE(Result("RemoveFile", Params({{"fileName", text}})).asBool());
     struct stat info {};
     EXPECT_NE(::stat(text.c_str(), &info), 0);
+}
+
+// A few bytes appended through the page to a long file go to the file itself: no copy of it is
+// written (the file of 100 MiB is sparse, but a copy would write every byte of it).
+TEST_F(CustomerFactsTest, AnAppendThroughThePageWritesOnlyItsBytes) {
+    const std::string text = tempDir_ + "/long.log";
+    const std::string data = tempDir_ + "/long.bin";
+    const std::uintmax_t size = 100u << 20;
+    for (const std::string& path : {text, data}) {
+        std::ofstream{path};
+        std::filesystem::resize_file(path, size);
+    }
+    std::uintmax_t written = PlatformTesting::BytesWrittenByProcess();
+    EXPECT_EQ(
+        Result("WriteFile", Params({{"fileName", text}, {"data", "9 bytes.\n"}, {"mode", "ab"}})).asInt(), 9);
+    EXPECT_LT(PlatformTesting::BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
+    EXPECT_EQ(std::filesystem::file_size(text), size + 9);
+    written = PlatformTesting::BytesWrittenByProcess();
+    EXPECT_TRUE(Result("WriteBase64Data", Params({{"path", data}, {"data", "OSBieXRlcy4K"}, {"mode", "ab"}}))
+                    .asBool());
+    EXPECT_LT(PlatformTesting::BytesWrittenByProcess() - written, 1u << 20) << "no copy of the file";
+    EXPECT_EQ(std::filesystem::file_size(data), size + 9);
+}
+
+// A folder of its own right in /tmp with a name of three characters, so that the path of a name of
+// 250 bytes in it stays within the 260 characters of the page methods.
+class ShortFolder {
+  public:
+    ShortFolder() {
+        std::random_device random;
+        const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
+            std::string name = "/tmp/";
+            for (int i = 0; i < 3; ++i) {
+                name += letters[random() % (sizeof letters - 1)];
+            }
+            if (::mkdir(name.c_str(), 0700) == 0) {
+                path_ = name;
+            }
+        }
+    }
+    ~ShortFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    ShortFolder(const ShortFolder&) = delete;
+    ShortFolder& operator=(const ShortFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A name of 250 bytes, written anew and appended to, through both page writers: the helper's
+// temporary beside it fits the file system's limit as the name itself does.
+TEST_F(CustomerFactsTest, LongNamesAreWrittenThroughThePageWriters) {
+    ShortFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    ScopedPageFileFolders folders(tempDir_ + "/short.json", {folder.Path()});
+    const std::string text = folder.Path() + "/" + std::string(246, 't') + ".txt";
+    const std::string data = folder.Path() + "/" + std::string(246, 'd') + ".bin";
+    ASSERT_LE(text.size(), 260u);
+    EXPECT_EQ(Result("WriteFile", Params({{"fileName", text}, {"data", "first"}, {"mode", "wb"}})).asInt(),
+              5);
+    EXPECT_EQ(Result("WriteFile", Params({{"fileName", text}, {"data", "+next"}, {"mode", "ab"}})).asInt(),
+              5);
+    EXPECT_EQ(ReadAll(text), "first+next");
+    EXPECT_TRUE(
+        Result("WriteBase64Data", Params({{"path", data}, {"data", "YWI="}, {"mode", "wb"}})).asBool());
+    EXPECT_TRUE(
+        Result("WriteBase64Data", Params({{"path", data}, {"data", "Y2Q="}, {"mode", "ab"}})).asBool());
+    EXPECT_EQ(ReadAll(data), "abcd");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        left.push_back(entry.path().string());
+    }
+    EXPECT_EQ(left.size(), 2u) << "no temporary left";
 }
 
 // A file outside the folders a page may use is neither read, written nor removed, whichever way the

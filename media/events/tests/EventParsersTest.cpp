@@ -44,6 +44,9 @@ class EventParsersTest : public EventsHost {
         writer_.bind(this, &EventParsersTest::Write);
     }
     bool Write(const char* path, const unsigned char* data, int length) {
+        if (refuse_) {
+            return false;  // as a full folder does
+        }
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), length);
         return static_cast<bool>(out);
@@ -118,20 +121,53 @@ class EventParsersTest : public EventsHost {
 
     fs::path pictures_;
     Avcore::PictureWriter writer_;
+    bool refuse_ = false;
 };
 
 TEST_F(EventParsersTest, CodesSelectTheirParsers) {
-    const char* codes[] = {"CityMotorParking", "FireDetection", "HumanTrait", "WorkClothesDetection",
-                           "SmartKitchenClothesDetection", "ManStandDetection", "ParkingDetection", "SmokeDetection",
-                           "TrafficAccident", "AnimalDetection", "TrafficU-Turn", "TrafficBacking",
-                           "TrafficPedestrainPriority", "TrafficWrongRoute", "TrafficTruckforbid", "TrafficUnderSpeed",
-                           "TrafficWithoutSafeBelt", "TrafficJam", "TrafficQueueJump", "TrafficVehicleInRoute",
-                           "TrafficYellowPlateInLane", "TrafficVehicleInBusRoute", "TrafficOverSpeed", "TrafficOverLine",
-                           "TrafficOverYellowLine", "TrafficRetrograde", "TrafficCrossLane", "TrafficManualSnap",
-                           "TrafficJunction", "TrafficParking", "TrafficParkingB", "TrafficParkingC", "TrafficParkingD",
-                           "TrafficParkingManual", "TrafficParkingSpaceNoParking", "TrafficParkingSpaceParking",
-                           "CarDrivingInOut", "TrafficPedestrain", "TrafficRoadBlock", "TrafficRoadConstruction",
-                           "TrafficThrow", "FogDetection", "WorkStatDetection"};
+    const char* codes[] = {"CityMotorParking",
+                           "FireDetection",
+                           "HumanTrait",
+                           "WorkClothesDetection",
+                           "SmartKitchenClothesDetection",
+                           "ManStandDetection",
+                           "ParkingDetection",
+                           "SmokeDetection",
+                           "TrafficAccident",
+                           "AnimalDetection",
+                           "TrafficU-Turn",
+                           "TrafficBacking",
+                           "TrafficPedestrainPriority",
+                           "TrafficWrongRoute",
+                           "TrafficTruckforbid",
+                           "TrafficUnderSpeed",
+                           "TrafficWithoutSafeBelt",
+                           "TrafficJam",
+                           "TrafficQueueJump",
+                           "TrafficVehicleInRoute",
+                           "TrafficYellowPlateInLane",
+                           "TrafficVehicleInBusRoute",
+                           "TrafficOverSpeed",
+                           "TrafficOverLine",
+                           "TrafficOverYellowLine",
+                           "TrafficRetrograde",
+                           "TrafficCrossLane",
+                           "TrafficManualSnap",
+                           "TrafficJunction",
+                           "TrafficParking",
+                           "TrafficParkingB",
+                           "TrafficParkingC",
+                           "TrafficParkingD",
+                           "TrafficParkingManual",
+                           "TrafficParkingSpaceNoParking",
+                           "TrafficParkingSpaceParking",
+                           "CarDrivingInOut",
+                           "TrafficPedestrain",
+                           "TrafficRoadBlock",
+                           "TrafficRoadConstruction",
+                           "TrafficThrow",
+                           "FogDetection",
+                           "WorkStatDetection"};
     static_assert(std::size(codes) == 43);
     for (const char* code : codes) {
         EXPECT_TRUE(Parser(code)) << code;
@@ -144,8 +180,8 @@ TEST_F(EventParsersTest, CodesSelectTheirParsers) {
 }
 
 TEST_F(EventParsersTest, FrameWithoutPicturesAsATable) {
-    for (const char* code : {"TrafficAccident", "HumanTrait", "CarDrivingInOut", "CityMotorParking", "TrafficJunction",
-                             "WorkStatDetection"}) {
+    for (const char* code : {"TrafficAccident", "HumanTrait", "CarDrivingInOut", "CityMotorParking",
+                             "TrafficJunction", "WorkStatDetection"}) {
         Json::Value event = Event(code, 3);
         event["Data"]["Name"] = "P1";
         bool handled = false;
@@ -161,7 +197,8 @@ TEST_F(EventParsersTest, FrameWithoutPicturesAsATable) {
     for (const char* code : {"FireDetection", "ManStandDetection", "TrafficOverSpeed", "TrafficParking",
                              "TrafficPedestrain", "TrafficThrow"}) {
         bool handled = true;
-        EXPECT_TRUE(Run(Event(code), {}, &handled).isNull()) << "a scene-first parser without pictures: " << code;
+        EXPECT_TRUE(Run(Event(code), {}, &handled).isNull())
+            << "a scene-first parser without pictures: " << code;
         EXPECT_FALSE(handled) << code;
     }
     auto parser = Parser("TrafficAccident");
@@ -169,11 +206,90 @@ TEST_F(EventParsersTest, FrameWithoutPicturesAsATable) {
     EXPECT_FALSE(parser->Handle(nullptr, nullptr, 0));
 }
 
+// A scene-first parser whose scene the writer refuses (a full folder) still sends its event, with an
+// empty "url" and no cut-out of the scene, even where a picture of the scene's name lies from before.
+TEST_F(EventParsersTest, ARefusedSceneSendsTheEventWithAnEmptyLinkAndNoCuts) {
+    const char* codes[] = {"FireDetection",
+                           "SmokeDetection",
+                           "ParkingDetection",
+                           "AnimalDetection",
+                           "ManStandDetection",
+                           "TrafficU-Turn",
+                           "TrafficBacking",
+                           "TrafficPedestrainPriority",
+                           "TrafficWrongRoute",
+                           "TrafficTruckforbid",
+                           "TrafficUnderSpeed",
+                           "TrafficWithoutSafeBelt",
+                           "TrafficJam",
+                           "TrafficQueueJump",
+                           "TrafficVehicleInRoute",
+                           "TrafficYellowPlateInLane",
+                           "TrafficVehicleInBusRoute",
+                           "TrafficOverSpeed",
+                           "TrafficOverLine",
+                           "TrafficOverYellowLine",
+                           "TrafficRetrograde",
+                           "TrafficCrossLane",
+                           "TrafficManualSnap",
+                           "TrafficParking",
+                           "TrafficParkingB",
+                           "TrafficParkingC",
+                           "TrafficParkingD",
+                           "TrafficParkingManual",
+                           "TrafficPedestrain",
+                           "TrafficRoadBlock",
+                           "TrafficRoadConstruction",
+                           "TrafficThrow",
+                           "FogDetection"};
+    const std::vector<uint8_t> scene = Jpeg(320, 180);
+    for (const char* code : codes) {
+        SCOPED_TRACE(code);
+        Json::Value event = Event(code, 2);
+        Json::Value& data = event["Data"];
+        data["Class"] = "Normal";
+        data["Object"]["ObjectType"] = "Plate";
+        data["Object"]["BoundingBox"] = Box(0, 0, 4096, 4096);
+        data["Vehicle"]["Category"] = "Passerby";
+        data["Vehicle"]["BoundingBox"] = Box(0, 0, 4096, 4096);
+        data["ManList"][0]["BoundingBox"] = Box(0, 0, 4096, 4096);
+        refuse_ = false;
+        const Json::Value saved = Run(event, scene);
+        ASSERT_TRUE(saved.isMember("url"));
+        std::size_t links = 0;
+        for (const std::string& key : saved.getMemberNames()) {
+            links += key.rfind("url", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(links, 1u) << "with room, the scene is cut";
+        for (const std::string& file : FilesIn(pictures_)) {
+            fs::remove(pictures_ / file);
+        }
+        // The scene of the first run stays where the next one's would go.
+        { std::ofstream(FileOf(saved["url"]), std::ios::binary) << std::string(scene.begin(), scene.end()); }
+
+        refuse_ = true;
+        bool handled = false;
+        const Json::Value params = Run(event, scene, &handled);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(params["channel"], 2);
+        EXPECT_EQ(params["data"]["Object"]["ObjectType"], "Plate") << "the rest of the event as ever";
+        ASSERT_TRUE(params.isMember("url"));
+        EXPECT_EQ(params["url"], "");
+        for (const std::string& key : params.getMemberNames()) {
+            EXPECT_TRUE(key == "url" || key.rfind("url", 0) != 0) << key;
+        }
+        EXPECT_EQ(FilesIn(pictures_).size(), 1u) << "no cut-out written";
+        fs::remove(FileOf(saved["url"]));
+    }
+    refuse_ = false;
+}
+
 TEST_F(EventParsersTest, TimeGivesTheStamp) {
     const std::vector<uint8_t> scene = Jpeg(64, 36);
     Json::Value event = Event("TrafficAccident");
     Json::Value params = Run(event, scene);
-    EXPECT_NE(FileOf(params["url"]).filename().string().find("_20190304123456_"), std::string::npos) << params["url"];
+    EXPECT_NE(FileOf(params["url"]).filename().string().find("_20190304123456_"), std::string::npos)
+        << params["url"];
     event.removeMember("Time");
     params = Run(event, scene);
     EXPECT_FALSE(params.isMember("time"));
@@ -228,7 +344,8 @@ TEST_F(EventParsersTest, FireBoxAsATable) {
     whole["Data"]["Object"]["ObjectType"] = "Vehicle";
     whole["Data"]["Object"]["BoundingBox"] = Box(0, 0, 8192, 8192);
     const Json::Value params = Run(whole, scene);
-    EXPECT_EQ(SizeOf(params["urlSmoke"]), (std::pair<int, int>{1920, 1080})) << "the parking cut under urlSmoke";
+    EXPECT_EQ(SizeOf(params["urlSmoke"]), (std::pair<int, int>{1920, 1080}))
+        << "the parking cut under urlSmoke";
 }
 
 TEST_F(EventParsersTest, ManStandCutsEachListedPersonWithABox) {
@@ -241,8 +358,10 @@ TEST_F(EventParsersTest, ManStandCutsEachListedPersonWithABox) {
     people.append(Json::Value(Json::objectValue))["BoundingBox"] = Box(4096, 0, 8192, 8192);
     const Json::Value params = Run(event, Jpeg(320, 180));
     ASSERT_EQ(params["urlManList"].size(), 2u);
-    EXPECT_EQ(FileOf(params["urlManList"][0]).filename().string(), "StereoBehavior-ManStandDetection-9-0.jpg");
-    EXPECT_EQ(FileOf(params["urlManList"][1]).filename().string(), "StereoBehavior-ManStandDetection-9-2.jpg");
+    EXPECT_EQ(FileOf(params["urlManList"][0]).filename().string(),
+              "StereoBehavior-ManStandDetection-9-0.jpg");
+    EXPECT_EQ(FileOf(params["urlManList"][1]).filename().string(),
+              "StereoBehavior-ManStandDetection-9-2.jpg");
     EXPECT_EQ(SizeOf(params["urlManList"][1]), (std::pair<int, int>{160, 180}));
 }
 
@@ -290,7 +409,8 @@ TEST_F(EventParsersTest, CityParkingNamesItsFilesWithTheStatus) {
     event["Data"]["Objects"].append(vehicle);
     Json::Value params = Run(event, buffer.bytes);
     for (const char* key : {"url", "urlMotor"}) {
-        EXPECT_NE(FileOf(params[key]).filename().string().find("_City parking(Leave)_"), std::string::npos) << params[key];
+        EXPECT_NE(FileOf(params[key]).filename().string().find("_City parking(Leave)_"), std::string::npos)
+            << params[key];
     }
     EXPECT_NE(FileOf(params["url"]).string().find("_17.jpg"), std::string::npos);
     event["Data"].removeMember("Objects");
@@ -352,9 +472,8 @@ TEST_F(EventParsersTest, JunctionAsATable) {
         bool resolution;
         std::vector<std::string> keys;
     };
-    const Case cases[] = {{true, true, {"urlCar", "urlCarPano"}},
-                          {false, true, {"urlCarPano"}},
-                          {true, false, {"urlCarPano"}}};
+    const Case cases[] = {
+        {true, true, {"urlCar", "urlCarPano"}}, {false, true, {"urlCarPano"}}, {true, false, {"urlCarPano"}}};
     const std::vector<uint8_t> scene = Jpeg(3840, 2160);
     for (const Case& c : cases) {
         Buffer buffer;

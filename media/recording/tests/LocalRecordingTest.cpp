@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -19,6 +21,7 @@
 #include "media/recording/tests/TimersFake.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/panekit/PanekitApi.h"
+#include "sdkshelf/streamformat/FrameParser.h"
 
 namespace {
 
@@ -327,7 +330,8 @@ TEST_F(LocalRecordingTest, ClosingTheRecordingPlayerStopsItsRecording) {
 struct HeldFrameConnection {
     Partsdeck::IPlayerMgrSet::Destructor* owner = nullptr;
     int disconnects = 0;
-    bool Connect(int, Partsdeck::IPlayerMgrSet::FrameDataHandler, Partsdeck::IPlayerMgrSet::Destructor* kept) {
+    bool Connect(int, Partsdeck::IPlayerMgrSet::FrameDataHandler,
+                 Partsdeck::IPlayerMgrSet::Destructor* kept) {
         owner = kept;
         return true;
     }
@@ -463,6 +467,20 @@ TEST_F(LocalRecordingTest, OneNameMadeTwiceGivesTwoFiles) {
     }
 }
 
+// The frames of a recorded file, -1 when any byte of it is not part of a whole frame.
+int WholeFramesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Streamformat::FrameParser parser;
+    parser.Feed(bytes.data(), bytes.size());
+    int frames = 0;
+    Streamformat::Frame frame;
+    while (parser.Next(frame)) {
+        ++frames;
+    }
+    return parser.PendingBytes() == 0 && parser.SkippedBytes() == 0 ? frames : -1;
+}
+
 // The free space of the folder, as the control's probe sees it: plenty until the test takes it.
 struct FreeSpace {
     std::atomic<uint64_t> bytes{uint64_t{1} << 40};
@@ -588,34 +606,76 @@ TEST_F(LocalRecordingDiskTest, RecordingOfAllVideoOffStopsWindowsNoLongerShown) 
 
 }  // namespace
 
-// A recording the disk does not take whole (a real small disk that fills while the window records,
-// in the stream's own format and in one the play library converts to): the stop answers false and
-// leaves neither the recording's name nor its .part; the recording made whole before it in the same
-// folder stays as it was.
-TEST_F(LocalRecordingDiskTest, ARecordingTheDiskDoesNotTakeWholeAnswersFalseAndLeavesNoFile) {
+// A recording whose disk fills (a real small disk filled while the window records, in the stream's
+// own format and in one the play library converts to), stopped by the page before the next watch or
+// by the watch: the stop answers true, the frames written before the refused one keep the
+// recording's name and play (the refused frame's part is cut off), no .part is left, "RecordDiskFull"
+// names the folder once, and the recording made before it in the same folder stays as it was.
+TEST_F(LocalRecordingDiskTest, ARecordingWhoseDiskFillsKeepsItsWholeFramesUnderItsName) {
+    for (const bool byTheWatch : {false, true}) {
+        for (const int format : {0, 3}) {
+            SCOPED_TRACE(std::string(byTheWatch ? "the watch" : "the page") + " stops format " +
+                         std::to_string(format));
+            PlatformTesting::SmallFolder disk(2u << 20);
+            if (!disk.Mounted()) {
+                GTEST_SKIP() << disk.Why();
+            }
+            // The small disk is a folder the page may use as well.
+            const std::string settings = folder_.string() + ".small.settings.json";
+            FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
+            space_.bytes = uint64_t{1} << 40;
+            ClearTexts();
+            const int player = ConnectLive();
+            ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+            ASSERT_TRUE(FeedLive(3));
+            ASSERT_TRUE(recorder_->StopRecording(player));
+            const auto before = disk.Files();
+            ASSERT_EQ(before.size(), 1u);
+            EXPECT_EQ(fs::path(before.begin()->first).extension(), format == 0 ? ".dav" : ".mp4");
+
+            ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+            ASSERT_TRUE(FeedLive(4));
+            disk.Fill();
+            ASSERT_TRUE(FeedLive(12));
+            if (byTheWatch) {
+                space_.bytes = 1024;
+                timers_.Fire(Watch());
+            } else {
+                EXPECT_TRUE(recorder_->StopRecording(player));
+            }
+            EXPECT_FALSE(recorder_->IsRecording(player));
+            const auto after = disk.Files();
+            ASSERT_EQ(after.size(), 2u) << "the earlier recording and the one cut short";
+            for (const auto& [name, size] : after) {
+                EXPECT_NE(fs::path(name).extension(), ".part") << name;
+                EXPECT_GT(PlayBackFrames(disk.Path() / name), 0) << name;
+                EXPECT_GT(WholeFramesOf(disk.Path() / name), 0) << name << ": whole frames, no cut one";
+            }
+            EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+            const auto full = Events("RecordDiskFull");
+            ASSERT_EQ(full.size(), 1u);
+            EXPECT_EQ(full[0]["params"]["path"].asString(), disk.Path().string());
+        }
+    }
+}
+
+// A recording that holds no whole frame when the disk refuses one is removed: its stop answers false
+// and leaves neither its name nor its .part.
+TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskAnswersFalseAndLeavesNoFile) {
     for (const int format : {0, 3}) {
         SCOPED_TRACE(format);
         PlatformTesting::SmallFolder disk(2u << 20);
         if (!disk.Mounted()) {
             GTEST_SKIP() << disk.Why();
         }
-        // The small disk is a folder the page may use as well.
         const std::string settings = folder_.string() + ".small.settings.json";
         FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
         const int player = ConnectLive();
         ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
-        ASSERT_TRUE(FeedLive(3));
-        ASSERT_TRUE(recorder_->StopRecording(player));
-        const auto before = disk.Files();
-        ASSERT_EQ(before.size(), 1u);
-        EXPECT_EQ(fs::path(before.begin()->first).extension(), format == 0 ? ".dav" : ".mp4");
-
-        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
-        ASSERT_TRUE(FeedLive(2));
         disk.Fill();
-        ASSERT_TRUE(FeedLive(12));
+        ASSERT_TRUE(FeedLive(6));
         EXPECT_FALSE(recorder_->StopRecording(player));
         EXPECT_FALSE(recorder_->IsRecording(player));
-        EXPECT_EQ(disk.Files(), before);
+        EXPECT_TRUE(disk.Files().empty());
     }
 }

@@ -3,9 +3,11 @@
 #include "sdkshelf/panekit/PictureFiles.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/PictureBound.h"
 #include "platform/Raster.h"
@@ -26,7 +28,9 @@ class PictureFilesTest : public ::testing::Test {
         return path.string();
     }
 
-    const fs::path folder_ = fs::path(::testing::TempDir()) / "picture-files-test";
+    // A folder of this process's own: the tests of this file run side by side.
+    const fs::path folder_ =
+        fs::path(::testing::TempDir()) / ("picture-files-test-" + std::to_string(::getpid()));
 };
 
 TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAreAllocated) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,7 +283,8 @@ TEST_F(ReelcastTest, BitmapGrabsAtTheAskedSizeHoldTheFrameBottomRowFirst) {
         for (int x = 0; x < kWidth; x += 7) {
             const Streamformat::Rgb bottom = expected.PixelAt(x, kHeight - 1);
             const auto* pixel = reinterpret_cast<const uint8_t*>(buffer.data()) + 54 + x * 3;
-            ASSERT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{bottom.b, bottom.g, bottom.r}))
+            ASSERT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}),
+                      (std::vector<int>{bottom.b, bottom.g, bottom.r}))
                 << "column " << x;
         }
     }
@@ -311,7 +312,8 @@ TEST_F(ReelcastTest, AnalysisDataCarriesItsFrameKeyAsKindFourGivesIt) {
         auto* p = static_cast<Probe*>(user);
         int32_t key = 0;
         int returned = 0;
-        REEL(*p->lib, QueryInfo)(port, ReelcastApi::kQueryFrameStamp, reinterpret_cast<char*>(&key), 4, &returned);
+        REEL(*p->lib, QueryInfo)
+        (port, ReelcastApi::kQueryFrameStamp, reinterpret_cast<char*>(&key), 4, &returned);
         std::lock_guard<std::mutex> lock(p->mutex);
         p->drawnKeys.push_back(key);
     };
@@ -333,8 +335,8 @@ TEST_F(ReelcastTest, AnalysisDataCarriesItsFrameKeyAsKindFourGivesIt) {
     EXPECT_EQ(probe.drawnKeys, (std::vector<int32_t>{1000, 1040}));
     int32_t interval = 0;
     int returned = 0;
-    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryStampInterval, reinterpret_cast<char*>(&interval), 4,
-                                    &returned),
+    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryStampInterval,
+                                    reinterpret_cast<char*>(&interval), 4, &returned),
               1);
     EXPECT_EQ(interval, 40);
 }
@@ -359,7 +361,7 @@ TEST_F(ReelcastTest, VisibleDecodeGivesLumaFirstAndItsRemovalWaitsForTheCallInFl
             p->info = *info;
             p->size = size;
             const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-            p->darkLuma = bytes[0];  // the top-left quarter: dark blue
+            p->darkLuma = bytes[0];                                 // the top-left quarter: dark blue
             p->brightLuma = bytes[info->width * info->height - 1];  // the bottom-right quarter: white
         }
         std::this_thread::sleep_for(30ms);
@@ -596,12 +598,27 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
     EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
 }
 
-// A recording the disk does not take whole, whether a frame's write or the close finds no room:
-// the stop answers 0 with the file error, and the cut file is gone; the one recorded before it on
+// The frames of a recorded file, -1 when any byte of it is not part of a whole frame.
+int WholeFramesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Streamformat::FrameParser parser;
+    parser.Feed(bytes.data(), bytes.size());
+    int frames = 0;
+    Streamformat::Frame frame;
+    while (parser.Next(frame)) {
+        ++frames;
+    }
+    return parser.PendingBytes() == 0 && parser.SkippedBytes() == 0 ? frames : -1;
+}
+
+// A recording whose disk fills: the first frame the disk refuses ends the file at the last whole
+// frame before it (what reached the disk of the refused one is cut off), and the stop answers 0 with
+// the file error; a recording that holds no whole frame then is gone. The one recorded before it on
 // the same disk stays as it was.
-TEST_F(ReelcastTest, ARecordingTheDiskDoesNotTakeWholeStopsWithTheFileErrorAndLeavesNoFile) {
-    for (const int framesAfterFill : {0, 40}) {
-        SCOPED_TRACE(framesAfterFill);
+TEST_F(ReelcastTest, ARecordingWhoseDiskFillsEndsAtItsLastWholeFrameAndStopsWithTheFileError) {
+    for (const int framesBeforeFill : {0, 2}) {
+        SCOPED_TRACE(framesBeforeFill);
         PlatformTesting::SmallFolder disk(1u << 20);
         if (!disk.Mounted()) {
             GTEST_SKIP() << disk.Why();
@@ -615,14 +632,23 @@ TEST_F(ReelcastTest, ARecordingTheDiskDoesNotTakeWholeStopsWithTheFileErrorAndLe
 
         const std::string cut = (disk.Path() / "cut.dav").string();
         ASSERT_EQ(REEL(lib_, StartDataRecord)(live, cut.c_str(), ReelcastApi::kContainerDav), 1);
-        FeedFrames(live, 1);  // held in the writer's buffer until more comes or the close
+        FeedFrames(live, framesBeforeFill);
         disk.Fill();
-        FeedFrames(live, framesAfterFill);
+        FeedFrames(live, 40);  // the slack of the file's last page takes a few, then the disk refuses
         EXPECT_EQ(lib_.State(live).recording, 1) << "recording until the stop";
         EXPECT_EQ(REEL(lib_, StopDataRecord)(live), 0);
         EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorFile);
         EXPECT_EQ(lib_.State(live).recording, 0);
-        EXPECT_EQ(disk.Files(), before);
+        auto after = disk.Files();
+        if (framesBeforeFill == 0) {
+            EXPECT_EQ(after, before) << "no whole frame: no file";
+        } else {
+            const int frames = WholeFramesOf(cut);
+            EXPECT_GE(frames, framesBeforeFill) << "whole frames, no cut one";
+            EXPECT_LT(frames, framesBeforeFill + 40);
+            after.erase({"cut.dav", std::filesystem::file_size(cut)});
+            EXPECT_EQ(after, before);
+        }
         EXPECT_EQ(REEL(lib_, StopDataRecord)(live), 0) << "nothing left to stop";
         EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorWrongState);
         EXPECT_EQ(REEL(lib_, ReleasePort)(live), 1);
@@ -996,8 +1022,8 @@ std::vector<uint8_t> FisheyeFrame(uint32_t sequence, int side) {
     header.timestampMs = 1000 + 40 * (sequence - 1);
     header.frameRate = 25;
     header.flags = Streamformat::kFlagKeyFrame;
-    return Streamformat::FrameWriter::Write(header,
-                                            Streamformat::JpegCodec::Encode(Streamformat::PaintFisheyeScene(side, side), 95));
+    return Streamformat::FrameWriter::Write(
+        header, Streamformat::JpegCodec::Encode(Streamformat::PaintFisheyeScene(side, side), 95));
 }
 
 // The second region of the floating layouts: its own turn of the circle in the window named, with
@@ -1038,7 +1064,9 @@ TEST(ReelcastFisheyeTest, TheSecondRegionShowsItsOwnTurnInItsWindowAndCallsItsDr
     ASSERT_EQ(REEL(lib, OptFisheyeParams)(port, 0, &params), 1);
     for (uint32_t i = 1; i <= 2; ++i) {
         const std::vector<uint8_t> frame = FisheyeFrame(i, 96);
-        ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size())), 1);
+        ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()),
+                                       static_cast<int>(frame.size())),
+                  1);
     }
     ASSERT_EQ(REEL(lib, Play)(port, main.AsPlayWindow()), 1);
     ASSERT_TRUE(WaitUntil([&] { return drawn.calls >= 2; }));
@@ -1051,14 +1079,17 @@ TEST(ReelcastFisheyeTest, TheSecondRegionShowsItsOwnTurnInItsWindowAndCallsItsDr
         const int x = static_cast<int>(60 + 36 * std::sin(b));
         const int y = static_cast<int>(60 - 36 * std::cos(b));
         const platform::ColorRef c = raster.pixel(x, y);
-        return Streamformat::SectorOfColour(Streamformat::Rgb{platform::redOf(c), platform::greenOf(c), platform::blueOf(c)});
+        return Streamformat::SectorOfColour(
+            Streamformat::Rgb{platform::redOf(c), platform::greenOf(c), platform::blueOf(c)});
     };
     EXPECT_EQ(sectorAt(22.5 + 90), 0);
     EXPECT_EQ(sectorAt(67.5 + 90), 1);
     ASSERT_EQ(REEL(lib, FisheyeSecondRegion)(port, 0, nullptr, 0), 1);
     EXPECT_EQ(REEL(lib, FisheyeEptzUpdate)(port, &turn, 1), 0) << "no second region any more";
     const std::vector<uint8_t> frame = FisheyeFrame(3, 96);
-    ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size())), 1);
+    ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()),
+                                   static_cast<int>(frame.size())),
+              1);
     ASSERT_TRUE(WaitUntil([&] { return lib.State(port).framesShown >= 3; }));
     EXPECT_EQ(drawn.calls, 2);
     ASSERT_EQ(REEL(lib, Stop)(port), 1);
