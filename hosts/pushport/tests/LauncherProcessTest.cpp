@@ -171,8 +171,8 @@ class LauncherProcessTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    std::optional<int> Stop(pid_t child) {
-        ::kill(child, SIGTERM);
+    std::optional<int> Stop(pid_t child, int signal = SIGTERM) {
+        ::kill(child, signal);
         return WaitExit(child);
     }
 
@@ -267,6 +267,23 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
     EXPECT_EQ(said.back(), Served(*served));
     EXPECT_EQ(Stop(child), 0);
     EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
+}
+
+// An interrupt, a kill's SIGTERM and a hang-up (a closed terminal, an ended remote session) each run
+// the launcher's whole stop: the web service is stopped and the launcher exits with 0.
+TEST_F(LauncherProcessTest, EveryStopSignalRunsTheWholeStop) {
+    PlaceServerLibrary("Portico");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        int port = 0;
+        HoldPortRun(port, 2);  // two free ports, let go at once
+        ASSERT_NE(port, 0);
+        pid_t child = Launch(std::to_string(port));
+        const std::optional<int> served = WaitForStartFrom("Portico", port);
+        ASSERT_TRUE(served.has_value()) << strsignal(signal);
+        ASSERT_TRUE(WaitToSay(Served(*served))) << "the stop signals are watched from here on";
+        EXPECT_EQ(Stop(child, signal), 0) << strsignal(signal);
+        EXPECT_EQ(LogLines().back(), StopLine("Portico", *served)) << strsignal(signal);
+    }
 }
 
 // A copy without a web service would serve no page and keep later starts out: it says so and stops.
