@@ -271,20 +271,26 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
 
 // An interrupt, a kill's SIGTERM and a hang-up (a closed terminal, an ended remote session) each run
 // the launcher's whole stop: the web service is stopped and the launcher exits with 0.
-TEST_F(LauncherProcessTest, EveryStopSignalRunsTheWholeStop) {
+class LauncherStopSignalTest : public LauncherProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LauncherStopSignalTest, RunsTheWholeStop) {
     PlaceServerLibrary("Portico");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        int port = 0;
-        HoldPortRun(port, 2);  // two free ports, let go at once
-        ASSERT_NE(port, 0);
-        pid_t child = Launch(std::to_string(port));
-        const std::optional<int> served = WaitForStartFrom("Portico", port);
-        ASSERT_TRUE(served.has_value()) << strsignal(signal);
-        ASSERT_TRUE(WaitToSay(Served(*served))) << "the stop signals are watched from here on";
-        EXPECT_EQ(Stop(child, signal), 0) << strsignal(signal);
-        EXPECT_EQ(LogLines().back(), StopLine("Portico", *served)) << strsignal(signal);
-    }
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 2);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t child = Launch(std::to_string(port));
+    const std::optional<int> served = WaitForStartFrom("Portico", port);
+    ASSERT_TRUE(served.has_value());
+    ASSERT_TRUE(WaitToSay(Served(*served)));
+    EXPECT_EQ(Stop(child, GetParam()), 0);
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, LauncherStopSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // A copy without a web service would serve no page and keep later starts out: it says so and stops.
 TEST_F(LauncherProcessTest, AllNinePortsRefusedStopsPortPlusNineAndEndsWithAnError) {
