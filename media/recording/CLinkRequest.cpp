@@ -138,46 +138,49 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     succeeded_ = false;
     failed_ = false;
     writeFailed_ = false;
-    if (client_ != nullptr) {
-        client_->setSendCallback(&lengthCallback_, &sourceCallback_);
-        client_->setRecvCallback(&sinkCallback_, &resultCallback_);
-        // The client tells a refused certificate through the result callback, on this thread and
-        // before connect answers: that report only gives the reason (see OnResult).
-        startingOn_ = std::this_thread::get_id();
-        const bool connected = client_->connect(host.c_str(), port);
-        startingOn_ = std::thread::id();
-        if (connected) {
-            return StartResult::Running;
-        }
-        const std::string why = FailureText();
-        Foundation::WriteNotice("Avcore",
-                                "the download by link from " + authority + " failed: " +
-                                    (why.empty() ? std::string("the server could not be reached") : why),
-                                __FILE__, __LINE__, "Avcore::CLinkRequest::Start");
+    if (client_ == nullptr) {
+        Reset();
+        DeletePart();
+        return StartResult::Refused;
     }
-    // Nothing will come: no file stays behind.
-    const bool connecting = client_ != nullptr;
-    Reset();
-    DeletePart();
-    return connecting ? StartResult::Failed : StartResult::Refused;
+    client_->setSendCallback(&lengthCallback_, &sourceCallback_);
+    client_->setRecvCallback(&sinkCallback_, &resultCallback_);
+    // The connect looks the host name up, which may take the resolver's whole limit: it runs on a
+    // thread of its own, never on the component thread, and a close of the client stops it.
+    connector_ = std::thread([this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
+    return StartResult::Running;
 }
 
-void CLinkRequest::ReportFailure() {
+void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& host, int port,
+                           const std::string& authority) {
+    // The client tells a refused certificate through the result callback, on this thread and
+    // before connect answers: that report only gives the reason (see OnResult).
+    startingOn_ = std::this_thread::get_id();
+    const bool connected = client.connect(host.c_str(), port);
+    startingOn_ = std::thread::id();
+    if (connected) {
+        return;
+    }
+    const std::string why = FailureText();
+    Foundation::WriteNotice("Avcore",
+                            "the download by link from " + authority + " failed: " +
+                                (why.empty() ? std::string("the server could not be reached") : why),
+                            __FILE__, __LINE__, "Avcore::CLinkRequest::Connect");
     failed_ = true;
-    if (reported_.exchange(true)) {
-        return;
+    if (reported_.exchange(true) || context_.RunAndReleaseTask.empty()) {
+        return;  // without a component thread the owner's stop closes it
     }
-    if (context_.RunAndReleaseTask.empty()) {
-        SendResult(false);
-        return;
-    }
-    RunInSession(&context_, session_, [this](uint64_t) { SendResult(false); });
+    // Nothing will come: the file goes, and the page is told, on the component thread.
+    RunInSession(&context_, session_, [this](uint64_t) { AfterResult(true); });
 }
 
 void CLinkRequest::CloseClient() {
     if (client_ != nullptr) {
-        client_->close();  // no callback runs once it has returned
+        client_->close();  // no callback runs once it has returned, and a connect in progress ends
         client_ = nullptr;
+    }
+    if (connector_.joinable()) {
+        connector_.join();
     }
 }
 

@@ -44,15 +44,13 @@ class CLinkRequest {
     enum class StartResult {
         Refused,  // the link is no "https://" link that can be asked for safely, or the file cannot be opened
         Running,  // the request is on its way
-        Failed,   // the server could not be reached or its certificate was refused; no file is left
     };
     // A link's server is verified against the system's trusted certificates and must be named by
     // them, unless it is a logged-in device (devices present certificates they made themselves).
-    // The link may name a port ("https://host:port/..."); 443 otherwise.
+    // The link may name a port ("https://host:port/..."); 443 otherwise. The connect, with the
+    // lookup of the host's name, runs on a thread of its own: a server that cannot be reached or
+    // verified ends the request with "downloadLink" {"success": false}, and leaves no file.
     StartResult Start(const char* fileName, const char* link);
-    // A request that Failed to start: "downloadLink" {"success": false} goes to the page from the
-    // component thread.
-    void ReportFailure();
     bool Reset();
     // The user's stop: resets; a file that did not arrive whole goes too (its ".part"). False when a file that did arrive whole
     // could not be completed (its close failed): it goes then as well.
@@ -79,6 +77,9 @@ class CLinkRequest {
     void OnResult(int progress, int code, const char* text);
 
   private:
+    // The connect thread's work.
+    void Connect(Partsdeck::IHttpClient& client, const std::string& host, int port,
+                 const std::string& authority);
     void OnLocalExit();
     // The page's close or the launcher's stop: the request ends where it stands, a whole file takes
     // its name and any other keeps its ".part"; a result on its way is dropped.
@@ -118,7 +119,8 @@ class CLinkRequest {
     // A piece of the body the file did not take whole (client threads).
     std::atomic<bool> writeFailed_{false};
     bool closeFailed_ = false;  // the last close of the file failed (component thread)
-    std::atomic<std::thread::id> startingOn_{};  // the thread in Start's connect, while it is there
+    std::thread connector_;  // the connect, until the client is closed
+    std::atomic<std::thread::id> startingOn_{};  // the connect thread, while it is in connect
     std::mutex failureMutex_;
     std::string failureText_;
 

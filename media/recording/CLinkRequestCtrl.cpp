@@ -38,8 +38,8 @@ unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation
         return 0;
     }
     auto request = std::make_unique<CLinkRequest>(&context_);
-    // A request that cannot be asked for gets no ID; one whose server could not be reached or
-    // verified gets its ID and ends at once with "downloadLink" false, as any failed transfer does.
+    // A request that cannot be asked for gets no ID; one whose server cannot be reached or verified
+    // has its ID at once and ends with "downloadLink" false, as any failed transfer does.
     const CLinkRequest::StartResult started = request->Start(fileName.c_str(), link);
     if (started == CLinkRequest::StartResult::Refused) {
         return 0;
@@ -49,9 +49,6 @@ unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation
                                 : 0;
     if (id == 0) {
         return 0;
-    }
-    if (started == CLinkRequest::StartResult::Failed) {
-        request->ReportFailure();
     }
     requests_[id] = std::move(request);
     return id;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/tests/PollUntil.h"
 #include "interfaces/IHttpClient.h"
 #include "interfaces/IHttpClientFactorySet.h"
 
@@ -50,6 +51,10 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         return true;
     }
 
+    // True once connect has been called (a caller may connect from a thread of its own).
+    bool WaitConnected() {
+        return HostTesting::PollUntil([this] { return connects.load() > 0; });
+    }
     // The request as the client would send it: the length once, then the bytes piece by piece.
     std::string PullRequest(int piece = 7) {
         std::string text;
@@ -84,7 +89,7 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     const SocketType type;
     std::string host;
     int port = 0;
-    int connects = 0;
+    std::atomic<int> connects{0};
     bool connectResult = true;
     std::vector<std::string> credentials;  // user, password, uri, host
     std::atomic<int> closes{0};

@@ -75,6 +75,20 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         return cgi_->DownloadOneRemoteFileByCGI(kDevice, remotePath.c_str(), folder_.c_str(), prefix.c_str(),
                                                 format.c_str());
     }
+    // The client of the latest link download, once its connect (on a thread of its own) was made.
+    FakeHttpClient* LinkClient() {
+        FakeHttpClient* client = clients_.Last();
+        EXPECT_TRUE(client != nullptr && client->WaitConnected());
+        return client;
+    }
+    // Runs the component thread's tasks until the page was told how a link download ended.
+    std::vector<Json::Value> LinkResults(size_t count = 1) {
+        HostTesting::PollUntil([&] {
+            Pump();
+            return Sent("downloadLink").size() >= count;
+        });
+        return Sent("downloadLink");
+    }
     // Every client made closed exactly once, never from inside its own callbacks.
     void ExpectClosedOnce(FakeHttpClient* client) {
         ASSERT_NE(client, nullptr);
@@ -403,7 +417,7 @@ TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
         const std::string target = (folder_ / "verified.bin").string();
         const unsigned int id = links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u) << c.link;
-        FakeHttpClient* client = clients_.Last();
+        FakeHttpClient* client = LinkClient();
         EXPECT_EQ(client->type, c.type) << c.link;
         EXPECT_EQ(client->host, c.host) << c.link;
         EXPECT_EQ(client->port, c.port) << c.link;
@@ -421,8 +435,7 @@ TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEv
     const std::string target = (folder_ / "refused.bin").string();
     const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(id, 0u) << "the page is told through the request's end";
-    Pump();
-    const auto results = Sent("downloadLink");
+    const auto results = LinkResults();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["success"], false);
     EXPECT_EQ(Progress(id), -1);
@@ -436,7 +449,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
         Call("DownloadByLink", Params({{"link", "https://h.example/dir/f.bin"}, {"fileName", target}}))
             .asUInt();
     ASSERT_GT(id, 0u);
-    FakeHttpClient* client = clients_.Last();
+    FakeHttpClient* client = LinkClient();
     EXPECT_EQ(client->type, Partsdeck::IHttpClient::VerifiedTls) << "a server that is no logged-in device";
     EXPECT_EQ(client->host, "h.example");
     EXPECT_EQ(client->port, 443);
@@ -457,7 +470,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     ExpectClosedOnce(client);
 
     ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
-    EXPECT_TRUE(clients_.Last()->connects == 1);
+    EXPECT_TRUE(LinkClient()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
 }
@@ -492,7 +505,7 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
     const unsigned int page = links_->DownloadByLink("https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(page, 0u);
-    FakeHttpClient* client = clients_.Last();
+    FakeHttpClient* client = LinkClient();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
         << "a link without a path asks for /";
     EXPECT_EQ(client->Deliver(Head(6, "text/html") + "<html>"), 0);
@@ -500,7 +513,7 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     Pump();
 
     const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
-    FakeHttpClient* second = clients_.Last();
+    FakeHttpClient* second = LinkClient();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
     Pump();
@@ -537,7 +550,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         ClearTexts();
         const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u);
-        FakeHttpClient* client = clients_.Last();
+        FakeHttpClient* client = LinkClient();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
         EXPECT_EQ(answer, c.room < 3 ? -1 : 0);
         if (c.progressFirst) {
