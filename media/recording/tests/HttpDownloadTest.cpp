@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -26,7 +27,7 @@ using RecordingTesting::ReadFileText;
 
 constexpr unsigned int kDevice = 7;
 
-std::string Head(int contentLength, const std::string& type = "") {
+std::string Head(int64_t contentLength, const std::string& type = "") {
     return "HTTP/1.0 200 OK\r\n" + (type.empty() ? "" : "Content-Type: " + type + "\r\n") +
            "Content-Length: " + std::to_string(contentLength) + "\r\n\r\n";
 }
@@ -55,6 +56,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         customer->GetProductModel.bind(this, &HttpDownloadTest::ProductModel);
         RegisterHostSignal("RemoteDeviceDisconnectSignal", &disconnect_);
         RegisterHostSignal("remoteComExitSignal", &remoteComExit_);
+        RegisterHostSignal("localFuncOPExitSignal", &localExit_);
         storage_["PlaybackSnapshot"] = (folder_ / "snapshots").string();
         cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
@@ -108,6 +110,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     HostTesting::FillingFileService disk_;
     Foundation::CSignal1<unsigned int> disconnect_;
     Foundation::CSignal0<> remoteComExit_;
+    Foundation::CSignal0<> localExit_;
     std::string user_ = "admin";
     std::string customerInfo_;
     std::string productModel_;
@@ -566,6 +569,113 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         EXPECT_FALSE(fs::exists(target));
         ExpectClosedOnce(client);
     }
+}
+
+// A link download is written as "<name>.part" and takes its name only when whole. A cut that is no
+// user's choice (the page's close, the component's end at the launcher's stop) keeps only the part;
+// the user's stop deletes it. No row leaves a file under the name asked for.
+TEST_F(HttpDownloadTest, ALinkDownloadKeepsItsNameForTheWholeFile) {
+    struct Case {
+        const char* name;
+        std::function<void(unsigned int)> cut;
+        bool partKept;
+    };
+    const Case cases[] = {
+        {"the page's close", [&](unsigned int) { localExit_.Emit(); }, true},
+        {"StopDownloadByLink", [&](unsigned int id) { EXPECT_TRUE(links_->StopDownloadByLink(id)); }, false},
+        {"the launcher's stop", [&](unsigned int) { links_.reset(); }, true},  // the last row
+    };
+    const fs::path whole = folder_ / "whole.bin";
+    ASSERT_GT(links_->DownloadByLink("https://h.example/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(whole.string())),
+              0u);
+    EXPECT_EQ(LinkClient()->Deliver(Head(3, "application/octet-stream") + "abc"), 0);
+    clients_.Last()->Report(100, 0);
+    ASSERT_EQ(LinkResults().size(), 1u);
+    EXPECT_EQ(ReadFileText(whole), "abc");
+    EXPECT_FALSE(fs::exists(whole.string() + ".part"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder_ / (std::string(c.name) + ".bin");
+        const unsigned int id = links_->DownloadByLink(
+            "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+        ASSERT_GT(id, 0u);
+        FakeHttpClient* client = LinkClient();
+        EXPECT_GT(client->Deliver(Head(100, "application/octet-stream") + "0123456789"), 0);
+        EXPECT_TRUE(fs::exists(target.string() + ".part"));
+        EXPECT_FALSE(fs::exists(target));
+        c.cut(id);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(fs::exists(target.string() + ".part"), c.partKept);
+        if (c.partKept) {
+            EXPECT_EQ(ReadFileText(target.string() + ".part"), "0123456789") << "what arrived is on disk";
+        }
+        EXPECT_EQ(client->closes, 1);
+    }
+}
+
+// A name whose part is left from a cut download is not free: the next download takes "name(1)", so
+// that a later rename cannot put two downloads under one name.
+TEST_F(HttpDownloadTest, ALinkDownloadSkipsANameWhosePartIsLeft) {
+    std::ofstream(folder_ / "p.bin.part") << "cut";
+    EXPECT_EQ(Avcore::CLinkRequest::UniqueName((folder_ / "p.bin").string(), files_.get()),
+              (folder_ / "p(1).bin").string());
+    std::ofstream(folder_ / "p(1).bin") << "old";
+    EXPECT_EQ(Avcore::CLinkRequest::UniqueName((folder_ / "p.bin").string(), files_.get()),
+              (folder_ / "p(2).bin").string());
+}
+
+// Lengths past 32 bits are read whole: a link that announces 4294967301 bytes and sends 5 is cut
+// short, not a whole file of 5 bytes.
+TEST_F(HttpDownloadTest, ALinkLengthPast32BitsIsNotTakenForASmallOne) {
+    const fs::path target = folder_ / "big.bin";
+    const unsigned int id = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    EXPECT_GT(client->Deliver(Head(4294967301LL, "application/octet-stream") + "hello"), 0);
+    EXPECT_EQ(Progress(id), 0) << "5 of 4294967301 bytes";
+    client->Report(-1, 13);
+    const auto results = LinkResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["success"], false);
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
+}
+
+// A 3 GB body counts past 2^31 in its progress and completes. The file takes the pieces as a sparse
+// file does, without the disk holding them.
+TEST_F(HttpDownloadTest, ALinkBodyOf3GBCountsPast2To31) {
+    struct SparseWrites {
+        int WriteFile(FILE* file, const void*, int size, int count) {
+            return fseeko(file, static_cast<off_t>(size) * count, SEEK_CUR) == 0 ? count : 0;
+        }
+    } sparse;
+    files_->WriteFile.bind(&sparse, &SparseWrites::WriteFile);
+    const fs::path target = folder_ / "sparse.bin";
+    const unsigned int id = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    constexpr int64_t kTotal = 3000000000LL;
+    constexpr int kPiece = 6000000;  // a whole number of pieces to 3/4 and to the end
+    EXPECT_GT(client->Deliver(Head(kTotal, "application/octet-stream")), 0);
+    const std::string piece(kPiece, 'x');
+    int64_t sent = 0;
+    for (; sent < kTotal * 3 / 4; sent += kPiece) {
+        ASSERT_GT(client->Deliver(piece), 0) << sent;
+    }
+    EXPECT_GT(sent, int64_t{1} << 31);
+    EXPECT_EQ(Progress(id), 750);
+    int answer = 1;
+    for (; sent < kTotal; sent += kPiece) {
+        answer = client->Deliver(piece);
+    }
+    EXPECT_EQ(answer, 0) << "the whole body";
+    EXPECT_EQ(Progress(id), 1000);
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
 }  // namespace
