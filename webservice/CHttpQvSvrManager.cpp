@@ -38,11 +38,8 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     if (!stream || closing_.load()) {
         return -1;
     }
-    // Every WebSocket slot taken: refused at once, as the limit of live sessions asks. Pending
-    // connections and picture connections do not count, so stalled peers cannot fill the slots.
-    if (slots_->Full()) {
-        return -1;
-    }
+    // The WebSocket session slots are counted at the handshake, which is answered 503 when none is
+    // left: pictures and the screen picture are served however many pages are open.
     const CServiceConfig& config = ServiceConfig();
     const size_t pendingLimit = std::max<size_t>(config.pendingConnectionLimit, 1);
     const int64_t timeoutMs = config.requestHeadTimeoutMs;
