@@ -152,6 +152,9 @@ bool CGetHostByName::LookupIPv6OrMapped(const char* name, sockaddr_in6& found, i
     if (Lookup(six, &found, sizeof(found), limitMs, stop)) {
         return true;
     }
+    if (stop != nullptr && stop->load()) {
+        return false;
+    }
     // The IPv4 lookup has what the IPv6 one left of the limit.
     int leftMs = 0;
     if (limitMs > 0) {
