@@ -158,8 +158,8 @@ void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& ho
     startingOn_ = std::this_thread::get_id();
     const bool connected = client.connect(host.c_str(), port);
     startingOn_ = std::thread::id();
-    if (connected) {
-        return;
+    if (connected || closing_) {
+        return;  // a connect that the client's close ended is no failure to tell
     }
     const std::string why = FailureText();
     Foundation::WriteNotice("Avcore",
@@ -176,12 +176,14 @@ void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& ho
 
 void CLinkRequest::CloseClient() {
     if (client_ != nullptr) {
+        closing_ = true;
         client_->close();  // no callback runs once it has returned, and a connect in progress ends
         client_ = nullptr;
     }
     if (connector_.joinable()) {
         connector_.join();
     }
+    closing_ = false;
 }
 
 bool CLinkRequest::Reset() {

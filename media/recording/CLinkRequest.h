@@ -120,6 +120,7 @@ class CLinkRequest {
     std::atomic<bool> writeFailed_{false};
     bool closeFailed_ = false;  // the last close of the file failed (component thread)
     std::thread connector_;  // the connect, until the client is closed
+    std::atomic<bool> closing_{false};  // the client is being closed (component thread)
     std::atomic<std::thread::id> startingOn_{};  // the connect thread, while it is in connect
     std::mutex failureMutex_;
     std::string failureText_;

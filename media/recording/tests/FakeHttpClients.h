@@ -5,6 +5,7 @@
 // from a thread of its own as the reactor does. A fake is kept after close() so the test can see
 // how often it was closed, and whether from inside one of its own callbacks.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +26,10 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         host = ip == nullptr ? "" : ip;
         this->port = port;
         ++connects;
-        return connectResult;
+        // A held connect waits as one whose name the resolver is slow to answer, until close().
+        std::unique_lock<std::mutex> lock(holdMutex_);
+        closedWhileHeld_.wait(lock, [this] { return !holdConnect || closed; });
+        return connectResult && !closed;
     }
     bool setRequest(const char* user, const char* password, const char* uri, const char* host) override {
         credentials = {user == nullptr ? "" : user, password == nullptr ? "" : password,
@@ -47,7 +51,11 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         if (inCallback) {
             closedInCallback = true;
         }
-        closed = true;
+        {
+            std::lock_guard<std::mutex> lock(holdMutex_);
+            closed = true;
+        }
+        closedWhileHeld_.notify_all();
         return true;
     }
 
@@ -91,6 +99,7 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     int port = 0;
     std::atomic<int> connects{0};
     bool connectResult = true;
+    bool holdConnect = false;
     std::vector<std::string> credentials;  // user, password, uri, host
     std::atomic<int> closes{0};
     std::atomic<bool> closed{false};
@@ -106,6 +115,8 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         }).join();
     }
 
+    std::mutex holdMutex_;
+    std::condition_variable closedWhileHeld_;
     std::atomic<bool> inCallback{false};
     PrepareCallback prepare_;
     SourceCallback source_;
@@ -119,6 +130,7 @@ struct FakeHttpClients {
     std::vector<std::unique_ptr<FakeHttpClient>> made;
     bool refuse = false;
     bool connectResult = true;  // what the clients made from now on answer to connect
+    bool holdConnects = false;  // their connects wait until they are closed
 
     void Bind(Partsdeck::IHttpClientFactorySet& set) {
         set.createHttpClient.bind(this, &FakeHttpClients::Create);
@@ -130,6 +142,7 @@ struct FakeHttpClients {
         }
         made.push_back(std::make_unique<FakeHttpClient>(type));
         made.back()->connectResult = connectResult;
+        made.back()->holdConnect = holdConnects;
         return made.back().get();
     }
     FakeHttpClient* Last() {

@@ -445,6 +445,24 @@ TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEv
     EXPECT_FALSE(std::filesystem::exists(target)) << "no file is left";
 }
 
+// The connect, with its name lookup, is no wait of the component thread: the page has its request
+// ID while the connect still waits, and a stop ends the connect and leaves no file.
+TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
+    clients_.holdConnects = true;
+    const fs::path target = folder_ / "slow.bin";
+    const unsigned int id = links_->DownloadByLink(
+        "https://slow.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    EXPECT_EQ(Progress(id), 0);
+    EXPECT_TRUE(links_->StopDownloadByLink(id));
+    EXPECT_EQ(client->closes, 1);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
+    Pump();
+    EXPECT_TRUE(Sent("downloadLink").empty()) << "a stopped request tells nothing";
+}
+
 TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     std::ofstream(folder_ / "a.bin") << "old";
     const std::string target = (folder_ / "a.bin").string();
