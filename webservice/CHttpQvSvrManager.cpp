@@ -53,7 +53,8 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
         dropPendingLocked(pending_.begin());
     }
     const int fd = stream->getHandle();
-    auto entry = pending_.insert(pending_.end(), PendingConnection{stream, std::string(), NowMs() + timeoutMs});
+    auto entry =
+        pending_.insert(pending_.end(), PendingConnection{stream, std::string(), NowMs() + timeoutMs});
     pendingByFd_[fd] = entry;
     const int64_t timeoutUs = timeoutMs * 1000;
     if (RegisterSock(stream->getSock(), 1, static_cast<int>(std::min<int64_t>(timeoutUs, INT_MAX))) != 0) {

@@ -126,8 +126,8 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     if (file_ == nullptr) {
         return StartResult::Refused;
     }
-    const bool device = devices_ && !devices_->FindLoginByAddress.empty() &&
-                        devices_->FindLoginByAddress(host.c_str()) != 0;
+    const bool device =
+        devices_ && !devices_->FindLoginByAddress.empty() && devices_->FindLoginByAddress(host.c_str()) != 0;
     client_ = clients_ && !clients_->createHttpClient.empty()
                   ? clients_->createHttpClient(device ? Partsdeck::IHttpClient::Tls
                                                       : Partsdeck::IHttpClient::VerifiedTls)
@@ -147,7 +147,8 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     client_->setRecvCallback(&sinkCallback_, &resultCallback_);
     // The connect looks the host name up, which may take the resolver's whole limit: it runs on a
     // thread of its own, never on the component thread, and a close of the client stops it.
-    connector_ = std::thread([this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
+    connector_ = std::thread(
+        [this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
     return StartResult::Running;
 }
 

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "interfaces/IHttpClient.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IHttpClient.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/HostBindings.h"
@@ -52,8 +52,8 @@ class CLinkRequest {
     // verified ends the request with "downloadLink" {"success": false}, and leaves no file.
     StartResult Start(const char* fileName, const char* link);
     bool Reset();
-    // The user's stop: resets; a file that did not arrive whole goes too (its ".part"). False when a file that did arrive whole
-    // could not be completed (its close failed): it goes then as well.
+    // The user's stop: resets; a file that did not arrive whole goes too (its ".part"). False when a file
+    // that did arrive whole could not be completed (its close failed): it goes then as well.
     bool Abandon();
     // Ends a request whose body arrived: as Abandon, and a file that could not be completed is
     // reported ("downloadLink" false) unless the result was already sent.
@@ -118,9 +118,9 @@ class CLinkRequest {
     std::atomic<bool> failed_{false};
     // A piece of the body the file did not take whole (client threads).
     std::atomic<bool> writeFailed_{false};
-    bool closeFailed_ = false;  // the last close of the file failed (component thread)
-    std::thread connector_;  // the connect, until the client is closed
-    std::atomic<bool> closing_{false};  // the client is being closed (component thread)
+    bool closeFailed_ = false;                   // the last close of the file failed (component thread)
+    std::thread connector_;                      // the connect, until the client is closed
+    std::atomic<bool> closing_{false};           // the client is being closed (component thread)
     std::atomic<std::thread::id> startingOn_{};  // the connect thread, while it is in connect
     std::mutex failureMutex_;
     std::string failureText_;

@@ -16,10 +16,18 @@ CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadByLink": downloads the https address link into fileName, written as "fileName.part" until the whole body (of any length) has arrived; the request ID at once (progress in thousandths through "GetDownoadProgress"), or 0 when the link cannot be asked for or the file cannot be made. The server's certificate must be one the system's trusted certificates vouch for, for the address of the link, unless the address is a logged-in device's; a server that cannot be reached or verified, or a reply whose "Content-Length" is not one plain number, ends the request with "downloadLink" {"success": false} and no file. The page's close and the launcher's stop leave only the ".part" of a download they cut.
+    // Page method "DownloadByLink": downloads the https address link into fileName, written as
+    // "fileName.part" until the whole body (of any length) has arrived; the request ID at once (progress in
+    // thousandths through "GetDownoadProgress"), or 0 when the link cannot be asked for or the file cannot be
+    // made. The server's certificate must be one the system's trusted certificates vouch for, for the address
+    // of the link, unless the address is a logged-in device's; a server that cannot be reached or verified,
+    // or a reply whose "Content-Length" is not one plain number, ends the request with "downloadLink"
+    // {"success": false} and no file. The page's close and the launcher's stop leave only the ".part" of a
+    // download they cut.
     bindings_.RegisterMethod("DownloadByLink", 0,
                              MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
-    // Page method "StopDownloadByLink": stops the download requestID and deletes what it wrote unless it had arrived whole; true when it existed.
+    // Page method "StopDownloadByLink": stops the download requestID and deletes what it wrote unless it had
+    // arrived whole; true when it existed.
     bindings_.RegisterMethod("StopDownloadByLink", 0,
                              MakeComMethod(this, &C::StopDownloadByLink, "requestID"));
 }

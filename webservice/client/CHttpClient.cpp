@@ -9,10 +9,10 @@
 
 #include "infra/base/CTime.h"
 #include "infra/net/CGetHostByName.h"
-#include "infra/net/WinsockCompat.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
 #include "infra/net/CSslStream.h"
+#include "infra/net/WinsockCompat.h"
 #include "webservice/HttpRequestHead.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/HttpClientStreams.h"
@@ -173,7 +173,8 @@ bool CHttpClient::connectLocked(const char* ip, int port) {
     if (stream_->connect(address.get(), nullptr) != 0) {
         // A refused certificate is the caller's to tell: its reason goes with the failure.
         if (verified != nullptr && !verified->VerifyError().empty()) {
-            report(-1, kCodeConnectFailed, ("the server's certificate was refused: " + verified->VerifyError()).c_str());
+            report(-1, kCodeConnectFailed,
+                   ("the server's certificate was refused: " + verified->VerifyError()).c_str());
         }
         return false;
     }

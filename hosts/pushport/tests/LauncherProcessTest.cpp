@@ -410,7 +410,8 @@ TEST_F(LauncherProcessTest, ComponentsThatAreMissingOrDoNotLoadAreNamed) {
     ASSERT_TRUE(WaitToSay(Served(port))) << ::testing::PrintToString(Said());
     const std::vector<std::string> said = Said();
     const auto saidOnce = [&](const std::string& start) {
-        return std::count_if(said.begin(), said.end(), [&](const std::string& line) { return line.starts_with(start); });
+        return std::count_if(said.begin(), said.end(),
+                             [&](const std::string& line) { return line.starts_with(start); });
     };
     EXPECT_EQ(saidOnce("Pushport: the component Avcore.so is missing from " + folder_.string()), 1)
         << ::testing::PrintToString(said);

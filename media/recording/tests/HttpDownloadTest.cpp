@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
 #include "framework/tests/PageArgument.h"
-#include "interfaces/IHttpClientFactorySet.h"
 #include "framework/tests/ScopedPageFileFolders.h"
+#include "interfaces/IHttpClientFactorySet.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
 #include "media/recording/CLinkRequestCtrl.h"
@@ -412,31 +412,39 @@ TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
     };
     const Case cases[] = {
         {"https://h.example/f.bin", Partsdeck::IHttpClient::VerifiedTls, "h.example", 443, "h.example"},
-        {"https://127.0.0.1:8443/f.bin", Partsdeck::IHttpClient::VerifiedTls, "127.0.0.1", 8443, "127.0.0.1:8443"},
+        {"https://127.0.0.1:8443/f.bin", Partsdeck::IHttpClient::VerifiedTls, "127.0.0.1", 8443,
+         "127.0.0.1:8443"},
         {"https://10.1.0.5/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 443, "10.1.0.5"},
         {"https://10.1.0.5:4443/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 4443, "10.1.0.5:4443"},
     };
     for (const Case& c : cases) {
         const std::string target = (folder_ / "verified.bin").string();
-        const unsigned int id = links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
+        const unsigned int id =
+            links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u) << c.link;
         FakeHttpClient* client = LinkClient();
         EXPECT_EQ(client->type, c.type) << c.link;
         EXPECT_EQ(client->host, c.host) << c.link;
         EXPECT_EQ(client->port, c.port) << c.link;
-        EXPECT_NE(client->PullRequest().find(std::string("Host: ") + c.hostHeader + "\r\n"), std::string::npos)
+        EXPECT_NE(client->PullRequest().find(std::string("Host: ") + c.hostHeader + "\r\n"),
+                  std::string::npos)
             << c.link;
         EXPECT_TRUE(links_->StopDownloadByLink(id));
     }
-    for (const char* link : {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>((folder_ / "bad.bin").string())), 0u) << link;
+    for (const char* link :
+         {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
+        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(
+                                                   (folder_ / "bad.bin").string())),
+                  0u)
+            << link;
     }
 }
 
 TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEvent) {
     clients_.connectResult = false;
     const std::string target = (folder_ / "refused.bin").string();
-    const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    const unsigned int id = links_->DownloadByLink(
+        "https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(id, 0u) << "the page is told through the request's end";
     const auto results = LinkResults();
     ASSERT_EQ(results.size(), 1u);
@@ -450,8 +458,9 @@ TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEv
 TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
     clients_.holdConnects = true;
     const fs::path target = folder_ / "slow.bin";
-    const unsigned int id = links_->DownloadByLink(
-        "https://slow.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    const unsigned int id =
+        links_->DownloadByLink("https://slow.example/f.bin",
+                               FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
     ASSERT_GT(id, 0u);
     FakeHttpClient* client = LinkClient();
     EXPECT_EQ(Progress(id), 0);
@@ -490,7 +499,9 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_EQ(Progress(id), 1000);
     ExpectClosedOnce(client);
 
-    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+              0u);
     EXPECT_TRUE(LinkClient()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
@@ -500,7 +511,10 @@ TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothi
     const fs::path outside = folder_.string() + "-outside";
     fs::create_directories(outside);
     for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
-        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << target;
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin",
+                                         FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+                  0u)
+            << target;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(clients_.Count(), 0u);
@@ -511,12 +525,16 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
     const std::string target = (folder_ / "x.bin").string();
     for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
                              "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << link;
+        EXPECT_EQ(
+            links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u)
+            << link;
     }
     EXPECT_EQ(clients_.Count(), 0u);
     EXPECT_FALSE(fs::exists(target));
     clients_.refuse = true;
-    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+              0u);
     EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
     EXPECT_FALSE(links_->StopDownloadByLink(55));
     EXPECT_TRUE(Sent("downloadLink").empty());
@@ -524,7 +542,8 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
 
 TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
-    const unsigned int page = links_->DownloadByLink("https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    const unsigned int page = links_->DownloadByLink(
+        "https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(page, 0u);
     FakeHttpClient* client = LinkClient();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
@@ -533,7 +552,8 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     client->Report(100, 0);
     Pump();
 
-    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    const unsigned int longer = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     FakeHttpClient* second = LinkClient();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
@@ -569,7 +589,8 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         ClearTexts();
-        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+        const unsigned int id = links_->DownloadByLink(
+            "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u);
         FakeHttpClient* client = LinkClient();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
@@ -615,8 +636,9 @@ TEST_F(HttpDownloadTest, ALinkDownloadKeepsItsNameForTheWholeFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path target = folder_ / (std::string(c.name) + ".bin");
-        const unsigned int id = links_->DownloadByLink(
-            "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+        const unsigned int id =
+            links_->DownloadByLink("https://h.example/f.bin",
+                                   FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
         ASSERT_GT(id, 0u);
         FakeHttpClient* client = LinkClient();
         EXPECT_GT(client->Deliver(Head(100, "application/octet-stream") + "0123456789"), 0);
