@@ -178,7 +178,12 @@ void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& ho
 void CLinkRequest::CloseClient() {
     if (client_ != nullptr) {
         closing_ = true;
-        client_->close();  // no callback runs once it has returned, and a connect in progress ends
+        // A connect in progress gives up its name lookup; the client is closed only once it returned.
+        client_->stopConnect();
+        if (connector_.joinable()) {
+            connector_.join();
+        }
+        client_->close();  // no callback runs once it has returned
         client_ = nullptr;
     }
     if (connector_.joinable()) {

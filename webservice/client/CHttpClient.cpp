@@ -126,7 +126,7 @@ bool CHttpClient::connect(const char* ip, int port) {
     const std::string name = ip != nullptr ? ip : "";
     {
         Lock lock(mutex_);
-        if (ip == nullptr || closed_) {
+        if (ip == nullptr || closed_ || lookupStopped_) {
             return false;
         }
         address_ = ip;
@@ -229,6 +229,10 @@ bool CHttpClient::close() {
     // From here on the reactor may delete this object at any time: nothing of it is touched.
     Close();
     return true;
+}
+
+void CHttpClient::stopConnect() {
+    lookupStopped_ = true;
 }
 
 void CHttpClient::setTimeLimits(int64_t connectUs, int64_t replyUs) {

@@ -4,7 +4,8 @@
 // Digest Authorization added to the caller's own request, and a 302 is followed once over TLS to the
 // same host. Every callback runs under the client's lock; after close() none runs any more.
 // connect() looks a host name up (within one limit, CGetHostByName::kLimitMs) outside the lock and
-// waits for it; close() stops that lookup, so it never waits for the resolver. Callers that may be
+// waits for it; stopConnect() and close() stop that lookup, so neither waits for the resolver (close
+// waits for a connect in progress to return). Callers that may be
 // given a host name connect off the component thread ("DownloadByLink"), or wait there for it with
 // their reason: the device requests (record downloads, configuration export and import, the video
 // widget settings) go to a logged-in device's address, which the page's login gave, and answer the
@@ -73,6 +74,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) override;
     bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) override;
     bool close() override;
+    void stopConnect() override;
 
     // The connect and reply time limits in microseconds (5 s and 30 s unless changed).
     void setTimeLimits(int64_t connectUs, int64_t replyUs);

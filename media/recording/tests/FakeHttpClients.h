@@ -26,10 +26,20 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         host = ip == nullptr ? "" : ip;
         this->port = port;
         ++connects;
-        // A held connect waits as one whose name the resolver is slow to answer, until close().
+        // A held connect waits as one whose name the resolver is slow to answer, until stopConnect().
         std::unique_lock<std::mutex> lock(holdMutex_);
-        closedWhileHeld_.wait(lock, [this] { return !holdConnect || closed; });
-        return connectResult && !closed;
+        stopCalled_.wait(lock, [this] { return !holdConnect || stopped; });
+        if (closed) {
+            closedWhileConnecting = true;  // the real client may be gone by now
+        }
+        return connectResult && !stopped;
+    }
+    void stopConnect() override {
+        {
+            std::lock_guard<std::mutex> lock(holdMutex_);
+            stopped = true;
+        }
+        stopCalled_.notify_all();
     }
     bool setRequest(const char* user, const char* password, const char* uri, const char* host) override {
         credentials = {user == nullptr ? "" : user, password == nullptr ? "" : password,
@@ -51,11 +61,7 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         if (inCallback) {
             closedInCallback = true;
         }
-        {
-            std::lock_guard<std::mutex> lock(holdMutex_);
-            closed = true;
-        }
-        closedWhileHeld_.notify_all();
+        closed = true;
         return true;
     }
 
@@ -104,6 +110,8 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     std::atomic<int> closes{0};
     std::atomic<bool> closed{false};
     std::atomic<bool> closedInCallback{false};
+    std::atomic<bool> closedWhileConnecting{false};
+    bool stopped = false;  // under holdMutex_
 
   private:
     template <class Work>
@@ -116,7 +124,7 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     }
 
     std::mutex holdMutex_;
-    std::condition_variable closedWhileHeld_;
+    std::condition_variable stopCalled_;
     std::atomic<bool> inCallback{false};
     PrepareCallback prepare_;
     SourceCallback source_;
@@ -130,7 +138,7 @@ struct FakeHttpClients {
     std::vector<std::unique_ptr<FakeHttpClient>> made;
     bool refuse = false;
     bool connectResult = true;  // what the clients made from now on answer to connect
-    bool holdConnects = false;  // their connects wait until they are closed
+    bool holdConnects = false;  // their connects wait until they are stopped
 
     void Bind(Partsdeck::IHttpClientFactorySet& set) {
         set.createHttpClient.bind(this, &FakeHttpClients::Create);

@@ -466,6 +466,7 @@ TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
     EXPECT_EQ(Progress(id), 0);
     EXPECT_TRUE(links_->StopDownloadByLink(id));
     EXPECT_EQ(client->closes, 1);
+    EXPECT_FALSE(client->closedWhileConnecting) << "closed only once its connect returned";
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target.string() + ".part"));
     Pump();

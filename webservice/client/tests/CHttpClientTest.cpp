@@ -333,13 +333,16 @@ class NameResolver {
         state().released = false;
         General::NetFramework::CGetHostByName::SetResolver({&resolve, &freeaddrinfo});
     }
-    static void Uninstall() {
+    // Lets the held lookups go and waits until their jobs are done with them.
+    static bool Uninstall() {
         {
             std::lock_guard<std::mutex> lock(state().mutex);
             state().released = true;
         }
         state().changed.notify_all();
         General::NetFramework::CGetHostByName::SetResolver({nullptr, nullptr});
+        return NetTestWaitFor(
+            [] { return Held() == 0 && General::NetFramework::CGetHostByName::StuckLookups() == 0; });
     }
     static int Held() {
         std::lock_guard<std::mutex> lock(state().mutex);
@@ -380,7 +383,7 @@ class CHttpClientLookupTest : public CHttpClientTest {
     void SetUp() override { NameResolver::Install(); }
     void TearDown() override {
         CHttpClientTest::TearDown();
-        NameResolver::Uninstall();
+        EXPECT_TRUE(NameResolver::Uninstall());
     }
 };
 
@@ -401,21 +404,31 @@ TEST_F(CHttpClientLookupTest, AHostNameReachesTheAddressItNames) {
     EXPECT_FALSE(makeClient(kGet).connect("unknown.test", 80));
 }
 
-// close() does not wait for the resolver: a connect that is looking its name up gives up at once,
-// with a dotted name and a dotless one alike.
-TEST_F(CHttpClientLookupTest, CloseStopsAConnectInItsLookup) {
-    for (const char* name : {"held.test", "held"}) {
-        CHttpClient& client = makeClient(kGet);
-        std::atomic<bool> connected{true};
-        std::thread connecting([&] { connected = client.connect(name, 80); });
-        ASSERT_TRUE(NetTestWaitFor([] { return NameResolver::Held() > 0; })) << name;
-        const auto start = std::chrono::steady_clock::now();
-        client.close();
-        client_ = nullptr;
-        connecting.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << name;
-        EXPECT_FALSE(connected) << name;
-        EXPECT_FALSE(caller().waitResult(50ms).has_value()) << "no result after close";
+// Neither stopConnect() nor close() waits for the resolver: a connect that is looking its name up
+// gives up at once, with a dotted name and a dotless one alike.
+TEST_F(CHttpClientLookupTest, AConnectInItsLookupEndsAtOnce) {
+    for (const bool closing : {false, true}) {
+        for (const char* name : {"held.test", "held"}) {
+            const std::string row = std::string(closing ? "close " : "stopConnect ") + name;
+            CHttpClient& client = makeClient(kGet);
+            std::atomic<bool> connected{true};
+            const int heldBefore = NameResolver::Held();
+            std::thread connecting([&] { connected = client.connect(name, 80); });
+            ASSERT_TRUE(NetTestWaitFor([&] { return NameResolver::Held() > heldBefore; })) << row;
+            const auto start = std::chrono::steady_clock::now();
+            if (closing) {
+                client.close();
+                client_ = nullptr;
+                connecting.join();
+            } else {
+                client.stopConnect();
+                connecting.join();
+                EXPECT_FALSE(client.connect("127.0.0.1", 80)) << "a stopped client connects no more";
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << row;
+            EXPECT_FALSE(connected) << row;
+            EXPECT_FALSE(caller().waitResult(50ms).has_value()) << row << ": no result";
+        }
     }
 }
 
