@@ -146,7 +146,7 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     client_->setSendCallback(&lengthCallback_, &sourceCallback_);
     client_->setRecvCallback(&sinkCallback_, &resultCallback_);
     // The connect looks the host name up, which may take the resolver's whole limit: it runs on a
-    // thread of its own, never on the component thread, and a close of the client stops it.
+    // thread of its own, never on the component thread, and CloseClient stops and joins it.
     connector_ = std::thread(
         [this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
     return StartResult::Running;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "infra/base/CTime.h"
 #include "infra/net/CGetHostByName.h"
@@ -133,6 +134,7 @@ bool CHttpClient::connect(const char* ip, int port) {
         host_ = ip;
         std::lock_guard<std::mutex> connecting(connectingMutex_);
         ++connecting_;
+        connectingThread_ = std::this_thread::get_id();
     }
     // The name is looked up outside the lock, so that close() does not wait for the resolver: it
     // stops the lookup and waits only until this call has left.
@@ -223,8 +225,11 @@ bool CHttpClient::close() {
     }
     lookupStopped_ = true;
     {
+        // A result callback that closes from inside this thread's connect does not wait for itself.
         std::unique_lock<std::mutex> connecting(connectingMutex_);
-        connectingEnded_.wait(connecting, [this] { return connecting_ == 0; });
+        connectingEnded_.wait(connecting, [this] {
+            return connecting_ == 0 || connectingThread_ == std::this_thread::get_id();
+        });
     }
     // From here on the reactor may delete this object at any time: nothing of it is touched.
     Close();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "infra/net/CNetHandler.h"
@@ -162,6 +163,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     std::mutex connectingMutex_;
     std::condition_variable connectingEnded_;
     int connecting_ = 0;
+    std::thread::id connectingThread_;  // the latest connect's
     std::atomic<bool> lookupStopped_{false};
 
     int64_t connectLimitUs_ = kConnectTimeLimitUs;
