@@ -28,6 +28,10 @@ class IHttpClient {
     virtual bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) = 0;
     virtual bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) = 0;
     virtual bool close() = 0;
+    // Ends a connect that another thread is making: its name lookup gives up at once and it fails.
+    // The client stays the caller's; close() comes only once that connect has returned. A client
+    // whose connect never waits has nothing to end.
+    virtual void stopConnect() {}
 };
 
 }  // namespace Partsdeck

@@ -38,11 +38,8 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     if (!stream || closing_.load()) {
         return -1;
     }
-    // Every WebSocket slot taken: refused at once, as the limit of live sessions asks. Pending
-    // connections and picture connections do not count, so stalled peers cannot fill the slots.
-    if (slots_->Full()) {
-        return -1;
-    }
+    // The WebSocket session slots are counted at the handshake, which is answered 503 when none is
+    // left: pictures and the screen picture are served however many pages are open.
     const CServiceConfig& config = ServiceConfig();
     const size_t pendingLimit = std::max<size_t>(config.pendingConnectionLimit, 1);
     const int64_t timeoutMs = config.requestHeadTimeoutMs;
@@ -56,7 +53,8 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
         dropPendingLocked(pending_.begin());
     }
     const int fd = stream->getHandle();
-    auto entry = pending_.insert(pending_.end(), PendingConnection{stream, std::string(), NowMs() + timeoutMs});
+    auto entry =
+        pending_.insert(pending_.end(), PendingConnection{stream, std::string(), NowMs() + timeoutMs});
     pendingByFd_[fd] = entry;
     const int64_t timeoutUs = timeoutMs * 1000;
     if (RegisterSock(stream->getSock(), 1, static_cast<int>(std::min<int64_t>(timeoutUs, INT_MAX))) != 0) {

@@ -98,7 +98,7 @@ void CSessionProtocol::SetSessionSlots(std::shared_ptr<CSessionSlots> slots) {
 
 void CSessionProtocol::giveSlotBack() {
     if (slotHeld_.exchange(false) && slots_) {
-        slots_->Give();
+        slots_->Give(slotHolder_);
     }
 }
 
@@ -168,7 +168,10 @@ void CSessionProtocol::startWebSocket(std::string_view head, const std::string& 
         return;
     }
     if (slots_) {
-        if (!slots_->TryTake()) {
+        const auto origin = FindHeaderValue(head, "Origin");
+        slotHolder_ = !origin || IsLoopbackOrigin(*origin) ? CSessionSlots::Holder::Loopback
+                                                           : CSessionSlots::Holder::Other;
+        if (!slots_->TryTake(slotHolder_)) {
             refuse(kServiceUnavailableReply);
             return;
         }

@@ -85,6 +85,7 @@ class CSessionProtocol {
     std::atomic<int64_t> closingSinceMs_{-1};
     std::shared_ptr<CSessionSlots> slots_;
     std::atomic<bool> slotHeld_{false};
+    CSessionSlots::Holder slotHolder_ = CSessionSlots::Holder::Loopback;  // set before slotHeld_
 };
 
 }  // namespace HttpServer

@@ -230,6 +230,11 @@ bool IsAllowedOrigin(const std::optional<std::string>& origin, const std::vector
     return false;
 }
 
+bool IsLoopbackOrigin(std::string_view origin) {
+    const auto host = OriginHost(origin);
+    return host && IsLoopbackName(*host);
+}
+
 bool AdmitRequest(std::string_view head, int servicePort, const std::vector<std::string>& allowedOrigins) {
     const auto host = FindHeaderValue(head, "Host");
     if (!host || !IsLoopbackHostForPort(*host, servicePort)) {

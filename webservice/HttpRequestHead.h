@@ -30,6 +30,10 @@ bool IsLoopbackHostForPort(std::string_view host, int port);
 // from no browser page and passes, unless `allowed` lists origins (then it is refused).
 bool IsAllowedOrigin(const std::optional<std::string>& origin, const std::vector<std::string>& allowed);
 
+// An origin "scheme://host[:port]" whose host is this machine's loopback ("localhost", 127.0.0.0/8,
+// "[::1]").
+bool IsLoopbackOrigin(std::string_view origin);
+
 // The one admission check of every request on the service (pictures, WebSocket handshakes and any
 // other endpoint): the Host names this machine's loopback with the service's port, and the Origin,
 // when there is one, is allowed. A refused request gets kForbiddenReply and its connection closes.
@@ -86,7 +90,7 @@ inline constexpr std::string_view kHeadTooLargeReply =
     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 inline constexpr std::string_view kBodyTooLargeReply =
     "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-// A handshake that passed its checks while every WebSocket session slot was taken.
+// A handshake that passed its checks while every WebSocket session slot it may take was taken.
 inline constexpr std::string_view kServiceUnavailableReply =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 

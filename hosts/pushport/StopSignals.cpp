@@ -14,6 +14,9 @@ StopSignals::StopSignals(platform::ThreadId loopThread) : loopThread_(loopThread
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    // A closed terminal or an ended remote session hangs up: the launcher stops as it does on
+    // SIGTERM, instead of dying with its buffered data.
+    sigaddset(&signals_, SIGHUP);
     sigaddset(&signals_, kEndWaiting);
     pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
     waiter_ = std::thread([this] { Wait(); });

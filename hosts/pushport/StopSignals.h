@@ -1,6 +1,6 @@
 #pragma once
-// StopSignals: SIGINT and SIGTERM end the launcher's loop the way the system's quit message does.
-// Blocks both signals for the calling thread (and the threads it starts later) and waits for them
+// StopSignals: SIGINT, SIGTERM and SIGHUP end the launcher's loop the way the system's quit message
+// does. Blocks the three signals for the calling thread (and the threads it starts later) and waits for them
 // on a thread of its own, which posts the quit message to the loop's thread.
 #include <pthread.h>
 #include <signal.h>

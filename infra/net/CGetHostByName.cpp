@@ -12,6 +12,7 @@
 #include "infra/base/CTime.h"
 #include "infra/net/InetNtop.h"
 #include "infra/net/NetLog.h"
+#include "infra/net/ResolverStandIn.h"
 #include "infra/net/WinsockCompat.h"
 
 namespace General {
@@ -77,7 +78,7 @@ class WaiterHold {
 };
 
 int systemResolve(const char* name, const addrinfo* hints, addrinfo** answers) {
-    return getaddrinfo(name, nullptr, hints, answers);
+    return ResolverStandIn::Resolve(name, hints, answers);
 }
 
 void systemRelease(addrinfo* answers) {
@@ -128,7 +129,8 @@ CGetHostByName* CGetHostByName::instance() {
     return current;
 }
 
-bool CGetHostByName::Lookup(const Request& request, void* buffer, int bufferLength, int limitMs) {
+bool CGetHostByName::Lookup(const Request& request, void* buffer, int bufferLength, int limitMs,
+                            const std::atomic<bool>* stop) {
     Infra::CMutex& mutex = instanceMutex();
     mutex.enter();
     CGetHostByName*& pointer = instancePointer();
@@ -138,9 +140,43 @@ bool CGetHostByName::Lookup(const Request& request, void* buffer, int bufferLeng
     CGetHostByName* current = pointer;
     ++current->m_waiters;
     mutex.leave();
-    bool found = current->lookup(request, buffer, bufferLength, limitMs);
+    bool found = current->lookup(request, buffer, bufferLength, limitMs, stop);
     --current->m_waiters;
     return found;
+}
+
+bool CGetHostByName::LookupIPv6OrMapped(const char* name, sockaddr_in6& found, int limitMs,
+                                        const std::atomic<bool>* stop) {
+    const uint64_t start = Infra::CTime::getCurrentMilliSecond();
+    const Request six{name, NET_AF_INET6, 0};
+    if (Lookup(six, &found, sizeof(found), limitMs, stop)) {
+        return true;
+    }
+    if (stop != nullptr && stop->load()) {
+        return false;
+    }
+    // The IPv4 lookup has what the IPv6 one left of the limit.
+    int leftMs = 0;
+    if (limitMs > 0) {
+        const uint64_t spent = Infra::CTime::getCurrentMilliSecond() - start;
+        if (spent >= static_cast<uint64_t>(limitMs)) {
+            return false;
+        }
+        leftMs = limitMs - static_cast<int>(spent);
+    }
+    sockaddr_in four{};
+    const Request v4{name, NET_AF_INET, 0};
+    if (!Lookup(v4, &four, sizeof(four), leftMs, stop)) {
+        return false;
+    }
+    sockaddr_in6 mapped{};
+    mapped.sin6_family = AF_INET6;
+    mapped.sin6_addr.s6_addr[10] = 0xff;
+    mapped.sin6_addr.s6_addr[11] = 0xff;
+    std::memcpy(mapped.sin6_addr.s6_addr + 12, &four.sin_addr, 4);
+    mapped.sin6_port = four.sin_port;
+    found = mapped;
+    return true;
 }
 
 void CGetHostByName::destroy() {
@@ -206,11 +242,13 @@ CGetHostByName::~CGetHostByName() {
     }
 }
 
-bool CGetHostByName::lookup(const Request& request, void* buffer, int bufferLength, int limitMs) {
-    return getAddrInfo(request, buffer, bufferLength, limitMs);
+bool CGetHostByName::lookup(const Request& request, void* buffer, int bufferLength, int limitMs,
+                            const std::atomic<bool>* stop) {
+    return getAddrInfo(request, buffer, bufferLength, limitMs, stop);
 }
 
-bool CGetHostByName::getAddrInfo(const Request& request, void* buffer, int bufferLength, int limitMs) {
+bool CGetHostByName::getAddrInfo(const Request& request, void* buffer, int bufferLength, int limitMs,
+                                 const std::atomic<bool>* stop) {
     WaiterHold hold(m_waiters);
     if (request.name == nullptr || m_closing) {
         NET_LOG(3, "getAddrInfo failed, Invalid parameter, ADDR_INFO :%p, name :%p!\n",
@@ -222,7 +260,7 @@ bool CGetHostByName::getAddrInfo(const Request& request, void* buffer, int buffe
         return false;
     }
     uint64_t start = Infra::CTime::getCurrentMilliSecond();
-    while (!m_closing) {
+    while (!m_closing && (stop == nullptr || !stop->load())) {
         if (limitMs > 0 && Infra::CTime::getCurrentMilliSecond() - start >= static_cast<uint64_t>(limitMs)) {
             break;
         }

@@ -23,6 +23,8 @@ class CGetHostByName {
     // Lookups still in the system resolver whose waiters gave up, that no longer hold a slot.
     // Beyond them a given-up lookup keeps its slot until the resolver lets it go.
     static constexpr int kMaxStuck = 10;
+    // The time a caller waits for one name, however many families it asks for.
+    static constexpr int kLimitMs = 3000;
 
     struct Request {
         const char* name;
@@ -46,8 +48,14 @@ class CGetHostByName {
 
     static CGetHostByName* instance();
     static void destroy();
-    // lookup on the current instance, kept alive for the call even when destroy runs meanwhile.
-    static bool Lookup(const Request& request, void* buffer, int bufferLength, int limitMs);
+    // lookup on the current instance, kept alive for the call even when destroy runs meanwhile. A
+    // caller that may be stopped passes its flag: once it is set the wait ends within 10 ms.
+    static bool Lookup(const Request& request, void* buffer, int bufferLength, int limitMs,
+                       const std::atomic<bool>* stop = nullptr);
+    // A name as an IPv6 address, or as its IPv4 address mapped into IPv6 when it has no IPv6 one;
+    // both lookups together wait at most limitMs (no limit when it is 0 or less).
+    static bool LookupIPv6OrMapped(const char* name, sockaddr_in6& found, int limitMs,
+                                   const std::atomic<bool>* stop = nullptr);
     // The resolver of the lookups that start from now on; the system's by default and again when
     // either call is null.
     static void SetResolver(const Resolver& resolver);
@@ -55,8 +63,10 @@ class CGetHostByName {
     static int StuckLookups();
 
     // The blocking lookup of the address classes: getAddrInfo without a callback.
-    bool lookup(const Request& request, void* buffer, int bufferLength, int limitMs);
-    bool getAddrInfo(const Request& request, void* buffer, int bufferLength, int limitMs);
+    bool lookup(const Request& request, void* buffer, int bufferLength, int limitMs,
+                const std::atomic<bool>* stop = nullptr);
+    bool getAddrInfo(const Request& request, void* buffer, int bufferLength, int limitMs,
+                     const std::atomic<bool>* stop = nullptr);
     bool addRequest(int& slotIndex, const Request& request, const Callback& callback, bool withCallback,
                     int limitMs);
     bool getAddr(int slotIndex, void* buffer, int bufferLength);

@@ -12,7 +12,6 @@ namespace General {
 namespace NetFramework {
 
 namespace {
-constexpr int kLookupLimitMs = 3000;
 constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 }  // namespace
 
@@ -48,7 +47,7 @@ int CSockAddrIPv4::ParseIp(const char* text, in_addr& address) {
     }
     CGetHostByName::Request request{text, NET_AF_INET, 0};
     sockaddr_in found{};
-    if (!CGetHostByName::Lookup(request, &found, sizeof(found), kLookupLimitMs)) {
+    if (!CGetHostByName::Lookup(request, &found, sizeof(found), CGetHostByName::kLimitMs)) {
         return -1;
     }
     address = found.sin_addr;

@@ -18,8 +18,6 @@ namespace NetFramework {
 
 namespace {
 
-constexpr int kLookupLimitMs = 3000;
-
 // A numeric IPv6 literal, with an optional "%scope", into a whole sockaddr_in6.
 bool parseLiteral(const char* text, sockaddr_in6& out) {
     addrinfo hints{};
@@ -64,22 +62,10 @@ int CSockAddrIPv6::SetIp(const char* text) {
     if (!parseLiteral(text, parsed)) {
         uint16_t savedPort = addr().sin6_port;
         sockaddr_in6 found{};
-        CGetHostByName::Request six{text, NET_AF_INET6, 0};
-        if (CGetHostByName::Lookup(six, &found, sizeof(found), kLookupLimitMs)) {
-            addr() = found;
-        } else {
-            sockaddr_in four{};
-            CGetHostByName::Request v4{text, NET_AF_INET, 0};
-            if (!CGetHostByName::Lookup(v4, &four, sizeof(four), kLookupLimitMs)) {
-                return -1;
-            }
-            sockaddr_in6 mapped{};
-            mapped.sin6_family = AF_INET6;
-            mapped.sin6_addr.s6_addr[10] = 0xff;
-            mapped.sin6_addr.s6_addr[11] = 0xff;
-            std::memcpy(mapped.sin6_addr.s6_addr + 12, &four.sin_addr, 4);
-            addr() = mapped;
+        if (!CGetHostByName::LookupIPv6OrMapped(text, found, CGetHostByName::kLimitMs)) {
+            return -1;
         }
+        addr() = found;
         addr().sin6_port = savedPort;
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "framework/HostFileService.h"
 #include "framework/LogWriter.h"
 #include "media/core/utils/StringUtils.h"
+#include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
 
@@ -52,8 +53,7 @@ CLinkRequest::CLinkRequest(const ComponentContext* context) {
 
 CLinkRequest::~CLinkRequest() {
     bindings_.Release();
-    session_->fetch_add(1);
-    Reset();
+    Cut();
 }
 
 std::string CLinkRequest::UniqueName(const std::string& fileName,
@@ -66,7 +66,9 @@ std::string CLinkRequest::UniqueName(const std::string& fileName,
     const std::string base = hasExtension ? name.substr(0, dot) : name;
     const std::string extension = hasExtension ? name.substr(dot) : "";
     std::string candidate = name;
-    for (int n = 1; Exists(files, candidate) && n < std::numeric_limits<int>::max(); ++n) {
+    for (int n = 1; (Exists(files, candidate) || Exists(files, PartNameOf(candidate))) &&
+                    n < std::numeric_limits<int>::max();
+         ++n) {
         candidate = base + "(" + std::to_string(n) + ")" + extension;
     }
     return candidate;
@@ -119,12 +121,13 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
         return StartResult::Refused;
     }
     filePath_ = UniqueName(Foundation::HostFileService::NormalizePath(fileName), files_.get());
-    file_ = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", "", filePath_.c_str(), "wb") : nullptr;
+    partPath_ = PartNameOf(filePath_);
+    file_ = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", "", partPath_.c_str(), "wb") : nullptr;
     if (file_ == nullptr) {
         return StartResult::Refused;
     }
-    const bool device = devices_ && !devices_->FindLoginByAddress.empty() &&
-                        devices_->FindLoginByAddress(host.c_str()) != 0;
+    const bool device =
+        devices_ && !devices_->FindLoginByAddress.empty() && devices_->FindLoginByAddress(host.c_str()) != 0;
     client_ = clients_ && !clients_->createHttpClient.empty()
                   ? clients_->createHttpClient(device ? Partsdeck::IHttpClient::Tls
                                                       : Partsdeck::IHttpClient::VerifiedTls)
@@ -135,49 +138,58 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     succeeded_ = false;
     failed_ = false;
     writeFailed_ = false;
-    if (client_ != nullptr) {
-        client_->setSendCallback(&lengthCallback_, &sourceCallback_);
-        client_->setRecvCallback(&sinkCallback_, &resultCallback_);
-        // The client tells a refused certificate through the result callback, on this thread and
-        // before connect answers: that report only gives the reason (see OnResult).
-        startingOn_ = std::this_thread::get_id();
-        const bool connected = client_->connect(host.c_str(), port);
-        startingOn_ = std::thread::id();
-        if (connected) {
-            return StartResult::Running;
-        }
-        const std::string why = FailureText();
-        Foundation::WriteNotice("Avcore",
-                                "the download by link from " + authority + " failed: " +
-                                    (why.empty() ? std::string("the server could not be reached") : why),
-                                __FILE__, __LINE__, "Avcore::CLinkRequest::Start");
+    if (client_ == nullptr) {
+        Reset();
+        DeletePart();
+        return StartResult::Refused;
     }
-    // Nothing will come: no file stays behind.
-    const bool connecting = client_ != nullptr;
-    Reset();
-    if (files_ && !files_->DeleteFile.empty()) {
-        files_->DeleteFile(filePath_.c_str());
-    }
-    return connecting ? StartResult::Failed : StartResult::Refused;
+    client_->setSendCallback(&lengthCallback_, &sourceCallback_);
+    client_->setRecvCallback(&sinkCallback_, &resultCallback_);
+    // The connect looks the host name up, which may take the resolver's whole limit: it runs on a
+    // thread of its own, never on the component thread, and CloseClient stops and joins it.
+    connector_ = std::thread(
+        [this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
+    return StartResult::Running;
 }
 
-void CLinkRequest::ReportFailure() {
+void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& host, int port,
+                           const std::string& authority) {
+    // The client tells a refused certificate through the result callback, on this thread and
+    // before connect answers: that report only gives the reason (see OnResult).
+    startingOn_ = std::this_thread::get_id();
+    const bool connected = client.connect(host.c_str(), port);
+    startingOn_ = std::thread::id();
+    if (connected || closing_) {
+        return;  // a connect that the client's close ended is no failure to tell
+    }
+    const std::string why = FailureText();
+    Foundation::WriteNotice("Avcore",
+                            "the download by link from " + authority + " failed: " +
+                                (why.empty() ? std::string("the server could not be reached") : why),
+                            __FILE__, __LINE__, "Avcore::CLinkRequest::Connect");
     failed_ = true;
-    if (reported_.exchange(true)) {
-        return;
+    if (reported_.exchange(true) || context_.RunAndReleaseTask.empty()) {
+        return;  // without a component thread the owner's stop closes it
     }
-    if (context_.RunAndReleaseTask.empty()) {
-        SendResult(false);
-        return;
-    }
-    RunInSession(&context_, session_, [this](uint64_t) { SendResult(false); });
+    // Nothing will come: the file goes, and the page is told, on the component thread.
+    RunInSession(&context_, session_, [this](uint64_t) { AfterResult(true); });
 }
 
 void CLinkRequest::CloseClient() {
     if (client_ != nullptr) {
+        closing_ = true;
+        // A connect in progress gives up its name lookup; the client is closed only once it returned.
+        client_->stopConnect();
+        if (connector_.joinable()) {
+            connector_.join();
+        }
         client_->close();  // no callback runs once it has returned
         client_ = nullptr;
     }
+    if (connector_.joinable()) {
+        connector_.join();
+    }
+    closing_ = false;
 }
 
 bool CLinkRequest::Reset() {
@@ -202,11 +214,32 @@ bool CLinkRequest::Reset() {
 bool CLinkRequest::Abandon() {
     const bool opened = file_ != nullptr;
     Reset();
-    const bool whole = !opened || !succeeded_ || (!closeFailed_ && !writeFailed_);
-    if (opened && (!succeeded_ || !whole) && files_ && !files_->DeleteFile.empty()) {
-        files_->DeleteFile(filePath_.c_str());
+    return !opened || SettleFile(false) || !succeeded_;
+}
+
+void CLinkRequest::Cut() {
+    session_->fetch_add(1);
+    const bool opened = file_ != nullptr;
+    Reset();
+    if (opened) {
+        SettleFile(true);
     }
-    return whole;
+}
+
+bool CLinkRequest::SettleFile(bool keepPart) {
+    if (succeeded_ && !writeFailed_ && !closeFailed_) {
+        return KeepWholeStream(partPath_, filePath_);
+    }
+    if (!keepPart) {
+        DeletePart();
+    }
+    return false;
+}
+
+void CLinkRequest::DeletePart() {
+    if (files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(partPath_.c_str());
+    }
 }
 
 bool CLinkRequest::Finish() {
@@ -221,7 +254,7 @@ bool CLinkRequest::Finish() {
 }
 
 void CLinkRequest::OnLocalExit() {
-    CloseClient();
+    Cut();
 }
 
 LinkStatus CLinkRequest::GetStatus() {
@@ -257,13 +290,14 @@ int CLinkRequest::OnReply(const char* data, int length) {
     receivedBytes_ += length;
     if (!headerDone_) {
         if (headerBytes_ == 0) {
-            headerBytes_ = std::min<int32_t>(length, kHeaderBlockSize);
+            headerBytes_ = std::min<int32_t>(length, static_cast<int32_t>(kHeaderBlockSize));
             std::memcpy(headerBlock_, data, static_cast<size_t>(headerBytes_));
         }
         if (headerBytes_ == 0) {
             return 1;  // an empty piece tells nothing yet
         }
-        const int found = GetHttpHeaderInt("Content-Length", headerBlock_, headerBytes_);
+        // A length with anything behind its digits, or two different ones, could mean two files.
+        const int64_t found = GetStrictContentLength(headerBlock_, headerBytes_);
         if (found < 0) {
             return -1;
         }
@@ -277,15 +311,18 @@ int CLinkRequest::OnReply(const char* data, int length) {
     } else if (octetStream_ && !WriteBody(data, length)) {
         return -1;
     }
-    const int32_t body = receivedBytes_ - headerLength_;
-    const int32_t remaining = contentLength_ - body;
+    const int64_t body = receivedBytes_ - headerLength_;
+    const int64_t remaining = contentLength_ - body;
     LinkStatus status;
-    status.bodyBytes = static_cast<uint32_t>(body);
-    status.totalBytes = static_cast<uint32_t>(contentLength_);
+    status.bodyBytes = static_cast<uint64_t>(body);
+    status.totalBytes = static_cast<uint64_t>(contentLength_);
     statusRing_.Put(status);
     // Only a reply of exactly its announced length is a success; more than that fails below.
     succeeded_ = remaining == 0 && octetStream_;
-    return remaining < 0 ? -1 : remaining;
+    if (remaining < 0) {
+        return -1;
+    }
+    return static_cast<int>(std::min<int64_t>(remaining, std::numeric_limits<int>::max()));
 }
 
 // False, and the request failed for good, when the file did not take the piece whole.
@@ -327,11 +364,12 @@ void CLinkRequest::OnResult(int progress, int, const char* text) {
 
 void CLinkRequest::AfterResult(bool failed) {
     Reset();
-    failed = failed || closeFailed_;
-    failed_ = failed;
-    if (failed && files_ && !files_->DeleteFile.empty()) {
-        files_->DeleteFile(filePath_.c_str());
+    if (failed) {
+        DeletePart();
+    } else {
+        failed = !SettleFile(false);
     }
+    failed_ = failed;
     SendResult(!failed);
 }
 

@@ -16,10 +16,18 @@ CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadByLink": downloads the https address link into fileName; the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when the link cannot be asked for or the file cannot be made. The server's certificate must be one the system's trusted certificates vouch for, for the address of the link, unless the address is a logged-in device's; a server that cannot be reached or verified ends the request at once with "downloadLink" {"success": false}.
+    // Page method "DownloadByLink": downloads the https address link into fileName, written as
+    // "fileName.part" until the whole body (of any length) has arrived; the request ID at once (progress in
+    // thousandths through "GetDownoadProgress"), or 0 when the link cannot be asked for or the file cannot be
+    // made. The server's certificate must be one the system's trusted certificates vouch for, for the address
+    // of the link, unless the address is a logged-in device's; a server that cannot be reached or verified,
+    // or a reply whose "Content-Length" is not one plain number, ends the request with "downloadLink"
+    // {"success": false} and no file. The page's close and the launcher's stop leave only the ".part" of a
+    // download they cut.
     bindings_.RegisterMethod("DownloadByLink", 0,
                              MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
-    // Page method "StopDownloadByLink": stops the download requestID; true when it existed.
+    // Page method "StopDownloadByLink": stops the download requestID and deletes what it wrote unless it had
+    // arrived whole; true when it existed.
     bindings_.RegisterMethod("StopDownloadByLink", 0,
                              MakeComMethod(this, &C::StopDownloadByLink, "requestID"));
 }
@@ -38,8 +46,8 @@ unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation
         return 0;
     }
     auto request = std::make_unique<CLinkRequest>(&context_);
-    // A request that cannot be asked for gets no ID; one whose server could not be reached or
-    // verified gets its ID and ends at once with "downloadLink" false, as any failed transfer does.
+    // A request that cannot be asked for gets no ID; one whose server cannot be reached or verified
+    // has its ID at once and ends with "downloadLink" false, as any failed transfer does.
     const CLinkRequest::StartResult started = request->Start(fileName.c_str(), link);
     if (started == CLinkRequest::StartResult::Refused) {
         return 0;
@@ -49,9 +57,6 @@ unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation
                                 : 0;
     if (id == 0) {
         return 0;
-    }
-    if (started == CLinkRequest::StartResult::Failed) {
-        request->ReportFailure();
     }
     requests_[id] = std::move(request);
     return id;

@@ -8,7 +8,7 @@ namespace Avcore {
 
 // Truncated; a value outside the int range (a total of 0) becomes the lowest int, as the
 // processor's own conversion gives, which no poll takes for a valid progress.
-inline int PermilleOf(uint32_t received, uint32_t total) {
+inline int PermilleOf(uint64_t received, uint64_t total) {
     const double permille = static_cast<double>(received) / static_cast<double>(total) * 1000;
     if (!(permille < 2147483648.0) || !(permille > -2147483649.0)) {
         return std::numeric_limits<int>::min();

@@ -4,42 +4,18 @@
 // SSL_CERT_FILE as the system's trusted certificates are) is downloaded.
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const fs = require('fs');
 const https = require('https');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
+const { hasOpenssl, makeCertificates } = require('./lib/certificates');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const BODY = Buffer.from('the bytes behind the link\n');
 const opened = [];
-
-function openssl(args, cwd) {
-  childProcess.execFileSync('openssl', args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
-}
-
-// An authority, a server certificate it signed for 127.0.0.1, and a certificate that signed itself.
-function makeCertificates(folder) {
-  const extension = path.join(folder, 'san.cnf');
-  fs.writeFileSync(extension, 'subjectAltName=IP:127.0.0.1\n');
-  openssl(['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=Test authority',
-    '-keyout', 'ca.key', '-out', 'ca.pem'], folder);
-  openssl(['req', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1', '-keyout', 'server.key',
-    '-out', 'server.csr'], folder);
-  openssl(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial',
-    '-days', '2', '-extfile', 'san.cnf', '-out', 'server.pem'], folder);
-  openssl(['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=127.0.0.1',
-    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', 'self.key', '-out', 'self.pem'], folder);
-  const read = (name) => fs.readFileSync(path.join(folder, name));
-  return {
-    authority: path.join(folder, 'ca.pem'),
-    trusted: { key: read('server.key'), cert: read('server.pem') },
-    selfMade: { key: read('self.key'), cert: read('self.pem') },
-  };
-}
 
 function serve(credentials) {
   const server = https.createServer(credentials, (request, response) => {
@@ -51,7 +27,7 @@ function serve(credentials) {
 
 async function main() {
   const out = h.requireInstall(['Avcore.so']);
-  try { childProcess.execFileSync('openssl', ['version'], { stdio: 'ignore' }); } catch (error) { h.skip('openssl is not installed'); }
+  if (!hasOpenssl()) { h.skip('openssl is not installed'); }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-link-'));
   const pageFolder = path.join(work, 'page-files');
   fs.mkdirSync(pageFolder);

@@ -1,7 +1,8 @@
 // Local files of a live window, as a page makes them over the WebSocket: a single snapshot and a
 // local recording of a simulated device's live video, written under the names the customer facts
 // make, and decodable (the snapshot as JPEG, the recording's first frame as the device's picture);
-// then the recording's watermark check, the folder's listing and the recording's conversion.
+// then the recording's watermark check, the folder's listing and the recording's conversion; last, a
+// hang-up (SIGHUP) during a recording stops the launcher as SIGTERM does, the recording finalised.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -125,6 +126,19 @@ async function main() {
         for (const frame of frames) {
           assert.deepStrictEqual([frame.picture.width, frame.picture.height], [352, 288]);
         }
+      }],
+      ['a hang-up during a recording stops the launcher with 0 and the recording is finalised', async () => {
+        const records = path.join(folder, 'records');
+        const before = filesOf(records);
+        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
+        await h.sleep(1500);
+        assert.deepStrictEqual(await service.stop('SIGHUP'), { code: 0, signal: null });
+        const names = filesOf(records).filter((name) => !before.includes(name));
+        assert.strictEqual(names.length, 1, 'new files: ' + names);
+        assert.match(names[0], /\.dav$/, 'the recording has its name, no ".part"');
+        const bytes = fs.readFileSync(path.join(records, names[0]));
+        const picture = framesOf(bytes)[0].picture;
+        assert.ok(picture.width > 0 && picture.height > 0, 'the first frame decoded');
       }],
     ]);
   } finally {

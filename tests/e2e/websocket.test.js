@@ -138,15 +138,15 @@ async function main() {
         assert.match(head, /^HTTP\/1\.1 403 /);
         await raw.untilClosed(3000);
       }],
-      ['the 21st session is refused; a new one is taken after one ends', async () => {
+      ['the 21st session is answered 503; a new one is taken after one ends', async () => {
         const clients = [];
         for (let i = 0; i < 20; ++i) {
           clients.push(await openClient(port));
         }
         const refused = new h.RawClient(port);
-        await refused.connected();
-        const bytes = await refused.untilClosed(3000);
-        assert.strictEqual(bytes.length, 0);
+        const { head } = await refused.handshake();
+        assert.match(head, /^HTTP\/1\.1 503 /, head);
+        await refused.untilClosed(3000);
         const closed = new Promise((resolve) => clients[0].socket.once('close', resolve));
         clients[0].socket.close();
         await closed;

@@ -454,6 +454,11 @@ std::string PageApiReference::Markdown() const {
         << "or one of the system's own logs; given another path, the method answers its failure value before\n"
         << "anything is opened, made, sent or written. A `name part` is a text the system puts into a file\n"
         << "name: it holds no `/`, `\\`, `..` or NUL, or the method answers its failure value.\n\n"
+        << "The service holds 20 WebSocket sessions at a time. Pages of an origin other than this\n"
+        << "machine's loopback (`localhost`, 127.0.0.0/8, `[::1]`) hold at most 19 of them, so a page of\n"
+        << "this machine always finds one; a handshake beyond what its page may take is answered\n"
+        << "`503 Service Unavailable` and its connection closes. Pictures and `GET /screen.jpg` are served\n"
+        << "however many sessions are open.\n\n"
         << "## Page methods\n\n"
         << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
     WriteMethodRows(out, methods_, methodNotes_, methodOverloadNotes_);

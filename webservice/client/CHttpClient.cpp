@@ -1,14 +1,19 @@
 #include "webservice/client/CHttpClient.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "infra/base/CTime.h"
+#include "infra/net/CGetHostByName.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
 #include "infra/net/CSslStream.h"
+#include "infra/net/WinsockCompat.h"
 #include "webservice/HttpRequestHead.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/HttpClientStreams.h"
@@ -73,6 +78,30 @@ std::unique_ptr<General::NetFramework::CSockAddr> MakeAddress(const char* ip, in
     return std::make_unique<General::NetFramework::CSockAddrIPv4>(ip, port);
 }
 
+// The numeric address of a host, found as MakeAddress would find it (a dotted name in IPv4, any
+// other in IPv6 or else IPv4 mapped); a literal as it stands; "" when the lookup fails or is stopped.
+std::string NumericAddress(const std::string& host, const std::atomic<bool>& stop) {
+    using General::NetFramework::CGetHostByName;
+    in_addr four{};
+    if (host.find(':') != std::string::npos || inet_pton(AF_INET, host.c_str(), &four) == 1) {
+        return host;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (host.find('.') != std::string::npos) {
+        sockaddr_in found{};
+        const CGetHostByName::Request request{host.c_str(), General::NetFramework::NET_AF_INET, 0};
+        if (!CGetHostByName::Lookup(request, &found, sizeof(found), CGetHostByName::kLimitMs, &stop)) {
+            return "";
+        }
+        return inet_ntop(AF_INET, &found.sin_addr, text, sizeof(text)) != nullptr ? text : "";
+    }
+    sockaddr_in6 found{};
+    if (!CGetHostByName::LookupIPv6OrMapped(host.c_str(), found, CGetHostByName::kLimitMs, &stop)) {
+        return "";
+    }
+    return inet_ntop(AF_INET6, &found.sin6_addr, text, sizeof(text)) != nullptr ? text : "";
+}
+
 }  // namespace
 
 void CHttpClient::SendBuffer::reset() {
@@ -95,13 +124,33 @@ CHttpClient::CHttpClient(int socketType) : socketType_(socketType) {
 CHttpClient::~CHttpClient() = default;
 
 bool CHttpClient::connect(const char* ip, int port) {
-    Lock lock(mutex_);
-    if (ip == nullptr || closed_) {
-        return false;
+    const std::string name = ip != nullptr ? ip : "";
+    {
+        Lock lock(mutex_);
+        if (ip == nullptr || closed_ || lookupStopped_) {
+            return false;
+        }
+        address_ = ip;
+        host_ = ip;
+        std::lock_guard<std::mutex> connecting(connectingMutex_);
+        ++connecting_;
+        connectingThread_ = std::this_thread::get_id();
     }
-    address_ = ip;
-    host_ = ip;
-    return connectLocked(ip, port);
+    // The name is looked up outside the lock, so that close() does not wait for the resolver: it
+    // stops the lookup and waits only until this call has left.
+    const std::string numeric = NumericAddress(name, lookupStopped_);
+    bool connected = false;
+    {
+        Lock lock(mutex_);
+        if (!closed_ && !numeric.empty()) {
+            numericAddress_ = numeric;
+            connected = connectLocked(numeric.c_str(), port);
+        }
+    }
+    std::lock_guard<std::mutex> connecting(connectingMutex_);
+    --connecting_;
+    connectingEnded_.notify_all();
+    return connected;
 }
 
 bool CHttpClient::connectLocked(const char* ip, int port) {
@@ -121,12 +170,13 @@ bool CHttpClient::connectLocked(const char* ip, int port) {
         if (verified == nullptr) {
             return false;
         }
-        verified->SetVerifyPeer(ip);
+        verified->SetVerifyPeer(address_.c_str());  // the name asked for, not the address found
     }
     if (stream_->connect(address.get(), nullptr) != 0) {
         // A refused certificate is the caller's to tell: its reason goes with the failure.
         if (verified != nullptr && !verified->VerifyError().empty()) {
-            report(-1, kCodeConnectFailed, ("the server's certificate was refused: " + verified->VerifyError()).c_str());
+            report(-1, kCodeConnectFailed,
+                   ("the server's certificate was refused: " + verified->VerifyError()).c_str());
         }
         return false;
     }
@@ -173,9 +223,21 @@ bool CHttpClient::close() {
         deadlineUs_ = 0;
         closeStream();
     }
+    lookupStopped_ = true;
+    {
+        // A result callback that closes from inside this thread's connect does not wait for itself.
+        std::unique_lock<std::mutex> connecting(connectingMutex_);
+        connectingEnded_.wait(connecting, [this] {
+            return connecting_ == 0 || connectingThread_ == std::this_thread::get_id();
+        });
+    }
     // From here on the reactor may delete this object at any time: nothing of it is touched.
     Close();
     return true;
+}
+
+void CHttpClient::stopConnect() {
+    lookupStopped_ = true;
 }
 
 void CHttpClient::setTimeLimits(int64_t connectUs, int64_t replyUs) {
@@ -364,7 +426,7 @@ void CHttpClient::reconnect(bool toTls) {
     if (stream_) {
         stream_->init();
     }
-    if (!connectLocked(address_.c_str(), port_)) {
+    if (!connectLocked(numericAddress_.c_str(), port_)) {
         closeStream();
         report(-1, kCodeConnectFailed, "");
     }

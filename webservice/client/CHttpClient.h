@@ -3,10 +3,20 @@
 // callbacks supply the request bytes and take the reply; a 401 challenge is answered once with a
 // Digest Authorization added to the caller's own request, and a 302 is followed once over TLS to the
 // same host. Every callback runs under the client's lock; after close() none runs any more.
+// connect() looks a host name up (within one limit, CGetHostByName::kLimitMs) outside the lock and
+// waits for it; stopConnect() and close() stop that lookup, so neither waits for the resolver (close
+// waits for a connect in progress to return). Callers that may be
+// given a host name connect off the component thread ("DownloadByLink"), or wait there for it with
+// their reason: the device requests (record downloads, configuration export and import, the video
+// widget settings) go to a logged-in device's address, which the page's login gave, and answer the
+// page whether they started.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "infra/net/CNetHandler.h"
@@ -65,6 +75,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) override;
     bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) override;
     bool close() override;
+    void stopConnect() override;
 
     // The connect and reply time limits in microseconds (5 s and 30 s unless changed).
     void setTimeLimits(int64_t connectUs, int64_t replyUs);
@@ -135,8 +146,10 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     std::string uri_;
     // The "Host:" of an authenticated request: the latest of connect()'s address and setRequest()'s host.
     std::string host_;
-    // The address connect() was given; reconnects go there.
+    // The address connect() was given, and the numeric address its lookup found: reconnects go
+    // there without another lookup, and a verified server must be named by the first.
     std::string address_;
+    std::string numericAddress_;
     int port_ = 80;
     int redirectPort_ = 443;
     int lastCode_ = kCodeOk;
@@ -145,6 +158,13 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool redirected_ = false;
     bool reported_ = false;
     bool closed_ = false;
+
+    // connect() calls between their first check and their return; close() waits for them.
+    std::mutex connectingMutex_;
+    std::condition_variable connectingEnded_;
+    int connecting_ = 0;
+    std::thread::id connectingThread_;  // the latest connect's
+    std::atomic<bool> lookupStopped_{false};
 
     int64_t connectLimitUs_ = kConnectTimeLimitUs;
     int64_t replyLimitUs_ = kReplyTimeLimitUs;

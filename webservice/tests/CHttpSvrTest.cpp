@@ -202,15 +202,22 @@ TEST_F(CHttpSvrTest, OversizedFrameClosesWith1009) {
     EXPECT_EQ(rest, std::string("\x88\x02\x03\xF1", 4));
 }
 
-TEST_F(CHttpSvrTest, TwentyFirstSessionIsRefusedUntilOneEnds) {
+// The twenty-first session is told it is refused (503), and a picture connection is still served.
+TEST_F(CHttpSvrTest, TwentyFirstSessionIsAnswered503UntilOneEnds) {
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 20; ++i) {
         clients.push_back(OpenWebSocket());
     }
     TestClient refused(port_);
-    std::string received;
-    EXPECT_TRUE(refused.WaitClosed(3000, &received));
-    EXPECT_TRUE(received.empty());
+    const auto head = refused.Handshake(Host());
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->rfind("HTTP/1.1 503 ", 0), 0u) << *head;
+    EXPECT_TRUE(refused.WaitClosed(3000));
+    TestClient picture(port_);
+    picture.Send("GET /none.jpg HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
+    const auto reply = picture.ReadUntil("\r\n\r\n");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->rfind("HTTP/1.1 404 ", 0), 0u) << *reply;
     clients.front().reset();
     ASSERT_TRUE(Eventually([&] { return binder_.unbinds.load() == 1; }));
     std::this_thread::sleep_for(100ms);
@@ -418,10 +425,12 @@ TEST_F(CHttpSvrTest, PictureConnectionsTakeNoSessionSlot) {
     std::vector<std::unique_ptr<TestClient>> pictures;
     for (int i = 0; i < 30; ++i) {
         pictures.push_back(std::make_unique<TestClient>(port_));
-        pictures.back()->Send("GET /none.jpg HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: Keep-Alive\r\n\r\n");
+        pictures.back()->Send("GET /none.jpg HTTP/1.1\r\nHost: " + Host() +
+                              "\r\nConnection: Keep-Alive\r\n\r\n");
     }
     for (auto& client : pictures) {
-        EXPECT_EQ(client->ReadUntil("\r\n\r\n").value_or("").rfind("HTTP/1.1 404 Resource Not Found\r\n", 0), 0u);
+        EXPECT_EQ(client->ReadUntil("\r\n\r\n").value_or("").rfind("HTTP/1.1 404 Resource Not Found\r\n", 0),
+                  0u);
     }
     auto page = OpenWebSocket();
     page->SendMessage(R"({"method":"GetVersion","params":{},"id":4})");
@@ -480,18 +489,22 @@ TEST_F(CHttpSvrTest, HandshakeChecks) {
          "HTTP/1.1 400 Bad Request\r\n"},
         {"empty key",
          "GET / HTTP/1.1\r\n" + host +
-             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: \r\nSec-WebSocket-Version: 13\r\n\r\n",
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: \r\nSec-WebSocket-Version: "
+             "13\r\n\r\n",
          "HTTP/1.1 400 Bad Request\r\n"},
         {"no key, upgrade to websocket",
-         "GET / HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "GET / HTTP/1.1\r\n" + host +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
          "HTTP/1.1 400 Bad Request\r\n"},
         {"key that is not base64",
          "GET / HTTP/1.1\r\n" + host +
-             "Upgrade: websocket\r\nSec-WebSocket-Key: %%%%%%%%%%%%%%%%%%%%%%==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+             "Upgrade: websocket\r\nSec-WebSocket-Key: %%%%%%%%%%%%%%%%%%%%%%==\r\nSec-WebSocket-Version: "
+             "13\r\n\r\n",
          "HTTP/1.1 400 Bad Request\r\n"},
         {"lines ending in bare line feeds",
          "GET / HTTP/1.1\nHost: " + Host() +
-             "\nUpgrade: websocket\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\nSec-WebSocket-Version: 13\n\n",
+             "\nUpgrade: websocket\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\nSec-WebSocket-Version: "
+             "13\n\n",
          "HTTP/1.1 101 Switching Protocols\r\n"},
     };
     for (const Case& c : cases) {

@@ -27,10 +27,11 @@ const std::string kHandshake =
 class CSessionProtocolTest : public ::testing::Test {
   protected:
     // A new connection's protocol after the handshake; `reply` gets what it sent.
-    std::unique_ptr<CSessionProtocol> Connect(std::string& reply) {
+    std::unique_ptr<CSessionProtocol> Connect(std::string& reply, const std::string& originLine = "") {
         auto protocol = std::make_unique<CSessionProtocol>(config_, kPort, "/nonexistent-root", binder_);
         protocol->SetSessionSlots(slots_);
-        protocol->Received(kHandshake.data(), kHandshake.size(), 0);
+        const std::string handshake = kHandshake.substr(0, kHandshake.size() - 2) + originLine + "\r\n";
+        protocol->Received(handshake.data(), handshake.size(), 0);
         FakeHttpStream stream;
         protocol->Send(stream, 0);
         reply = stream.Take();
@@ -64,6 +65,36 @@ TEST_F(CSessionProtocolTest, HandshakesTakeSlotsAndAFullServerAnswers503) {
     second.reset();
     third.reset();
     EXPECT_EQ(slots_->Taken(), 0u);
+}
+
+// Pages of other origins (a LAN device's page) hold one slot less than the limit: the last is a
+// loopback page's. Beyond what a page may take its handshake is answered 503.
+TEST_F(CSessionProtocolTest, OnlyALoopbackPageTakesTheLastSlot) {
+    slots_ = std::make_shared<CSessionSlots>(3);
+    const std::string lan = "Origin: http://192.168.1.77\r\n";
+    const std::string loopback = "Origin: http://127.0.0.1:8080\r\n";
+    std::string reply;
+    auto first = Connect(reply, lan);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 101 ", 0), 0u);
+    auto second = Connect(reply, lan);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 101 ", 0), 0u);
+    auto third = Connect(reply, lan);
+    EXPECT_EQ(reply, std::string(kServiceUnavailableReply)) << "the last slot is kept";
+    third = Connect(reply, loopback);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 101 ", 0), 0u);
+    EXPECT_TRUE(slots_->Full());
+    auto fourth = Connect(reply, "");
+    EXPECT_EQ(reply, std::string(kServiceUnavailableReply)) << "no slot at all is left";
+    // A LAN page that closes gives its slot to the next LAN page.
+    first.reset();
+    first = Connect(reply, lan);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 101 ", 0), 0u);
+    // The loopback page's slot, given back, is the last one again.
+    third.reset();
+    third = Connect(reply, lan);
+    EXPECT_EQ(reply, std::string(kServiceUnavailableReply));
+    third = Connect(reply, "");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 101 ", 0), 0u) << "a client without an origin is no page of elsewhere";
 }
 
 TEST_F(CSessionProtocolTest, PictureRequestsTakeNoSlot) {

@@ -171,8 +171,8 @@ class LauncherProcessTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    std::optional<int> Stop(pid_t child) {
-        ::kill(child, SIGTERM);
+    std::optional<int> Stop(pid_t child, int signal = SIGTERM) {
+        ::kill(child, signal);
         return WaitExit(child);
     }
 
@@ -268,6 +268,29 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
     EXPECT_EQ(Stop(child), 0);
     EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
 }
+
+// An interrupt, a kill's SIGTERM and a hang-up (a closed terminal, an ended remote session) each run
+// the launcher's whole stop: the web service is stopped and the launcher exits with 0.
+class LauncherStopSignalTest : public LauncherProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LauncherStopSignalTest, RunsTheWholeStop) {
+    PlaceServerLibrary("Portico");
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 2);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t child = Launch(std::to_string(port));
+    const std::optional<int> served = WaitForStartFrom("Portico", port);
+    ASSERT_TRUE(served.has_value());
+    ASSERT_TRUE(WaitToSay(Served(*served)));
+    EXPECT_EQ(Stop(child, GetParam()), 0);
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LauncherStopSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // A copy without a web service would serve no page and keep later starts out: it says so and stops.
 TEST_F(LauncherProcessTest, AllNinePortsRefusedStopsPortPlusNineAndEndsWithAnError) {
@@ -387,7 +410,8 @@ TEST_F(LauncherProcessTest, ComponentsThatAreMissingOrDoNotLoadAreNamed) {
     ASSERT_TRUE(WaitToSay(Served(port))) << ::testing::PrintToString(Said());
     const std::vector<std::string> said = Said();
     const auto saidOnce = [&](const std::string& start) {
-        return std::count_if(said.begin(), said.end(), [&](const std::string& line) { return line.starts_with(start); });
+        return std::count_if(said.begin(), said.end(),
+                             [&](const std::string& line) { return line.starts_with(start); });
     };
     EXPECT_EQ(saidOnce("Pushport: the component Avcore.so is missing from " + folder_.string()), 1)
         << ::testing::PrintToString(said);

@@ -303,3 +303,27 @@ TEST_F(CGetHostByNameDoubleTest, ARefusedNameIsReportedWhenItIsRefused) {
     inet_ntop(AF_INET6, &raw.sin6_addr, text, sizeof(text));
     EXPECT_STREQ(text, "::ffff:127.0.0.7");
 }
+
+// A name the resolver never answers costs one limit in all, though both families are asked for.
+TEST_F(CGetHostByNameDoubleTest, BothFamiliesOfANameWaitOneLimitInAll) {
+    sockaddr_in6 found{};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 300));
+    const int64_t spent = MillisecondsSince(start);
+    EXPECT_GE(spent, 300);
+    EXPECT_LT(spent, 550) << "not one limit for IPv6 and another for IPv4";
+}
+
+// A caller that is stopped stops waiting for the resolver.
+TEST_F(CGetHostByNameDoubleTest, AStoppedLookupEndsAtOnce) {
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        ASSERT_TRUE(NetTestWait([] { return ResolverDouble::Held() > 0; }));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    sockaddr_in6 found{};
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 3000, &stop));
+    stopper.join();
+    EXPECT_LT(MillisecondsSince(start), 500);
+}

@@ -163,6 +163,83 @@ bool GetHttpHeaderInt64(int64_t& out, const char* name, const char* buffer, int 
     return true;
 }
 
+namespace {
+
+constexpr size_t kMaxLengthDigits = 18;  // every such number fits in 63 bits
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool IsContentLengthName(std::string_view name) {
+    constexpr std::string_view kName = "content-length";
+    if (name.size() != kName.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A plain decimal number of at most kMaxLengthDigits digits; -1 for any other text.
+int64_t PlainDecimal(std::string_view digits) {
+    if (digits.empty() || digits.size() > kMaxLengthDigits) {
+        return -1;
+    }
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+int64_t GetStrictContentLength(const char* buffer, int length) {
+    if (buffer == nullptr || length <= 0) {
+        return -1;
+    }
+    const std::string_view text(buffer, static_cast<size_t>(length));
+    const size_t headEnd = text.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) {
+        return -1;
+    }
+    // The lines after the status line, each ending in "\r\n".
+    const std::string_view head = text.substr(0, headEnd + 2);
+    int64_t found = -1;
+    for (size_t start = head.find("\r\n") + 2; start < head.size();) {
+        const size_t end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end - start);
+        start = end + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !IsContentLengthName(line.substr(0, colon))) {
+            continue;
+        }
+        const int64_t value = PlainDecimal(TrimBlanks(line.substr(colon + 1)));
+        if (value < 0 || (found >= 0 && value != found)) {
+            return -1;
+        }
+        found = value;
+    }
+    return found;
+}
+
 int GetHttpHeaderLength(const char* buffer) {
     if (buffer == nullptr) {
         return 0;

@@ -25,6 +25,11 @@ bool SplitString(std::vector<std::string>& parts, const std::string& text, char 
 int GetHttpHeaderInt(const char* name, const char* buffer, int length);
 // The same as 64 bits: null buffer or length 0 gives 0 and true; otherwise false when incomplete or absent.
 bool GetHttpHeaderInt64(int64_t& out, const char* name, const char* buffer, int length);
+// The body length a reply head announces, read strictly: every "Content-Length" line of the head
+// (the name in any letter case) holds the same plain decimal number, blanks around it allowed. -1
+// when the buffer holds no whole head, the head has no such line, a value holds anything else or
+// does not fit in 63 bits, or two lines differ.
+int64_t GetStrictContentLength(const char* buffer, int length);
 // The offset just behind the first "\r\n\r\n"; 0 when there is none.
 int GetHttpHeaderLength(const char* buffer);
 

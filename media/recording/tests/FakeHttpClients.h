@@ -5,12 +5,14 @@
 // from a thread of its own as the reactor does. A fake is kept after close() so the test can see
 // how often it was closed, and whether from inside one of its own callbacks.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/tests/PollUntil.h"
 #include "interfaces/IHttpClient.h"
 #include "interfaces/IHttpClientFactorySet.h"
 
@@ -24,7 +26,20 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         host = ip == nullptr ? "" : ip;
         this->port = port;
         ++connects;
-        return connectResult;
+        // A held connect waits as one whose name the resolver is slow to answer, until stopConnect().
+        std::unique_lock<std::mutex> lock(holdMutex_);
+        stopCalled_.wait(lock, [this] { return !holdConnect || stopped; });
+        if (closed) {
+            closedWhileConnecting = true;  // the real client may be gone by now
+        }
+        return connectResult && !stopped;
+    }
+    void stopConnect() override {
+        {
+            std::lock_guard<std::mutex> lock(holdMutex_);
+            stopped = true;
+        }
+        stopCalled_.notify_all();
     }
     bool setRequest(const char* user, const char* password, const char* uri, const char* host) override {
         credentials = {user == nullptr ? "" : user, password == nullptr ? "" : password,
@@ -50,6 +65,10 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         return true;
     }
 
+    // True once connect has been called (a caller may connect from a thread of its own).
+    bool WaitConnected() {
+        return HostTesting::PollUntil([this] { return connects.load() > 0; });
+    }
     // The request as the client would send it: the length once, then the bytes piece by piece.
     std::string PullRequest(int piece = 7) {
         std::string text;
@@ -84,12 +103,15 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     const SocketType type;
     std::string host;
     int port = 0;
-    int connects = 0;
+    std::atomic<int> connects{0};
     bool connectResult = true;
+    bool holdConnect = false;
     std::vector<std::string> credentials;  // user, password, uri, host
     std::atomic<int> closes{0};
     std::atomic<bool> closed{false};
     std::atomic<bool> closedInCallback{false};
+    std::atomic<bool> closedWhileConnecting{false};
+    bool stopped = false;  // under holdMutex_
 
   private:
     template <class Work>
@@ -101,6 +123,8 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         }).join();
     }
 
+    std::mutex holdMutex_;
+    std::condition_variable stopCalled_;
     std::atomic<bool> inCallback{false};
     PrepareCallback prepare_;
     SourceCallback source_;
@@ -114,6 +138,7 @@ struct FakeHttpClients {
     std::vector<std::unique_ptr<FakeHttpClient>> made;
     bool refuse = false;
     bool connectResult = true;  // what the clients made from now on answer to connect
+    bool holdConnects = false;  // their connects wait until they are stopped
 
     void Bind(Partsdeck::IHttpClientFactorySet& set) {
         set.createHttpClient.bind(this, &FakeHttpClients::Create);
@@ -125,6 +150,7 @@ struct FakeHttpClients {
         }
         made.push_back(std::make_unique<FakeHttpClient>(type));
         made.back()->connectResult = connectResult;
+        made.back()->holdConnect = holdConnects;
         return made.back().get();
     }
     FakeHttpClient* Last() {

@@ -5,13 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
 #include "framework/tests/PageArgument.h"
-#include "interfaces/IHttpClientFactorySet.h"
 #include "framework/tests/ScopedPageFileFolders.h"
+#include "interfaces/IHttpClientFactorySet.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
 #include "media/recording/CLinkRequestCtrl.h"
@@ -26,7 +27,7 @@ using RecordingTesting::ReadFileText;
 
 constexpr unsigned int kDevice = 7;
 
-std::string Head(int contentLength, const std::string& type = "") {
+std::string Head(int64_t contentLength, const std::string& type = "") {
     return "HTTP/1.0 200 OK\r\n" + (type.empty() ? "" : "Content-Type: " + type + "\r\n") +
            "Content-Length: " + std::to_string(contentLength) + "\r\n\r\n";
 }
@@ -55,6 +56,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         customer->GetProductModel.bind(this, &HttpDownloadTest::ProductModel);
         RegisterHostSignal("RemoteDeviceDisconnectSignal", &disconnect_);
         RegisterHostSignal("remoteComExitSignal", &remoteComExit_);
+        RegisterHostSignal("localFuncOPExitSignal", &localExit_);
         storage_["PlaybackSnapshot"] = (folder_ / "snapshots").string();
         cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
@@ -75,6 +77,20 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         return cgi_->DownloadOneRemoteFileByCGI(kDevice, remotePath.c_str(), folder_.c_str(), prefix.c_str(),
                                                 format.c_str());
     }
+    // The client of the latest link download, once its connect (on a thread of its own) was made.
+    FakeHttpClient* LinkClient() {
+        FakeHttpClient* client = clients_.Last();
+        EXPECT_TRUE(client != nullptr && client->WaitConnected());
+        return client;
+    }
+    // Runs the component thread's tasks until the page was told how a link download ended.
+    std::vector<Json::Value> LinkResults(size_t count = 1) {
+        HostTesting::PollUntil([&] {
+            Pump();
+            return Sent("downloadLink").size() >= count;
+        });
+        return Sent("downloadLink");
+    }
     // Every client made closed exactly once, never from inside its own callbacks.
     void ExpectClosedOnce(FakeHttpClient* client) {
         ASSERT_NE(client, nullptr);
@@ -94,6 +110,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     HostTesting::FillingFileService disk_;
     Foundation::CSignal1<unsigned int> disconnect_;
     Foundation::CSignal0<> remoteComExit_;
+    Foundation::CSignal0<> localExit_;
     std::string user_ = "admin";
     std::string customerInfo_;
     std::string productModel_;
@@ -395,38 +412,65 @@ TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
     };
     const Case cases[] = {
         {"https://h.example/f.bin", Partsdeck::IHttpClient::VerifiedTls, "h.example", 443, "h.example"},
-        {"https://127.0.0.1:8443/f.bin", Partsdeck::IHttpClient::VerifiedTls, "127.0.0.1", 8443, "127.0.0.1:8443"},
+        {"https://127.0.0.1:8443/f.bin", Partsdeck::IHttpClient::VerifiedTls, "127.0.0.1", 8443,
+         "127.0.0.1:8443"},
         {"https://10.1.0.5/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 443, "10.1.0.5"},
         {"https://10.1.0.5:4443/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 4443, "10.1.0.5:4443"},
     };
     for (const Case& c : cases) {
         const std::string target = (folder_ / "verified.bin").string();
-        const unsigned int id = links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
+        const unsigned int id =
+            links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u) << c.link;
-        FakeHttpClient* client = clients_.Last();
+        FakeHttpClient* client = LinkClient();
         EXPECT_EQ(client->type, c.type) << c.link;
         EXPECT_EQ(client->host, c.host) << c.link;
         EXPECT_EQ(client->port, c.port) << c.link;
-        EXPECT_NE(client->PullRequest().find(std::string("Host: ") + c.hostHeader + "\r\n"), std::string::npos)
+        EXPECT_NE(client->PullRequest().find(std::string("Host: ") + c.hostHeader + "\r\n"),
+                  std::string::npos)
             << c.link;
         EXPECT_TRUE(links_->StopDownloadByLink(id));
     }
-    for (const char* link : {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>((folder_ / "bad.bin").string())), 0u) << link;
+    for (const char* link :
+         {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
+        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(
+                                                   (folder_ / "bad.bin").string())),
+                  0u)
+            << link;
     }
 }
 
 TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEvent) {
     clients_.connectResult = false;
     const std::string target = (folder_ / "refused.bin").string();
-    const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    const unsigned int id = links_->DownloadByLink(
+        "https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(id, 0u) << "the page is told through the request's end";
-    Pump();
-    const auto results = Sent("downloadLink");
+    const auto results = LinkResults();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["success"], false);
     EXPECT_EQ(Progress(id), -1);
     EXPECT_FALSE(std::filesystem::exists(target)) << "no file is left";
+}
+
+// The connect, with its name lookup, is no wait of the component thread: the page has its request
+// ID while the connect still waits, and a stop ends the connect and leaves no file.
+TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
+    clients_.holdConnects = true;
+    const fs::path target = folder_ / "slow.bin";
+    const unsigned int id =
+        links_->DownloadByLink("https://slow.example/f.bin",
+                               FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    EXPECT_EQ(Progress(id), 0);
+    EXPECT_TRUE(links_->StopDownloadByLink(id));
+    EXPECT_EQ(client->closes, 1);
+    EXPECT_FALSE(client->closedWhileConnecting) << "closed only once its connect returned";
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
+    Pump();
+    EXPECT_TRUE(Sent("downloadLink").empty()) << "a stopped request tells nothing";
 }
 
 TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
@@ -436,7 +480,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
         Call("DownloadByLink", Params({{"link", "https://h.example/dir/f.bin"}, {"fileName", target}}))
             .asUInt();
     ASSERT_GT(id, 0u);
-    FakeHttpClient* client = clients_.Last();
+    FakeHttpClient* client = LinkClient();
     EXPECT_EQ(client->type, Partsdeck::IHttpClient::VerifiedTls) << "a server that is no logged-in device";
     EXPECT_EQ(client->host, "h.example");
     EXPECT_EQ(client->port, 443);
@@ -456,8 +500,10 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_EQ(Progress(id), 1000);
     ExpectClosedOnce(client);
 
-    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
-    EXPECT_TRUE(clients_.Last()->connects == 1);
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+              0u);
+    EXPECT_TRUE(LinkClient()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
 }
@@ -466,7 +512,10 @@ TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothi
     const fs::path outside = folder_.string() + "-outside";
     fs::create_directories(outside);
     for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
-        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << target;
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin",
+                                         FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+                  0u)
+            << target;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(clients_.Count(), 0u);
@@ -477,12 +526,16 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
     const std::string target = (folder_ / "x.bin").string();
     for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
                              "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << link;
+        EXPECT_EQ(
+            links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u)
+            << link;
     }
     EXPECT_EQ(clients_.Count(), 0u);
     EXPECT_FALSE(fs::exists(target));
     clients_.refuse = true;
-    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(target)),
+              0u);
     EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
     EXPECT_FALSE(links_->StopDownloadByLink(55));
     EXPECT_TRUE(Sent("downloadLink").empty());
@@ -490,17 +543,19 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
 
 TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
-    const unsigned int page = links_->DownloadByLink("https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    const unsigned int page = links_->DownloadByLink(
+        "https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(page, 0u);
-    FakeHttpClient* client = clients_.Last();
+    FakeHttpClient* client = LinkClient();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
         << "a link without a path asks for /";
     EXPECT_EQ(client->Deliver(Head(6, "text/html") + "<html>"), 0);
     client->Report(100, 0);
     Pump();
 
-    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
-    FakeHttpClient* second = clients_.Last();
+    const unsigned int longer = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+    FakeHttpClient* second = LinkClient();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
     Pump();
@@ -535,9 +590,10 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         ClearTexts();
-        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
+        const unsigned int id = links_->DownloadByLink(
+            "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u);
-        FakeHttpClient* client = clients_.Last();
+        FakeHttpClient* client = LinkClient();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
         EXPECT_EQ(answer, c.room < 3 ? -1 : 0);
         if (c.progressFirst) {
@@ -553,6 +609,114 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         EXPECT_FALSE(fs::exists(target));
         ExpectClosedOnce(client);
     }
+}
+
+// A link download is written as "<name>.part" and takes its name only when whole. A cut that is no
+// user's choice (the page's close, the component's end at the launcher's stop) keeps only the part;
+// the user's stop deletes it. No row leaves a file under the name asked for.
+TEST_F(HttpDownloadTest, ALinkDownloadKeepsItsNameForTheWholeFile) {
+    struct Case {
+        const char* name;
+        std::function<void(unsigned int)> cut;
+        bool partKept;
+    };
+    const Case cases[] = {
+        {"the page's close", [&](unsigned int) { localExit_.Emit(); }, true},
+        {"StopDownloadByLink", [&](unsigned int id) { EXPECT_TRUE(links_->StopDownloadByLink(id)); }, false},
+        {"the launcher's stop", [&](unsigned int) { links_.reset(); }, true},  // the last row
+    };
+    const fs::path whole = folder_ / "whole.bin";
+    ASSERT_GT(links_->DownloadByLink("https://h.example/f.bin",
+                                     FoundationTesting::PageArgument<Foundation::WritePath>(whole.string())),
+              0u);
+    EXPECT_EQ(LinkClient()->Deliver(Head(3, "application/octet-stream") + "abc"), 0);
+    clients_.Last()->Report(100, 0);
+    ASSERT_EQ(LinkResults().size(), 1u);
+    EXPECT_EQ(ReadFileText(whole), "abc");
+    EXPECT_FALSE(fs::exists(whole.string() + ".part"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder_ / (std::string(c.name) + ".bin");
+        const unsigned int id =
+            links_->DownloadByLink("https://h.example/f.bin",
+                                   FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+        ASSERT_GT(id, 0u);
+        FakeHttpClient* client = LinkClient();
+        EXPECT_GT(client->Deliver(Head(100, "application/octet-stream") + "0123456789"), 0);
+        EXPECT_TRUE(fs::exists(target.string() + ".part"));
+        EXPECT_FALSE(fs::exists(target));
+        c.cut(id);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(fs::exists(target.string() + ".part"), c.partKept);
+        if (c.partKept) {
+            EXPECT_EQ(ReadFileText(target.string() + ".part"), "0123456789") << "what arrived is on disk";
+        }
+        EXPECT_EQ(client->closes, 1);
+    }
+}
+
+// A name whose part is left from a cut download is not free: the next download takes "name(1)", so
+// that a later rename cannot put two downloads under one name.
+TEST_F(HttpDownloadTest, ALinkDownloadSkipsANameWhosePartIsLeft) {
+    std::ofstream(folder_ / "p.bin.part") << "cut";
+    EXPECT_EQ(Avcore::CLinkRequest::UniqueName((folder_ / "p.bin").string(), files_.get()),
+              (folder_ / "p(1).bin").string());
+    std::ofstream(folder_ / "p(1).bin") << "old";
+    EXPECT_EQ(Avcore::CLinkRequest::UniqueName((folder_ / "p.bin").string(), files_.get()),
+              (folder_ / "p(2).bin").string());
+}
+
+// Lengths past 32 bits are read whole: a link that announces 4294967301 bytes and sends 5 is cut
+// short, not a whole file of 5 bytes.
+TEST_F(HttpDownloadTest, ALinkLengthPast32BitsIsNotTakenForASmallOne) {
+    const fs::path target = folder_ / "big.bin";
+    const unsigned int id = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    EXPECT_GT(client->Deliver(Head(4294967301LL, "application/octet-stream") + "hello"), 0);
+    EXPECT_EQ(Progress(id), 0) << "5 of 4294967301 bytes";
+    client->Report(-1, 13);
+    const auto results = LinkResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["success"], false);
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
+}
+
+// A 3 GB body counts past 2^31 in its progress and completes. The file takes the pieces as a sparse
+// file does, without the disk holding them.
+TEST_F(HttpDownloadTest, ALinkBodyOf3GBCountsPast2To31) {
+    struct SparseWrites {
+        int WriteFile(FILE* file, const void*, int size, int count) {
+            return fseeko(file, static_cast<off_t>(size) * count, SEEK_CUR) == 0 ? count : 0;
+        }
+    } sparse;
+    files_->WriteFile.bind(&sparse, &SparseWrites::WriteFile);
+    const fs::path target = folder_ / "sparse.bin";
+    const unsigned int id = links_->DownloadByLink(
+        "https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target.string()));
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = LinkClient();
+    constexpr int64_t kTotal = 3000000000LL;
+    constexpr int kPiece = 6000000;  // a whole number of pieces to 3/4 and to the end
+    EXPECT_GT(client->Deliver(Head(kTotal, "application/octet-stream")), 0);
+    const std::string piece(kPiece, 'x');
+    int64_t sent = 0;
+    for (; sent < kTotal * 3 / 4; sent += kPiece) {
+        ASSERT_GT(client->Deliver(piece), 0) << sent;
+    }
+    EXPECT_GT(sent, int64_t{1} << 31);
+    EXPECT_EQ(Progress(id), 750);
+    int answer = 1;
+    for (; sent < kTotal; sent += kPiece) {
+        answer = client->Deliver(piece);
+    }
+    EXPECT_EQ(answer, 0) << "the whole body";
+    EXPECT_EQ(Progress(id), 1000);
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
 }  // namespace

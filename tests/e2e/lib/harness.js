@@ -154,7 +154,7 @@ async function startPushport(out, options = {}) {
   });
   launchers.add(child);
   let stopped = null;
-  const stop = () => { stopped = stopped || stopChild(child, objects); return stopped; };
+  const stop = (signal) => { stopped = stopped || stopChild(child, objects, signal); return stopped; };
   cleanups.add(stop);
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
@@ -167,12 +167,13 @@ async function startPushport(out, options = {}) {
   throw new Error('the launcher did not start its service');
 }
 
-async function stopChild(child, objects) {
+// Stops with SIGTERM or the signal given; resolves with how the launcher ended: { code, signal }.
+async function stopChild(child, objects, signal = 'SIGTERM') {
   child.stopping = true;
   // 'close' comes after the exit and the last of its stderr, so a report written as it exits is read.
   const closed = new Promise((r) => child.once('close', () => r(true)));
   if (child.exitCode === null && child.signalCode === null) {
-    child.kill('SIGTERM');
+    child.kill(signal);
     const ended = await Promise.race([closed, sleep(STOP_GRACE_MS).then(() => false)]);
     if (!ended) {
       tell('the launcher (pid ' + child.pid + ') did not end within ' + STOP_GRACE_MS / 1000 + ' s of SIGTERM; killing it');
@@ -184,6 +185,7 @@ async function stopChild(child, objects) {
   }
   launchers.delete(child);
   fs.rmSync(objects, { recursive: true, force: true });
+  return { code: child.exitCode, signal: child.signalCode };
 }
 
 function tryGreeting(port) {

@@ -74,6 +74,35 @@ TEST(StringUtilsTest, HttpHeaderIntegers) {
     EXPECT_EQ(GetHttpHeaderLength(partial.c_str()), 0);
 }
 
+// The length of a file download: one plain number, past 32 bits too; anything a server could mean
+// two ways is no length.
+TEST(StringUtilsTest, StrictContentLength) {
+    struct Case {
+        const char* head;
+        int64_t length;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", 5},
+        {"HTTP/1.0 200 OK\r\ncontent-LENGTH:\t 4294967301 \r\n\r\n", 4294967301LL},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 3000000000\r\nContent-Length: 3000000000\r\n\r\n", 3000000000LL},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5abc\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: +5\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5 5\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 9999999999999999999\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nX-Content-Length: 5\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nContent-Length: 5\r\n\r\n", -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetStrictContentLength(c.head, static_cast<int>(std::strlen(c.head))), c.length) << c.head;
+    }
+    EXPECT_EQ(GetStrictContentLength(nullptr, 10), -1);
+}
+
 TEST(StringUtilsTest, DateTimeToTime) {
     setenv("TZ", "UTC", 1);
     tzset();
