@@ -34,10 +34,12 @@ bool CCXImageOpt::DecodeImageFile(CxImage* image, const char* path, int imageTyp
     }
     // A file past the picture file bound is refused before anything of it is read.
     std::vector<uint8_t> buffer;
-    if (ReadFileUpTo(path, platform::kLargestPictureFileBytes, buffer) != BoundedFileRead::Read || buffer.empty()) {
+    if (ReadFileUpTo(path, platform::kLargestPictureFileBytes, buffer) != BoundedFileRead::Read ||
+        buffer.empty()) {
         return false;
     }
-    return image->Decode(buffer.data(), static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(imageType));
+    return image->Decode(buffer.data(), static_cast<uint32_t>(buffer.size()),
+                         static_cast<uint32_t>(imageType));
 }
 
 bool CCXImageOpt::EncodeImageFile(CxImage* image, const char* path, int imageType) {

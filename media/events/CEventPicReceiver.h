@@ -240,7 +240,8 @@ class CEventPicReceiver {
     // Under messageMutex_: the last queued picture to share, the queueing of one event within the
     // bounds (what goes into `dropped`, freed after the lock), and the taking of the whole queue.
     SharedPicture LastPicture();
-    void Queue(std::unique_ptr<DeviceEventMessage> message, std::deque<std::unique_ptr<DeviceEventMessage>>& dropped);
+    void Queue(std::unique_ptr<DeviceEventMessage> message,
+               std::deque<std::unique_ptr<DeviceEventMessage>>& dropped);
     void DropOldest(std::deque<std::unique_ptr<DeviceEventMessage>>& dropped);
     std::deque<std::unique_ptr<DeviceEventMessage>> TakeQueue();
     void EndWorkerThread(unsigned waitMs);

@@ -20,7 +20,8 @@ struct DeviceEventMessage {
     std::unique_ptr<unsigned char[]> record;  // null when the type has no record
     size_t recordSize = 0;
     std::vector<std::unique_ptr<char[]>> texts;  // the copied candidate texts the record points to
-    std::shared_ptr<const unsigned char[]> picture;  // null when none came; shared with its notification's events
+    // Null when none came; shared with the other events of its notification.
+    std::shared_ptr<const unsigned char[]> picture;
     int pictureLength = 0;
 
     // What the message counts for in a queue: itself, its record and texts, and its picture unless

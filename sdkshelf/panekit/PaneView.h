@@ -9,8 +9,8 @@
 #include "platform/DrawingContext.h"
 #include "sdkshelf/panekit/Pane.h"
 #include "sdkshelf/panekit/PaneElement.h"
-#include "sdkshelf/panekit/PaneRender.h"
 #include "sdkshelf/panekit/PaneOverlayLayer.h"
+#include "sdkshelf/panekit/PaneRender.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace Panekit {

@@ -268,7 +268,8 @@ class DecodingRoadsTest : public ::testing::Test {
         return decoded;
     }
 
-    const fs::path folder_ = fs::path(::testing::TempDir()) / ("decoding-roads-" + std::to_string(::getpid()));
+    const fs::path folder_ =
+        fs::path(::testing::TempDir()) / ("decoding-roads-" + std::to_string(::getpid()));
     StillpressLibrary stillpress_;
 };
 

@@ -28,7 +28,8 @@ class PictureFilesTest : public ::testing::Test {
         return path.string();
     }
 
-    const fs::path folder_ = fs::path(::testing::TempDir()) / ("picture-files-test-" + std::to_string(::getpid()));
+    const fs::path folder_ =
+        fs::path(::testing::TempDir()) / ("picture-files-test-" + std::to_string(::getpid()));
 };
 
 TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAreAllocated) {
@@ -97,7 +98,8 @@ TEST_F(PictureFilesTest, TheCacheKeepsWhatViewsPaintAndAFewRecentPictures) {
     {
         Panekit::PictureFiles::PaintScope paint(first);  // paints nothing now
     }
-    EXPECT_GE(Panekit::PictureFiles::LiveBytes(), before + kPictures * picture) << "the second still shows them";
+    EXPECT_GE(Panekit::PictureFiles::LiveBytes(), before + kPictures * picture)
+        << "the second still shows them";
     {
         Panekit::PictureFiles::PaintScope paint(second);
         ASSERT_TRUE(Panekit::PictureFiles::Load(paths[0]));
