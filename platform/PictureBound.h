@@ -33,6 +33,13 @@ constexpr bool PictureSizeFits(std::uint64_t width, std::uint64_t height) {
            width * height <= kLargestPicturePixels;
 }
 
+// Deflate, which PNG pictures are packed with, makes at most 1,032 bytes of one, and a PNG picture
+// takes at least a bit a pixel and a filter byte a row: true when `length` bytes of PNG can hold a
+// picture of width x height at all (a few hundred bytes cannot be one of millions of pixels).
+constexpr bool PngDataCanHold(std::uint64_t width, std::uint64_t height, std::uint64_t length) {
+    return length * 1032 >= height * (1 + (width + 7) / 8);
+}
+
 // True for a file size that a picture file may have.
 constexpr bool PictureFileSizeFits(std::uint64_t size) {
     return size <= kLargestPictureFileBytes;

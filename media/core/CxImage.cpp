@@ -362,7 +362,7 @@ bool CxImage::DecodePng(const uint8_t* buffer, uint32_t size) {
         return false;
     }
     image.format = PNG_FORMAT_BGR;
-    if (!SidesFit(image.width, image.height)) {
+    if (!SidesFit(image.width, image.height) || !platform::PngDataCanHold(image.width, image.height, size)) {
         png_image_free(&image);
         return false;
     }

@@ -1,8 +1,8 @@
 // Every road by which an outside picture is decoded, fed the same pictures: a damaged one and a
-// progressive one that claims the largest picture in a few hundred bytes are refused before their
-// pixels are allocated, with the live heap hardly grown; a whole progressive picture at the bound is
-// decoded within the decode budget beside the picture handed out; a file past the picture file
-// bound is refused before it is read.
+// progressive JPEG (or a PNG) that claims the largest picture in a few hundred bytes are refused
+// before their pixels are allocated, with the live heap hardly grown; a whole progressive picture
+// at the bound is decoded within the decode budget beside the picture handed out; a file past the
+// picture file bound is refused before it is read.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,42 @@ Bytes CutShort() {
     Bytes jpeg = EncodeGradient(256, 256, true, true);
     jpeg.resize(jpeg.size() * 2 / 3);
     return jpeg;
+}
+
+// The CRC of PNG chunks (ISO 3309), bit by bit.
+uint32_t Crc32(const uint8_t* data, std::size_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutBigEndian(Bytes& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
+// A small PNG whose header (its first chunk, with a CRC that fits) claims the largest picture.
+Bytes PngClaimingTheBound(const std::string& scratch) {
+    platform::Raster small(16, 16);
+    small.fill(platform::rgb(90, 120, 150));
+    if (!small.savePng(scratch)) {
+        return {};
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (png.size() < 33) {
+        return {};
+    }
+    PutBigEndian(png, 16, kBoundSide);
+    PutBigEndian(png, 20, kBoundSide);
+    PutBigEndian(png, 29, Crc32(png.data() + 12, 17));
+    return png;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
@@ -284,9 +321,10 @@ TEST_F(DecodingRoadsTest, DamagedPicturesAndSmallClaimsOfTheBoundAreRefusedBefor
         {"a progressive picture cut short", CutShort()},
         {"a progressive 4:2:0 claim of 8192 x 8192", ClaimingTheBound(false)},
         {"a progressive 4:4:4 claim of 8192 x 8192", ClaimingTheBound(true)},
+        {"a PNG claim of 8192 x 8192", PngClaimingTheBound((folder_ / "small.png").string())},
     };
     for (const Picture& picture : pictures) {
-        ASSERT_GT(picture.bytes.size(), 100u) << picture.name;
+        ASSERT_GT(picture.bytes.size(), 50u) << picture.name;
         ASSERT_LT(picture.bytes.size(), 100000u) << picture.name;
         for (const Road& road : Roads()) {
             SCOPED_TRACE(std::string(road.name) + ", " + picture.name);
