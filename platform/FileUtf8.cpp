@@ -88,13 +88,41 @@ bool ReadWholeFileUtf8(const char* path, std::vector<unsigned char>& data) {
     return !data.empty();
 }
 
-int GetFileLength(FILE* file) {
-    if (file == nullptr || fseek(file, 0, SEEK_END) != 0) {
+int64_t GetFileLength(FILE* file) {
+    if (file == nullptr || fseeko(file, 0, SEEK_END) != 0) {
         return -1;
     }
-    const long length = ftell(file);
-    fseek(file, 0, SEEK_SET);
-    return static_cast<int>(length);
+    const off_t length = ftello(file);
+    if (fseeko(file, 0, SEEK_SET) != 0) {
+        return -1;
+    }
+    return static_cast<int64_t>(length);
+}
+
+BoundedFileRead ReadFileUpTo(const char* path, uint64_t limit, std::vector<unsigned char>& data) {
+    data.clear();
+    FILE* file = OpenFileUtf8("rb", path);
+    if (file == nullptr) {
+        return BoundedFileRead::NotOpened;
+    }
+    const int64_t length = GetFileLength(file);
+    if (length < 0) {
+        fclose(file);
+        return BoundedFileRead::Unmeasured;
+    }
+    if (static_cast<uint64_t>(length) > limit) {
+        fclose(file);
+        return BoundedFileRead::TooLarge;
+    }
+    data.resize(static_cast<size_t>(length));
+    const size_t read = data.empty() ? 0 : fread(data.data(), 1, data.size(), file);
+    // A file that grew meanwhile is read as long as it was measured; one that shrank failed.
+    fclose(file);
+    if (read != data.size()) {
+        data.clear();
+        return BoundedFileRead::Failed;
+    }
+    return BoundedFileRead::Read;
 }
 
 int SeekFileFromStart(FILE* file, long position) {

@@ -9,10 +9,17 @@ FILE* OpenFileUtf8(const char* mode, const char* path);
 // One block of n bytes; the count of bytes moved.
 int WriteFileBytes(FILE* file, const void* data, int n);
 int ReadFileBytes(FILE* file, void* data, int n);
-// The file's length; the position is 0 afterwards. -1 when it cannot be read.
-int GetFileLength(FILE* file);
+// The file's length, in 64 bits (a file may pass 4 GiB); the position is 0 afterwards. -1 when it
+// cannot be read.
+int64_t GetFileLength(FILE* file);
 // The whole file; false for a missing or empty one.
 bool ReadWholeFileUtf8(const char* path, std::vector<unsigned char>& data);
+// How a bounded read of a whole file ended: read, not opened, its length not measured, longer than
+// the bound (nothing read), or read short.
+enum class BoundedFileRead { Read, NotOpened, Unmeasured, TooLarge, Failed };
+// The whole file when it is at most `limit` bytes long, measured before anything is read and read
+// into one allocation of that size; `data` is empty unless Read. An empty file is Read.
+BoundedFileRead ReadFileUpTo(const char* path, uint64_t limit, std::vector<unsigned char>& data);
 int SeekFileFromStart(FILE* file, long position);
 void DeleteFileUtf8(const char* path);
 bool FileExists(const char* path);

@@ -1,6 +1,8 @@
 #include <png.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/PictureBound.h"
 #include "platform/Raster.h"
@@ -14,7 +16,10 @@ bool Raster::loadPng(const std::string& path, Raster& out) {
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
-    if (!PictureSizeFits(image.width, image.height)) {
+    std::error_code error;
+    const std::uintmax_t length = std::filesystem::file_size(path, error);
+    if (error || !PictureSizeFits(image.width, image.height) ||
+        !PngDataCanHold(image.width, image.height, length)) {
         png_image_free(&image);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "interfaces/ICXImageSet.h"
 #include "media/core/CxImage.h"
 #include "platform/FileUtf8.h"
+#include "platform/PictureBound.h"
 #include "platform/WholeFile.h"
 
 namespace Avcore {
@@ -31,22 +32,14 @@ bool CCXImageOpt::DecodeImageFile(CxImage* image, const char* path, int imageTyp
     if (image == nullptr || path == nullptr) {
         return false;
     }
-    FILE* file = OpenFileUtf8("rb", path);
-    if (file == nullptr) {
+    // A file past the picture file bound is refused before anything of it is read.
+    std::vector<uint8_t> buffer;
+    if (ReadFileUpTo(path, platform::kLargestPictureFileBytes, buffer) != BoundedFileRead::Read ||
+        buffer.empty()) {
         return false;
     }
-    const int length = GetFileLength(file);
-    if (length <= 0) {
-        std::fclose(file);
-        return false;
-    }
-    std::vector<uint8_t> buffer(static_cast<std::size_t>(length));
-    const int read = ReadFileBytes(file, buffer.data(), length);
-    std::fclose(file);
-    if (read <= 0) {
-        return false;
-    }
-    return image->Decode(buffer.data(), static_cast<uint32_t>(read), static_cast<uint32_t>(imageType));
+    return image->Decode(buffer.data(), static_cast<uint32_t>(buffer.size()),
+                         static_cast<uint32_t>(imageType));
 }
 
 bool CCXImageOpt::EncodeImageFile(CxImage* image, const char* path, int imageType) {

@@ -1,5 +1,6 @@
 #include "media/core/CCertificateCtrl.h"
 
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -95,11 +96,13 @@ const char* CCertificateCtrl::ReadLimited(const Foundation::ReadPath& path, bool
     if (file == nullptr) {
         return "";
     }
-    const int length = GetFileLength(file);
-    if (length <= 0 || (limited && length > sizeLimit_)) {
+    const int64_t measured = GetFileLength(file);
+    // The text of a file past 2 GiB would not fit the page's answer either.
+    if (measured <= 0 || measured > INT_MAX || (limited && measured > sizeLimit_)) {
         std::fclose(file);
         return "";
     }
+    const int length = static_cast<int>(measured);
     std::vector<unsigned char> content(static_cast<std::size_t>(length) + 1, 0);
     const int read = ReadFileBytes(file, content.data(), length);
     std::fclose(file);

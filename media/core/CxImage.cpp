@@ -4,8 +4,6 @@
 #include <stdio.h>
 
 #include <jpeglib.h>
-// After jpeglib.h, which it needs.
-#include <jerror.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,8 @@
 #include <cstring>
 
 #include "media/core/BmpHeaders.h"
+#include "platform/FileUtf8.h"
+#include "platform/JpegDecodeTrap.h"
 #include "platform/PictureBound.h"
 #include "platform/WholeFile.h"
 
@@ -46,29 +46,6 @@ uint32_t DetectType(const uint8_t* buffer, uint32_t size) {
         return CXIMAGE_FORMAT_PNG;
     }
     return CXIMAGE_FORMAT_UNKNOWN;
-}
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    void (*standardEmitMessage)(j_common_ptr, int);
-};
-
-void JpegErrorExit(j_common_ptr info) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    std::longjmp(error->jump, 1);
-}
-
-// A stream that ends early is only a warning to the library, which fills the rest of the picture
-// with grey: for us it is a picture that cannot be decoded. Other warnings keep their course.
-void JpegWarning(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        JpegErrorExit(info);
-    }
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    if (error->standardEmitMessage != nullptr) {
-        error->standardEmitMessage(info, level);
-    }
 }
 
 }  // namespace
@@ -158,18 +135,10 @@ bool CxImage::Load(const char* path, uint32_t imageType) {
     if (path == nullptr) {
         return false;
     }
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        return false;
-    }
+    // A file past the picture file bound is refused before anything of it is read.
     std::vector<uint8_t> bytes;
-    uint8_t block[64 * 1024];
-    size_t read = 0;
-    while ((read = fread(block, 1, sizeof(block), file)) > 0) {
-        bytes.insert(bytes.end(), block, block + read);
-    }
-    fclose(file);
-    return !bytes.empty() && Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), imageType);
+    return ReadFileUpTo(path, platform::kLargestPictureFileBytes, bytes) == BoundedFileRead::Read &&
+           !bytes.empty() && Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), imageType);
 }
 
 bool CxImage::Crop(int left, int top, int right, int bottom) {
@@ -321,24 +290,22 @@ bool CxImage::EncodeBmp(std::vector<uint8_t>& out) const {
 }
 
 bool CxImage::DecodeJpeg(const uint8_t* buffer, uint32_t size) {
-    // Only objects in memory (this picture, the decoder state) change after the jump point.
+    // Only objects in memory (this picture, the decoder state) change after the jump point. A
+    // damaged picture ends at the library's first warning: a progressive one before its pixels are
+    // allocated, as the whole data is read by jpeg_start_decompress.
     jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
-    error.standardEmitMessage = error.manager.emit_message;
-    error.manager.emit_message = JpegWarning;
-    if (setjmp(error.jump) != 0) {
+    platform::JpegDecodeTrap trap{};
+    info.err = platform::TrapJpegErrors(trap);
+    if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
         width_ = 0;
         height_ = 0;
-        pixels_.clear();
+        pixels_ = std::vector<uint8_t>();
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, buffer, size);
-    jpeg_read_header(&info, TRUE);
-    if (!SidesFit(info.image_width, info.image_height)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !platform::JpegDecodeFits(info, size)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -358,12 +325,11 @@ bool CxImage::DecodeJpeg(const uint8_t* buffer, uint32_t size) {
 
 bool CxImage::EncodeJpeg(std::vector<uint8_t>& out) const {
     jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
+    platform::JpegDecodeTrap trap{};
+    info.err = platform::TrapJpegErrors(trap);
     unsigned char* memory = nullptr;
     unsigned long memorySize = 0;
-    if (setjmp(error.jump) != 0) {
+    if (setjmp(trap.jump) != 0) {
         jpeg_destroy_compress(&info);
         std::free(memory);
         return false;
@@ -396,7 +362,7 @@ bool CxImage::DecodePng(const uint8_t* buffer, uint32_t size) {
         return false;
     }
     image.format = PNG_FORMAT_BGR;
-    if (!SidesFit(image.width, image.height)) {
+    if (!SidesFit(image.width, image.height) || !platform::PngDataCanHold(image.width, image.height, size)) {
         png_image_free(&image);
         return false;
     }

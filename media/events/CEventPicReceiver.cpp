@@ -265,20 +265,61 @@ int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* reco
         // Nobody would handle it: an event that arrives while the worker is stopped is dropped.
         return 0;
     }
-    std::unique_ptr<DeviceEventMessage> message = CopyDeviceEvent(alarmType, record, picture, pictureLength);
+    SharedPicture earlier;
+    {
+        std::lock_guard<std::mutex> lock(messageMutex_);
+        earlier = LastPicture();
+    }
+    std::unique_ptr<DeviceEventMessage> message =
+        CopyDeviceEvent(alarmType, record, picture, pictureLength, earlier);
+    earlier = SharedPicture{};
     if (!message) {
         return 0;
     }
     message->stopsBefore = stops_->load();
-    std::unique_ptr<DeviceEventMessage> oldest;  // freed outside the lock
+    std::deque<std::unique_ptr<DeviceEventMessage>> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> lock(messageMutex_);
-    if (messages_.size() >= kQueueBound) {
-        oldest = std::move(messages_.front());
-        messages_.pop_front();
-        droppedEvents_.fetch_add(1);
-    }
-    messages_.push_back(std::move(message));
+    Queue(std::move(message), dropped);
     return 0;
+}
+
+SharedPicture CEventPicReceiver::LastPicture() {
+    return SharedPicture{lastPicture_.lock(), lastPictureLength_};
+}
+
+void CEventPicReceiver::Queue(std::unique_ptr<DeviceEventMessage> message,
+                              std::deque<std::unique_ptr<DeviceEventMessage>>& dropped) {
+    if (message->picture) {
+        lastPicture_ = message->picture;
+        lastPictureLength_ = message->pictureLength;
+    }
+    message->pictureCounted = messages_.empty() || messages_.back()->picture != message->picture;
+    queuedBytes_ += message->QueuedBytes();
+    messages_.push_back(std::move(message));
+    while (messages_.size() > 1 && (messages_.size() > kQueueBound || queuedBytes_ > kQueueByteBound)) {
+        DropOldest(dropped);
+    }
+}
+
+void CEventPicReceiver::DropOldest(std::deque<std::unique_ptr<DeviceEventMessage>>& dropped) {
+    std::unique_ptr<DeviceEventMessage> oldest = std::move(messages_.front());
+    messages_.pop_front();
+    queuedBytes_ -= oldest->QueuedBytes();
+    // The picture it counted for stays with the next event that shares it, which counts it now.
+    DeviceEventMessage* next = messages_.empty() ? nullptr : messages_.front().get();
+    if (oldest->pictureCounted && next != nullptr && next->picture && next->picture == oldest->picture) {
+        next->pictureCounted = true;
+        queuedBytes_ += static_cast<size_t>(next->pictureLength);
+    }
+    droppedEvents_.fetch_add(1);
+    dropped.push_back(std::move(oldest));
+}
+
+std::deque<std::unique_ptr<DeviceEventMessage>> CEventPicReceiver::TakeQueue() {
+    std::deque<std::unique_ptr<DeviceEventMessage>> taken;
+    taken.swap(messages_);
+    queuedBytes_ = 0;
+    return taken;
 }
 
 size_t CEventPicReceiver::QueuedEvents() {
@@ -286,11 +327,16 @@ size_t CEventPicReceiver::QueuedEvents() {
     return messages_.size();
 }
 
+size_t CEventPicReceiver::QueuedBytes() {
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    return queuedBytes_;
+}
+
 void CEventPicReceiver::DropQueued() {
     std::deque<std::unique_ptr<DeviceEventMessage>> dropped;
     {
         std::lock_guard<std::mutex> lock(messageMutex_);
-        dropped.swap(messages_);
+        dropped = TakeQueue();
     }
 }
 
@@ -325,7 +371,7 @@ void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std:
         std::deque<std::unique_ptr<DeviceEventMessage>> taken;
         {
             std::lock_guard<std::mutex> lock(messageMutex_);
-            taken.swap(messages_);
+            taken = TakeQueue();
         }
         LogDroppedEvents();
         if (taken.empty()) {

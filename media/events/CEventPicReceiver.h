@@ -79,8 +79,11 @@ class CEventPicReceiver {
     CEventPicReceiver& operator=(const CEventPicReceiver&) = delete;
     ~CEventPicReceiver();
 
-    // Device events kept for the worker at most; when full, the oldest go first.
+    // Device events kept for the worker at most, and their bytes (a picture shared by the events of
+    // one notification counted once); past either, the oldest go first. The newest event is kept
+    // whatever its size.
     static constexpr size_t kQueueBound = 1000;
+    static constexpr size_t kQueueByteBound = size_t{128} << 20;
 
     // Subscribes one channel of the latest login and makes sure the worker runs.
     bool StartWorker(const std::string& folder, int channel);
@@ -96,8 +99,9 @@ class CEventPicReceiver {
     void Reattach(int login);
     // Events that arrived while the queue was full and were dropped, since construction.
     uint64_t DroppedEvents() const { return droppedEvents_.load(); }
-    // Queued events waiting for the worker.
+    // Queued events waiting for the worker, and the bytes they count for.
     size_t QueuedEvents();
+    size_t QueuedBytes();
     // The snap manager's callback (device client's thread): copies and queues the event; 0.
     int OnDeviceEvent(void* source, int alarmType, void* record, unsigned char* picture, int pictureLength,
                       int, int);
@@ -240,6 +244,13 @@ class CEventPicReceiver {
     // The task slot of sendingContext_ (worker thread only): the task runs on the component thread
     // only while no subscription was stopped after the handled event arrived.
     bool PostEventTask(Foundation::ITask* task);
+    // Under messageMutex_: the last queued picture to share, the queueing of one event within the
+    // bounds (what goes into `dropped`, freed after the lock), and the taking of the whole queue.
+    SharedPicture LastPicture();
+    void Queue(std::unique_ptr<DeviceEventMessage> message,
+               std::deque<std::unique_ptr<DeviceEventMessage>>& dropped);
+    void DropOldest(std::deque<std::unique_ptr<DeviceEventMessage>>& dropped);
+    std::deque<std::unique_ptr<DeviceEventMessage>> TakeQueue();
     void EndWorkerThread(unsigned waitMs);
     std::string PictureFolder();
     std::string Translate(const char* key);
@@ -291,6 +302,11 @@ class CEventPicReceiver {
     // The queue between the device client's threads and the worker.
     std::mutex messageMutex_;
     std::deque<std::unique_ptr<DeviceEventMessage>> messages_;
+    size_t queuedBytes_ = 0;
+    // The picture of the event queued last, while any message still holds it: the next event of
+    // the same notification shares it.
+    std::weak_ptr<const unsigned char[]> lastPicture_;
+    int lastPictureLength_ = 0;
     std::atomic<uint64_t> droppedEvents_{0};
     // Stops of subscriptions so far: what a stopped subscription had queued or was handling sends
     // nothing after the stop. Shared with the tasks on their way to the component thread.

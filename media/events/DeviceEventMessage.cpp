@@ -101,15 +101,34 @@ size_t FixedRecordSize(int alarmType) {
     }
 }
 
+size_t DeviceEventMessage::QueuedBytes() const {
+    size_t bytes = sizeof(DeviceEventMessage) + recordSize;
+    for (const auto& text : texts) {
+        bytes += std::strlen(text.get()) + 1;
+    }
+    if (pictureCounted) {
+        bytes += static_cast<size_t>(pictureLength);
+    }
+    return bytes;
+}
+
 std::unique_ptr<DeviceEventMessage> CopyDeviceEvent(int alarmType, const void* record,
-                                                    const unsigned char* picture, int pictureLength) {
+                                                    const unsigned char* picture, int pictureLength,
+                                                    const SharedPicture& earlier) {
     auto message = std::unique_ptr<DeviceEventMessage>(new (std::nothrow) DeviceEventMessage());
     if (!message) {
         return nullptr;
     }
     message->alarmType = alarmType;
     if (picture != nullptr && pictureLength > 0) {
-        message->picture = CopyBytes(picture, static_cast<size_t>(pictureLength));
+        // The same bytes as the event before: compared whole, as a freed attachment's address may
+        // come back for another one.
+        if (earlier.bytes && earlier.length == pictureLength &&
+            std::memcmp(earlier.bytes.get(), picture, static_cast<size_t>(pictureLength)) == 0) {
+            message->picture = earlier.bytes;
+        } else {
+            message->picture = CopyBytes(picture, static_cast<size_t>(pictureLength));
+        }
         if (!message->picture) {
             return nullptr;
         }

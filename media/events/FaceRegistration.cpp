@@ -15,6 +15,7 @@
 #include "media/events/CEventPicReceiver.h"
 #include "media/events/EventPictureRules.h"
 #include "platform/FileUtf8.h"
+#include "platform/PictureBound.h"
 #include "platform/WholeFile.h"
 
 namespace Avcore {
@@ -124,21 +125,21 @@ bool FillPerson(const Json::Value& person, PersonTexts& texts, Partsdeck::FaceAp
 }
 
 // Reads the whole picture file: 1 read, 0 not opened (registered without a picture), -1 length
-// unknown (the registration ends), -2 not read (the registration fails).
+// unknown (the registration ends), -2 not read (the registration fails), as for a file past the
+// picture file bound, which is refused before anything of it is read.
 int ReadPicture(const std::string& path, std::vector<unsigned char>& bytes) {
-    FILE* file = OpenFileUtf8("rb", path.c_str());
-    if (file == nullptr) {
-        return 0;
+    switch (ReadFileUpTo(path.c_str(), platform::kLargestPictureFileBytes, bytes)) {
+        case BoundedFileRead::Read:
+            return 1;
+        case BoundedFileRead::NotOpened:
+            return 0;
+        case BoundedFileRead::Unmeasured:
+            return -1;
+        case BoundedFileRead::TooLarge:
+        case BoundedFileRead::Failed:
+            return -2;
     }
-    const int length = GetFileLength(file);
-    if (length < 0) {
-        std::fclose(file);
-        return -1;
-    }
-    bytes.assign(static_cast<size_t>(length), 0);
-    const int read = length > 0 ? ReadFileBytes(file, bytes.data(), length) : 0;
-    std::fclose(file);
-    return read == length ? 1 : -2;
+    return -2;
 }
 
 const char* const kProvinces[] = {"Anhui",     "Beijing",  "Chongqing", "Fujian",   "Gansu",    "Guangdong",

@@ -1,7 +1,7 @@
 #pragma once
 // Tests of picture decoders: the largest single allocation the process makes while one of these
-// watches, and the pictures whose headers claim a size far beyond the picture bound (the seeds of the
-// picture fuzz drivers).
+// watches and the live heap's peak, and the pictures whose headers claim a size far beyond the
+// picture bound (the seeds of the picture fuzz drivers).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,9 +9,10 @@
 
 namespace PictureTesting {
 
-// Watches every allocation of the process (malloc, calloc, realloc and so operator new) from its
-// making to its end; not meant to be nested or made on two threads at once. Under a sanitizer, whose
-// allocator owns malloc, the sanitizer's allocation hooks watch instead.
+// Watches every allocation of the process (malloc, calloc, realloc, the aligned ones and so operator
+// new) and every free from its making to its end; not meant to be nested or made on two threads at
+// once. Under a sanitizer, whose allocator owns malloc, the sanitizer's allocation hooks watch
+// instead.
 class LargestAllocation {
   public:
     LargestAllocation();
@@ -21,6 +22,9 @@ class LargestAllocation {
 
     // The largest size asked for in one allocation since the watch began.
     std::size_t Largest() const;
+    // The most the live heap (the bytes allocated and not yet freed, by every thread) grew above
+    // where it stood when the watch began.
+    std::size_t PeakGrowth() const;
 };
 
 // A picture file of the given kind ("jpeg", "png" or "bmp") whose header claims 64,779 x 22,019

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "platform/FileUtf8.h"
 #include "platform/PictureBound.h"
 #include "platform/WholeFile.h"
 
@@ -180,12 +179,10 @@ bool PaneBitmap::Decode(const std::uint8_t* data, std::size_t size, platform::Ra
 }
 
 bool PaneBitmap::ReadFile(const std::string& path, platform::Raster& out) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return Decode(bytes.data(), bytes.size(), out);
+    // A file past the picture file bound is refused before anything of it is read.
+    std::vector<std::uint8_t> bytes;
+    return ReadFileUpTo(path.c_str(), platform::kLargestPictureFileBytes, bytes) == BoundedFileRead::Read &&
+           Decode(bytes.data(), bytes.size(), out);
 }
 
 bool PaneBitmap::FromRows(const void* pixels, int width, int height, int bits, platform::Raster& out) {

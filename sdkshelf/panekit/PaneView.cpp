@@ -133,7 +133,7 @@ void PaneView::RedrawPart(bool all) {
     }
     auto dc = platform::DrawingContext::forWindow(window());
     if (dc && !drawHandler_.empty()) {
-        drawHandler_(identifier(), reinterpret_cast<HDC>(dc->handle()));
+        DrawByHandler(*dc);
         ApplyTransparency(*dc);
     }
 }
@@ -270,11 +270,17 @@ void PaneView::PaintContent(platform::DrawingContext& dc) {
             element->Draw(dc, originX, originY);
         }
     }
+    DrawByHandler(dc);
+    ApplyTransparency(dc);
+    UpdateOverlayLayer();
+}
+
+void PaneView::DrawByHandler(platform::DrawingContext& dc) {
+    // The picture files this paint draws stay while the view shows them; the others go.
+    PictureFiles::PaintScope pictures(painted_);
     if (!drawHandler_.empty()) {
         drawHandler_(identifier(), reinterpret_cast<HDC>(dc.handle()));
     }
-    ApplyTransparency(dc);
-    UpdateOverlayLayer();
 }
 
 bool PaneView::HasOverlay() const {

@@ -9,8 +9,9 @@
 #include "platform/DrawingContext.h"
 #include "sdkshelf/panekit/Pane.h"
 #include "sdkshelf/panekit/PaneElement.h"
-#include "sdkshelf/panekit/PaneRender.h"
 #include "sdkshelf/panekit/PaneOverlayLayer.h"
+#include "sdkshelf/panekit/PaneRender.h"
+#include "sdkshelf/panekit/PictureFiles.h"
 
 namespace Panekit {
 
@@ -79,6 +80,8 @@ class PaneView final : public Pane, public IView {
     void UpdateOverlayLayer();
     // The colour key or the view's alpha, over what was just drawn.
     void ApplyTransparency(platform::DrawingContext& dc) const;
+    // The page's draw handler over `dc`, if any; what it draws of picture files is kept in painted_.
+    void DrawByHandler(platform::DrawingContext& dc);
 
     std::string kind_;
     bool transparent_;
@@ -88,6 +91,7 @@ class PaneView final : public Pane, public IView {
     DrawHandler drawHandler_;
     ActiveTest activeTest_;
     PaneRender renderer_;
+    PictureFiles::Kept painted_;
     int viewState_ = 0;
     std::vector<std::unique_ptr<platform::DrawingContext>> contexts_;
     std::unique_ptr<platform::DrawingContext> midContext_;

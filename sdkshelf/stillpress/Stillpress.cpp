@@ -7,12 +7,10 @@
 
 #include <atomic>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "framework/ComponentContext.h"
-#include "platform/PictureBound.h"
+#include "platform/JpegDecodeTrap.h"
 #include "sdkshelf/stillpress/StillpressApi.h"
 
 namespace {
@@ -25,70 +23,86 @@ struct Decoder {
     int decoded = 0;
 };
 
-struct ErrorManager {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void ErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+bool PlanesHold(const Partsdeck::JpegDecodeOutput& out, int width, int height) {
+    const long luma = static_cast<long>(width) * height;
+    const long chroma = static_cast<long>(width / 2) * (height / 2);
+    return out.planes[0] != nullptr && out.planes[1] != nullptr && out.planes[2] != nullptr &&
+           out.planeSizes[0] >= luma && out.planeSizes[1] >= chroma && out.planeSizes[2] >= chroma;
 }
 
-// Decodes into full-resolution Y, Cb, Cr rows; false for data that is not a JPEG picture.
-bool DecodeYcc(const unsigned char* data, int length, std::vector<unsigned char>& ycc, int& width,
-               int& height) {
+// Rows `y` and `y + 1` of full-resolution Y, Cb, Cr (the second absent at an odd end) into the
+// planes: Y as it is, U and V as the mean of each 2 x 2 block.
+void WriteRowPair(const unsigned char* pair, int count, int y, int width, Partsdeck::JpegDecodeOutput& out) {
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int line = 0; line < count; ++line) {
+        unsigned char* luma = out.planes[0] + static_cast<std::size_t>(y + line) * width;
+        for (int x = 0; x < width; ++x) {
+            luma[x] = pair[line * stride + static_cast<std::size_t>(x) * 3];
+        }
+    }
+    if (count < 2) {
+        return;
+    }
+    const int chromaWidth = width / 2;
+    const std::size_t chromaRow = static_cast<std::size_t>(y / 2) * chromaWidth;
+    for (int x = 0; x < chromaWidth; ++x) {
+        int sums[2] = {0, 0};
+        for (int line = 0; line < 2; ++line) {
+            for (int dx = 0; dx < 2; ++dx) {
+                const std::size_t at = line * stride + static_cast<std::size_t>(2 * x + dx) * 3;
+                sums[0] += pair[at + 1];
+                sums[1] += pair[at + 2];
+            }
+        }
+        out.planes[1][chromaRow + x] = static_cast<unsigned char>((sums[0] + 2) / 4);
+        out.planes[2][chromaRow + x] = static_cast<unsigned char>((sums[1] + 2) / 4);
+    }
+}
+
+// Decodes straight into the caller's planes, two rows at a time through `pair`. The size comes
+// from the header alone: a caller asking for it (planes too small) gets it without a decode. Kept
+// free of objects with destructors: longjmp may leave it; a damaged picture ends at the library's
+// first warning.
+int DecodeI420(const unsigned char* data, int length, Partsdeck::JpegDecodeOutput& out,
+               std::vector<unsigned char>& pair) {
     jpeg_decompress_struct info{};
-    ErrorManager error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = ErrorExit;
-    if (setjmp(error.jump) != 0) {
+    platform::JpegDecodeTrap trap{};
+    info.err = platform::TrapJpegErrors(trap);
+    if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return Stillpress::kDecodeBadData;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    // The size the header claims is held against the picture bound before the rows are allocated.
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        !platform::PictureSizeFits(info.image_width, info.image_height)) {
+        !platform::JpegDecodeFits(info, static_cast<std::size_t>(length))) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return Stillpress::kDecodeBadData;
+    }
+    const int width = static_cast<int>(info.image_width);
+    const int height = static_cast<int>(info.image_height);
+    out.width = width;
+    out.height = height;
+    if (!PlanesHold(out, width, height)) {
+        jpeg_destroy_decompress(&info);
+        return Stillpress::kDecodeBuffersTooSmall;
     }
     info.out_color_space = JCS_YCbCr;
     jpeg_start_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    ycc.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    pair.resize(stride * 2);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = ycc.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
+        const int y = static_cast<int>(info.output_scanline);
+        int count = 0;
+        while (count < 2 && info.output_scanline < info.output_height) {
+            JSAMPROW row = pair.data() + stride * count;
+            count += static_cast<int>(jpeg_read_scanlines(&info, &row, 1));
+        }
+        WriteRowPair(pair.data(), count, y, width, out);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
-}
-
-// Y at full size, U and V as the mean of each 2 x 2 block.
-void WriteI420(const std::vector<unsigned char>& ycc, int width, int height,
-               Partsdeck::JpegDecodeOutput& out) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        out.planes[0][i] = ycc[i * 3];
-    }
-    const int chromaWidth = width / 2;
-    const int chromaHeight = height / 2;
-    for (int y = 0; y < chromaHeight; ++y) {
-        for (int x = 0; x < chromaWidth; ++x) {
-            int sums[2] = {0, 0};
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    const std::size_t at = (static_cast<std::size_t>(2 * y + dy) * width + 2 * x + dx) * 3;
-                    sums[0] += ycc[at + 1];
-                    sums[1] += ycc[at + 2];
-                }
-            }
-            out.planes[1][y * chromaWidth + x] = static_cast<unsigned char>((sums[0] + 2) / 4);
-            out.planes[2][y * chromaWidth + x] = static_cast<unsigned char>((sums[1] + 2) / 4);
-        }
-    }
+    return Stillpress::kDecodeOk;
 }
 
 }  // namespace
@@ -115,21 +129,11 @@ PP_EXPORT int JPEG_Dec_Decode(Stillpress::JpegDecHandle handle, const Stillpress
         record->length <= 0) {
         return Stillpress::kDecodeBadArguments;
     }
-    std::vector<unsigned char> ycc;
-    int width = 0;
-    int height = 0;
-    if (!DecodeYcc(record->input, record->length, ycc, width, height) || width <= 0 || height <= 0) {
-        return Stillpress::kDecodeBadData;
+    std::vector<unsigned char> pair;
+    const int result = DecodeI420(record->input, record->length, *out, pair);
+    if (result != Stillpress::kDecodeOk) {
+        return result;
     }
-    out->width = width;
-    out->height = height;
-    const long luma = static_cast<long>(width) * height;
-    const long chroma = static_cast<long>(width / 2) * (height / 2);
-    if (out->planes[0] == nullptr || out->planes[1] == nullptr || out->planes[2] == nullptr ||
-        out->planeSizes[0] < luma || out->planeSizes[1] < chroma || out->planeSizes[2] < chroma) {
-        return Stillpress::kDecodeBuffersTooSmall;
-    }
-    WriteI420(ycc, width, height, *out);
     ++decoder->decoded;
     return Stillpress::kDecodeOk;
 }

@@ -7,32 +7,11 @@
 
 #include <jpeglib.h>
 
-#include "platform/PictureBound.h"
+#include "platform/JpegDecodeTrap.h"
 
 namespace Streamformat {
 
 namespace {
-
-// libjpeg reports fatal errors through error_exit; jump back out of the library instead of exiting.
-struct ErrorTrap {
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
-void TrapError(j_common_ptr info) {
-    auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
-    std::longjmp(trap->jump, 1);
-}
-
-void SilenceMessage(j_common_ptr) {}
-
-// The library's error manager with fatal errors trapped and messages silenced.
-jpeg_error_mgr* TrappingErrors(ErrorTrap& trap) {
-    jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
-    return &trap.manager;
-}
 
 // Rows of pixels as the library reads them: `components` bytes a pixel in `colourSpace`.
 struct SourceRows {
@@ -46,8 +25,8 @@ struct SourceRows {
 // Kept free of objects with destructors: longjmp may leave it.
 bool EncodeInto(const SourceRows& source, int quality, unsigned char** out, unsigned long* outSize) {
     jpeg_compress_struct info;
-    ErrorTrap trap;
-    info.err = TrappingErrors(trap);
+    platform::JpegDecodeTrap trap;
+    info.err = platform::TrapJpegErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_compress(&info);
         return false;
@@ -86,23 +65,18 @@ std::vector<uint8_t> EncodeRows(const SourceRows& source, int quality) {
     return bytes;
 }
 
-// Reads the header and holds the size it claims against the picture bound, before anything of the
-// picture's size is allocated.
+// Reads the header and holds the picture it claims against the picture bound and the decode
+// budget, before anything of the picture's size is allocated.
 bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t length) {
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        !platform::PictureSizeFits(info.image_width, info.image_height)) {
-        return false;
-    }
-    info.out_color_space = JCS_RGB;
-    return true;
+    return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && platform::JpegDecodeFits(info, length);
 }
 
 // Kept free of objects with destructors: longjmp may leave it.
 bool ReadSizeOf(const uint8_t* data, size_t length, int* width, int* height) {
     jpeg_decompress_struct info;
-    ErrorTrap trap;
-    info.err = TrappingErrors(trap);
+    platform::JpegDecodeTrap trap;
+    info.err = platform::TrapJpegErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -115,14 +89,15 @@ bool ReadSizeOf(const uint8_t* data, size_t length, int* width, int* height) {
     return read;
 }
 
-bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int* width, int* height) {
+// Kept free of objects with destructors: longjmp may leave it. A damaged picture ends at the first
+// warning; a progressive one has then read its whole data before the rows are asked for.
+bool DecodeRows(const uint8_t* data, size_t length, J_COLOR_SPACE colourSpace, int components,
+                const JpegCodec::RowsFor& rowsFor) {
     jpeg_decompress_struct info;
-    ErrorTrap trap;
-    info.err = TrappingErrors(trap);
-    unsigned char* volatile buffer = nullptr;
+    platform::JpegDecodeTrap trap;
+    info.err = platform::TrapJpegErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
-        std::free(buffer);
         return false;
     }
     jpeg_create_decompress(&info);
@@ -130,28 +105,20 @@ bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int*
         jpeg_destroy_decompress(&info);
         return false;
     }
+    info.out_color_space = colourSpace;
     jpeg_start_decompress(&info);
-    const size_t stride = static_cast<size_t>(info.output_width) * 3;
-    buffer = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
-    if (buffer == nullptr) {
+    uint8_t* rows = rowsFor(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (rows == nullptr || info.output_components != components) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    const size_t stride = static_cast<size_t>(info.output_width) * static_cast<size_t>(components);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = buffer + info.output_scanline * stride;
+        JSAMPROW row = rows + info.output_scanline * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
-    // A picture cut short is padded by the library with a warning; count it as damaged.
-    const bool complete = trap.manager.num_warnings == 0;
     jpeg_finish_decompress(&info);
-    *width = static_cast<int>(info.output_width);
-    *height = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
-    if (!complete) {
-        std::free(buffer);
-        return false;
-    }
-    *pixels = buffer;
     return true;
 }
 
@@ -177,16 +144,23 @@ bool JpegCodec::Decode(const uint8_t* data, size_t length, Picture& picture) {
     if (data == nullptr || length < 4) {
         return false;
     }
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    if (!DecodeInto(data, length, &pixels, &width, &height)) {
+    Picture decoded;
+    const RowsFor rowsFor = [&decoded](int width, int height) {
+        decoded = Picture(width, height, {0, 0, 0});
+        return decoded.Pixels().data();
+    };
+    if (!DecodeRows(data, length, JCS_RGB, 3, rowsFor)) {
         return false;
     }
-    picture = Picture(width, height, {0, 0, 0});
-    std::copy(pixels, pixels + static_cast<size_t>(width) * height * 3, picture.Pixels().begin());
-    std::free(pixels);
+    picture = std::move(decoded);
     return true;
+}
+
+bool JpegCodec::DecodeRgba(const uint8_t* data, size_t length, const RowsFor& rowsFor) {
+    if (data == nullptr || length < 4) {
+        return false;
+    }
+    return DecodeRows(data, length, JCS_EXT_RGBA, 4, rowsFor);
 }
 
 }  // namespace Streamformat

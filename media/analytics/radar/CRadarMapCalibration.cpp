@@ -34,7 +34,7 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
-    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false for a bad path or one outside the page folders.
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false, with nothing sent, for a bad path, one outside the page folders or a map that cannot be decoded.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -99,12 +99,15 @@ bool CRadarMapCalibration::QuitRadarMapCalibration() {
 }
 
 bool CRadarMapCalibration::LoadRadarMap(const Foundation::ReadPath& path) {
-    // Refused before anything is shown or sent: a picture outside the page folders stays unread.
+    // Refused before anything is shown or sent: a picture outside the page folders stays unread,
+    // and a map that cannot be decoded is not shown.
     return path && ShowMapFile(path.c_str());
 }
 
 bool CRadarMapCalibration::ShowMapFile(const char* path) {
-    if (!IsUsablePath(path)) {
+    int width = 0;
+    int height = 0;
+    if (!IsUsablePath(path) || !DecodeSize(path, width, height)) {
         return false;
     }
     if (active_) {
@@ -117,7 +120,7 @@ bool CRadarMapCalibration::ShowMapFile(const char* path) {
     }
     active_ = true;
     mapFile_ = path;
-    DecodeAndReportSize();
+    ReportSize(width, height);
     if (pictures_) {
         pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
     }
@@ -126,14 +129,27 @@ bool CRadarMapCalibration::ShowMapFile(const char* path) {
     return true;
 }
 
+// A downloaded map's size is told also when it cannot be decoded (as 0 x 0).
 void CRadarMapCalibration::DecodeAndReportSize() {
+    int width = 0;
+    int height = 0;
+    DecodeSize(mapFile_.c_str(), width, height);
+    ReportSize(width, height);
+}
+
+bool CRadarMapCalibration::DecodeSize(const char* path, int& width, int& height) {
     CxImage image;
-    mapWidth = 0;
-    mapHeight = 0;
-    if (images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0)) {
-        mapWidth = image.GetWidth();
-        mapHeight = image.GetHeight();
+    if (!images_ || images_->DecodeImageFile.empty() || !images_->DecodeImageFile(&image, path, 0)) {
+        return false;
     }
+    width = image.GetWidth();
+    height = image.GetHeight();
+    return true;
+}
+
+void CRadarMapCalibration::ReportSize(int width, int height) {
+    mapWidth = width;
+    mapHeight = height;
     if (data_) {
         data_->mapWidth = mapWidth;
         data_->mapHeight = mapHeight;

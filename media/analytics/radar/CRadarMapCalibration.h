@@ -39,7 +39,8 @@ class CRadarMapCalibration {
     bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
     bool QuitRadarMapCalibration();
     bool LoadRadarMap(const Foundation::ReadPath& path);
-    // Shows a map file the system chose (the clipping's cut, the map shown again).
+    // Shows a map file the system chose (the clipping's cut, the map shown again); false, with
+    // nothing changed or sent, for a map that cannot be decoded.
     bool ShowMapFile(const char* path);
 
     const std::string& GetMapFilePath() const { return mapFile_; }
@@ -57,6 +58,9 @@ class CRadarMapCalibration {
   private:
     void OnImplComLoaded();
     void DecodeAndReportSize();
+    // The size of the decoded map file; false when it cannot be decoded.
+    bool DecodeSize(const char* path, int& width, int& height);
+    void ReportSize(int width, int height);
     void KillRefreshTimer();
     int OnRefresh(uint64_t timerId);
     std::string UserMapFile() const;

@@ -111,10 +111,10 @@ TEST_F(PictureServicesTest, DataThatIsNotBase64ThroughoutIsRefused) {
         bool written;
     };
     const Case cases[] = {
-        {"bm!V3", false},     {"ZWZn\naGlq", false}, {"bmV3 ", false},  {"=bmV3", false},  {"bm=V3", false},
-        {"bmV3=", false},     {"IQ===", false},     {"I===", false},   {"bmV3b", false},  {"IQ=", false},
-        {"bmV3", true},       {"IQ==", true},       {"IUE=", true},    {"IQ", true},      {"IUE", true},
-        {"a+/9", true},
+        {"bm!V3", false}, {"ZWZn\naGlq", false}, {"bmV3 ", false}, {"=bmV3", false},
+        {"bm=V3", false}, {"bmV3=", false},      {"IQ===", false}, {"I===", false},
+        {"bmV3b", false}, {"IQ=", false},        {"bmV3", true},   {"IQ==", true},
+        {"IUE=", true},   {"IQ", true},          {"IUE", true},    {"a+/9", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
@@ -209,7 +209,8 @@ TEST_F(PictureServicesTest, ABmpOfTheMostNegativeHeightIsRefused) {
         }
         CxImage back;
         const bool topDownOfTwo = height == 0xFFFFFFFEu;
-        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_BMP), topDownOfTwo);
+        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_BMP),
+                  topDownOfTwo);
         EXPECT_EQ(back.GetHeight(), topDownOfTwo ? 2 : 0);
     }
 }
@@ -242,7 +243,8 @@ TEST_F(PictureServicesTest, AJpegBeyondThePixelLimitIsRefused) {
         bytes[frame + 7] = static_cast<uint8_t>(c.width >> 8);
         bytes[frame + 8] = static_cast<uint8_t>(c.width);
         CxImage back;
-        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_JPG), c.decodes);
+        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_JPG),
+                  c.decodes);
         EXPECT_EQ(back.IsValid(), c.decodes);
     }
 }
@@ -304,6 +306,20 @@ TEST_F(PictureServicesTest, JpegDecodingThroughStillpress) {
     EXPECT_EQ(output.width, 64);
     EXPECT_EQ(output.height, 48);
     EXPECT_NEAR(u[0], 128 + (128 - 16) / 2, 40);  // blue-ish chroma of the first block
+    // Asked for the size alone (no planes), the decoder reads the header and decodes nothing.
+    {
+        CxImage large = Gradient(1920, 1080);
+        uint8_t* encoded = nullptr;
+        int32_t encodedSize = 0;
+        ASSERT_TRUE(large.Encode(encoded, encodedSize, CXIMAGE_FORMAT_JPG));
+        Partsdeck::JpegDecodeOutput probe{};
+        PictureTesting::LargestAllocation watch;
+        EXPECT_EQ(jpegDec_->DecodeJpeg(encoded, encodedSize, &probe), -3);
+        EXPECT_LT(watch.PeakGrowth(), std::size_t{1} << 20) << "no rows of the picture";
+        EXPECT_EQ(probe.width, 1920);
+        EXPECT_EQ(probe.height, 1080);
+        CxImage::FreeMemory(encoded);
+    }
     const unsigned char junk[] = {1, 2, 3};
     EXPECT_LT(jpegDec_->DecodeJpeg(junk, 3, &output), 0);
     EXPECT_EQ(jpegDec_->DecodeJpeg(jpeg, 0, &output), -1);

@@ -420,6 +420,50 @@ TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
     EXPECT_EQ(Events().size(), Avcore::CEventPicReceiver::kQueueBound + 1);
 }
 
+// The events of one notification carry its one attachment: copied once, counted once.
+TEST_F(CEventPicReceiverTest, TheEventsOfOneNotificationShareItsAttachment) {
+    PortGate gate;
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 0));
+    std::vector<uint8_t> attachment = Jpeg(64, 64);
+    attachment.resize(1460000, 0x5A);
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    for (int i = 0; i < 200; ++i) {
+        Deliver(26, record.get(), attachment);
+    }
+    EXPECT_EQ(receiver_->QueuedEvents(), 200u);
+    EXPECT_GE(receiver_->QueuedBytes(), attachment.size());
+    EXPECT_LT(receiver_->QueuedBytes(), attachment.size() + 200 * (sizeof(SnapFaceDetectionRecord) + 1024));
+    gate.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    n_.onGetPort = nullptr;
+    EXPECT_EQ(Events().size(), 201u);
+}
+
+// Events of pictures that differ count each picture: past the byte bound the oldest go first.
+TEST_F(CEventPicReceiverTest, TheQueueIsBoundedByBytes) {
+    PortGate gate;
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 0));
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    constexpr size_t kPictureBytes = size_t{4} << 20;
+    constexpr size_t kEvents = Avcore::CEventPicReceiver::kQueueByteBound / kPictureBytes + 8;
+    std::vector<uint8_t> picture = Jpeg(16, 16);
+    picture.resize(kPictureBytes, 0);
+    for (size_t i = 0; i < kEvents; ++i) {
+        picture.back() = static_cast<uint8_t>(i);  // another picture each time
+        Deliver(26, record.get(), picture);
+    }
+    EXPECT_LE(receiver_->QueuedBytes(), Avcore::CEventPicReceiver::kQueueByteBound);
+    EXPECT_GT(receiver_->QueuedBytes(), Avcore::CEventPicReceiver::kQueueByteBound - 2 * kPictureBytes);
+    EXPECT_EQ(receiver_->QueuedEvents() + receiver_->DroppedEvents(), kEvents);
+    EXPECT_GE(receiver_->DroppedEvents(), 8u);
+    gate.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    n_.onGetPort = nullptr;
+    EXPECT_EQ(receiver_->QueuedBytes(), 0u);
+}
+
 // Events a page never saw are told on standard error, once, with the count since the last line and in all.
 TEST_F(CEventPicReceiverTest, DroppedEventsAreToldOnStandardError) {
     PortGate gate;

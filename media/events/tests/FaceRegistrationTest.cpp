@@ -1,5 +1,7 @@
 // Face registration through the control's page methods: the queue of single faces, the person
 // record, the free-space checks, the batch of a folder with its names, its count and its stop.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "media/events/CLocalServerCtrl.h"
@@ -279,3 +281,19 @@ TEST_F(FaceRegistrationTest, StopAndExitLeaveNoFaceThread) {
 }
 
 }  // namespace
+
+// A face picture past the picture file bound (a sparse file of 4 GiB and 1,000 bytes, whose length
+// an int would take for 1,000) is not read: its registration fails and no device hears of it.
+TEST_F(FaceRegistrationTest, AFacePicturePastTheFileBoundFailsWithoutReachingTheDevice) {
+    const fs::path picture = fs::path(n_.roots.back().second) / "huge.jpg";
+    WritePicture(picture);
+    ASSERT_EQ(::truncate(picture.c_str(), static_cast<off_t>((int64_t{4} << 30) + 1000)), 0);
+    ASSERT_EQ(Register(R"({"tag": "9", "Name": "Huge"})", "huge.jpg"), true);
+    ASSERT_EQ(Call("SyncFaceRecognitionDB", Json::Value(Json::objectValue)), true);
+    ASSERT_TRUE(WaitFor([this] { return !Events("FaceInfoRegister").empty(); }));
+    const std::vector<Json::Value> events = Events("FaceInfoRegister");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["Tag"], "9");
+    EXPECT_EQ(events[0]["Status"], -1);
+    EXPECT_TRUE(snap_.persons.empty());
+}

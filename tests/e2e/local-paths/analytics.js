@@ -2,6 +2,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { connectLive } = require('../lib/live');
 
 module.exports = {
   // Heat and crowd maps, radar editing and the radar's map on the device ("path" of
@@ -45,13 +46,17 @@ module.exports = {
     },
     {
       method: 'LoadRadarMap', takes: ['path'], use: 'read',
-      prepare: (ctx, target) => fs.writeFileSync(target, 'no picture'),
+      // A map it can decode (one it cannot is refused as well, with no size sent).
+      prepare: (ctx, target) => fs.writeFileSync(target, require('jpeg-js').encode(
+        { width: 16, height: 16, data: Buffer.alloc(16 * 16 * 4, 128) }, 80).data),
       call: (ctx, target) => ctx.page.call('LoadRadarMap', { path: target }),
       // Refused, and no map is there to be sent to the radar.
       refused: async (ctx, result) => result === false && (await ctx.page.call('UploadRadarMap', {})) === false,
+      // The map takes window 0 over from its live video, which comes back for the rows after.
       works: async (ctx) => {
         await ctx.page.event('MapImportSize');
         await ctx.page.call('QuitRadarMapCalibration', {});
+        await connectLive(ctx.page, ctx.device);
       },
     },
   ],

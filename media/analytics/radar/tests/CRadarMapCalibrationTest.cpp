@@ -147,10 +147,14 @@ TEST_F(RadarMapTest, PathsLongerThan256CharactersAreRefusedByBothMethods) {
     EXPECT_EQ(LoadMap(""), false);
     EXPECT_TRUE(fakes_.downloads.empty());
     EXPECT_FALSE(map_->IsActive());
-    EXPECT_EQ(LoadMap(longest), true);  // not a picture: size 0, still shown as the map
+    EXPECT_EQ(LoadMap(longest), false);  // not a picture: not shown, no size sent
+    EXPECT_TRUE(Events("MapImportSize").empty());
+    EXPECT_FALSE(map_->IsActive());
+    fs::copy_file(fakes_.devicePicture, longest);
+    EXPECT_EQ(LoadMap(longest), true);
     EXPECT_EQ(map_->GetMapFilePath(), longest);
     ASSERT_EQ(Events("MapImportSize").size(), 1u);
-    EXPECT_EQ(Events("MapImportSize")[0]["Width"], 0);
+    EXPECT_EQ(Events("MapImportSize")[0]["Width"], 640);
     EXPECT_EQ(Activate(true, longest), false);  // the device has no such file
     EXPECT_EQ(fakes_.downloads.size(), 1u);
 }

@@ -236,7 +236,10 @@ TEST_F(RadarClippingTest, TheUploadSendsA1920x1080JpegAsTheDevicesMapFile) {
         EXPECT_EQ(upload.picture.GetHeight(), 1080) << c.name;
         EXPECT_EQ(data_->mapWidth, c.width == 1280 ? 1920 : c.width) << c.name;
     }
-    ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>((folder_ / "missing.jpg").string())));
+    // A missing map is not loaded; one that is gone since cannot be sent.
+    ASSERT_FALSE(map_->LoadRadarMap(
+        FoundationTesting::PageArgument<Foundation::ReadPath>((folder_ / "missing.jpg").string())));
+    fs::remove(map_->GetMapFilePath());
     EXPECT_FALSE(box_->UploadRadarMap());
 }
 
