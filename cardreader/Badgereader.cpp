@@ -112,7 +112,8 @@ bool Badgereader::AsynchronousReadCardNumber() {
     readTimer_ = AddTimer(kReadIntervalMs, &Badgereader::OnReadTimer);
     // Without a timer service nothing would take what the polls read: then there are none.
     if (readTimer_ != 0 && operator_ != nullptr) {
-        CSharedCardReader::Instance().StartReading(this, *operator_, std::chrono::milliseconds(kReadIntervalMs));
+        CSharedCardReader::Instance().StartReading(this, *operator_,
+                                                   std::chrono::milliseconds(kReadIntervalMs));
     }
     return true;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The card reader component: the page opens a reader of a card type, polls it and hears each new
-// card number. The reader is the launcher's: pages that open it share it (CSharedCardReader). An open timer of the timer service tries to open the reader every second until it
-// is found; once it is open, a one-shot timer lets the reader settle for a second after its beep
-// before reading starts (the component thread stays free meanwhile); while reading, a thread of the
-// reader's own polls it every 120 ms for every page that reads (its report waits never hold the component thread), and a read
-// timer of the same interval announces each new number it found once. Everything else runs on the
-// component thread.
+// card number. The reader is the launcher's: pages that open it share it (CSharedCardReader). An open timer
+// of the timer service tries to open the reader every second until it is found; once it is open, a one-shot
+// timer lets the reader settle for a second after its beep before reading starts (the component thread stays
+// free meanwhile); while reading, a thread of the reader's own polls it every 120 ms for every page that
+// reads (its report waits never hold the component thread), and a read timer of the same interval announces
+// each new number it found once. Everything else runs on the component thread.
 #include <cstdint>
 #include <map>
 #include <memory>

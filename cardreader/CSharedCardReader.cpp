@@ -59,7 +59,8 @@ void CSharedCardReader::StopReading(Page page) {
 
 std::vector<std::string> CSharedCardReader::TakeNumbers(Page page) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(stopping_, [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
+    std::erase_if(stopping_,
+                  [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
     ShareNumbersLocked();
     auto found = readers_.find(page);
     return found == readers_.end() ? std::vector<std::string>{} : std::exchange(found->second, {});
@@ -93,7 +94,8 @@ void CSharedCardReader::StopPollsLocked(bool closeReader) {
         std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
         reader_->Close();
     }
-    std::erase_if(stopping_, [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
+    std::erase_if(stopping_,
+                  [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
 }
 
 }  // namespace CardIssuer

@@ -10,10 +10,10 @@
 
 #include <json/json.h>
 
+#include "device/KeptPtzStops.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "device/KeptPtzStops.h"
 #include "interfaces/IPTZControlSet.h"
 
 namespace Devlink {

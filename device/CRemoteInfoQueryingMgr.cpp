@@ -167,8 +167,8 @@ const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int count) {
     return resultText_.c_str();
 }
 
-// The query ends: no further batch comes of it; false for a query that is not open. Its found records stay, so a record found by it can
-// still be played by its query and index.
+// The query ends: no further batch comes of it; false for a query that is not open. Its found records stay,
+// so a record found by it can still be played by its query and index.
 bool CRemoteInfoQueryingMgr::CancelQuery(int queryID) {
     return queries_.erase(queryID) != 0;
 }

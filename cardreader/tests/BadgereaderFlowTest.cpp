@@ -245,7 +245,8 @@ TEST_F(BadgereaderFlowTest, TwoPagesShareTheReaderUntilTheLastClosesIt) {
     EXPECT_EQ(second.Reply(id).message["result"], true);
     ASSERT_TRUE(second.Log().WaitForEvents("DetectCardIssuer", 1, kEventWait));
     EXPECT_EQ(second.Log().Events("DetectCardIssuer").back().message["params"], Code(2));
-    EXPECT_EQ(Seen("beep").size(), 1u) << "the second open joined the open reader: no open and beep of its own";
+    EXPECT_EQ(Seen("beep").size(), 1u)
+        << "the second open joined the open reader: no open and beep of its own";
     EXPECT_TRUE(SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath));
 
     EXPECT_EQ(host_.Call("AsynchronousReadCardNumber"), true);

@@ -27,8 +27,8 @@ unsigned int CTalkbackSession::Start(const std::string& codec, int port, int sam
         current_->Stop();
     }
     current_ = chosen;
-    const auto talk =
-        static_cast<unsigned int>(chosen->Start(static_cast<int>(deviceId_), port, sampleRate, bitsPerSample));
+    const auto talk = static_cast<unsigned int>(
+        chosen->Start(static_cast<int>(deviceId_), port, sampleRate, bitsPerSample));
     running_ = talk != 0;
     return talk;
 }

@@ -94,7 +94,7 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     // Raised by every accepted batch and every stop: a record of an older batch neither reports its
     // outcome nor takes an entry off the list when it ends.
     uint64_t batch_ = 0;
-    uint64_t loginEndedBatch_ = 0;  // the batch whose device's login ended or dropped; under listLock_
+    uint64_t loginEndedBatch_ = 0;     // the batch whose device's login ended or dropped; under listLock_
     std::set<unsigned int> loggedIn_;  // the devices logged in now; component thread
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;

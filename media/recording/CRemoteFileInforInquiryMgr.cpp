@@ -55,8 +55,8 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
 // --- signals ---
 
 void CRemoteFileInforInquiryMgr::OnImplComLoaded() {
-    bindings_.Connect("RemoteDevicePreLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CRemoteFileInforInquiryMgr::OnPreLogout));
+    bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                         this, &CRemoteFileInforInquiryMgr::OnPreLogout));
     CopyQuerySlots("Protocol3");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     fileManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");

@@ -246,8 +246,9 @@ TEST_F(MultiRecordDownloadTest, AFailedTransferIsReportedAsAFailure) {
 // left fail at once, and no call of the batch reaches the device after the logout. A batch for a
 // device not logged in (that one now, one never seen) is refused with its own number.
 TEST_F(MultiRecordDownloadTest, ALogoutEndsTheBatchAndNoRecordAsksTheDeviceAfterIt) {
-    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "," + Element(10) + "]"),
-              0);
+    ASSERT_GT(
+        Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "," + Element(10) + "]"),
+        0);
     ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
     preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
     deviceSet_->LogoutDevice(lastLogin_);
