@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "cardreader/CSharedCardReader.h"
 #include "cardreader/CreatorRegistry.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
@@ -33,8 +34,7 @@ Badgereader::Badgereader(const ComponentContext* context) {
 }
 
 Badgereader::~Badgereader() {
-    reading_.reset();
-    stopping_.clear();
+    CSharedCardReader::Instance().Leave(this);
     Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
                                      SignalHandler(this, &Badgereader::OnImplComLoaded));
     Foundation::DisconnectHostSignal(&context_, "commonComExitSignal",
@@ -46,13 +46,13 @@ void Badgereader::RegisterMethods() {
         return;
     }
     using Foundation::MakeComMethod;
-    // Page method "AsynchronousOpenCardIssuer": starts looking for a card reader of cardType (password and pasm for its cards); "DetectCardIssuer" tells when it is found and opened; true.
+    // Page method "AsynchronousOpenCardIssuer": starts looking for a card reader of cardType (password and pasm for its cards); "DetectCardIssuer" tells when it is found and opened (a reader another page holds open is shared, left open for that page); true.
     context_.RegisterMethod(
         "AsynchronousOpenCardIssuer", 0,
         MakeComMethod(this, &Badgereader::AsynchronousOpenCardIssuer, "cardType", "password", "pasm"));
-    // Page method "CloseCardIssuer": stops reading and closes the reader; true.
+    // Page method "CloseCardIssuer": stops this page's reading and lets the reader go; it closes once no page holds it open; true.
     context_.RegisterMethod("CloseCardIssuer", 0, MakeComMethod(this, &Badgereader::CloseCardIssuer));
-    // Page method "AsynchronousReadCardNumber": reads cards every moment, each new number sent as "ReadCardNumber"; false while no reader is open.
+    // Page method "AsynchronousReadCardNumber": reads cards every moment, each new number sent as "ReadCardNumber" (to every page that reads the shared reader); false while no reader is open.
     context_.RegisterMethod("AsynchronousReadCardNumber", 0,
                             MakeComMethod(this, &Badgereader::AsynchronousReadCardNumber));
     // Page method "StopReadCardNumber": stops reading cards; true.
@@ -97,28 +97,10 @@ bool Badgereader::CloseCardIssuer() {
     KillIfRunning(settleTimer_);
     opening_ = false;
     opened_ = false;
-    StopReading(true);
+    joined_ = false;
+    // The reader stays open while another page holds it.
+    CSharedCardReader::Instance().Leave(this);
     return true;
-}
-
-void Badgereader::StopReading(bool closeReader) {
-    if (reading_) {
-        stopping_.push_back(std::move(reading_));
-    }
-    bool handedOver = false;
-    for (auto stopped = stopping_.rbegin(); stopped != stopping_.rend(); ++stopped) {
-        handedOver = (*stopped)->Stop(closeReader) || handedOver;
-    }
-    if (closeReader && !handedOver && operator_ != nullptr) {
-        std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
-        operator_->Close();
-    }
-    ForgetFinishedReads();
-}
-
-void Badgereader::ForgetFinishedReads() {
-    std::erase_if(stopping_,
-                  [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
 }
 
 bool Badgereader::AsynchronousReadCardNumber() {
@@ -126,11 +108,12 @@ bool Badgereader::AsynchronousReadCardNumber() {
         return false;
     }
     KillIfRunning(readTimer_);
-    StopReading(false);
+    CSharedCardReader::Instance().StopReading(this);
     readTimer_ = AddTimer(kReadIntervalMs, &Badgereader::OnReadTimer);
     // Without a timer service nothing would take what the polls read: then there are none.
     if (readTimer_ != 0 && operator_ != nullptr) {
-        reading_ = std::make_unique<CCardReadThread>(*operator_, std::chrono::milliseconds(kReadIntervalMs));
+        CSharedCardReader::Instance().StartReading(this, *operator_,
+                                                   std::chrono::milliseconds(kReadIntervalMs));
     }
     return true;
 }
@@ -138,7 +121,7 @@ bool Badgereader::AsynchronousReadCardNumber() {
 bool Badgereader::StopReadCardNumber() {
     KillTimer(readTimer_);
     readTimer_ = 0;
-    StopReading(false);
+    CSharedCardReader::Instance().StopReading(this);
     return true;
 }
 
@@ -164,12 +147,20 @@ int Badgereader::OnOpenTimer(std::uint64_t timerId) {
     if (timerId != openTimer_) {
         return -1;
     }
+    // Another page holds the reader open: this page reads it too, with no new scan or open.
+    if (ICardReaderOP* held = CSharedCardReader::Instance().Join(this); held != nullptr) {
+        operator_ = held;
+        joined_ = true;
+        settleTimer_ = AddTimer(kSettleMs, &Badgereader::OnSettleTimer);
+        return -1;
+    }
     if (!TryOpenReader()) {
         FireDetect(kDetectNotFound);
         return 1;
     }
     std::unique_lock<std::mutex> hold(CCardReadThread::ReaderLock());
     if (!operator_->Open()) {
+        operator_->Close();
         hold.unlock();
         CloseCardIssuer();
         FireDetect(kDetectOpenFailed);
@@ -177,6 +168,7 @@ int Badgereader::OnOpenTimer(std::uint64_t timerId) {
     }
     operator_->Signal();
     hold.unlock();
+    CSharedCardReader::Instance().Hold(this, *operator_);
     // The reader settles for a second after its beep; the settle timer starts reading then.
     settleTimer_ = AddTimer(kSettleMs, &Badgereader::OnSettleTimer);
     return -1;
@@ -186,7 +178,7 @@ int Badgereader::OnSettleTimer(std::uint64_t timerId) {
     if (timerId != settleTimer_ || operator_ == nullptr) {
         return -1;
     }
-    {
+    if (!joined_) {
         std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
         operator_->StartRead();
     }
@@ -196,11 +188,7 @@ int Badgereader::OnSettleTimer(std::uint64_t timerId) {
 }
 
 int Badgereader::OnReadTimer(std::uint64_t /*timerId*/) {
-    ForgetFinishedReads();
-    if (!reading_) {
-        return 1;
-    }
-    for (const std::string& number : reading_->TakeNumbers()) {
+    for (const std::string& number : CSharedCardReader::Instance().TakeNumbers(this)) {
         Json::Value params;
         params["code"] = kNumberRead;
         params["number"] = number;
@@ -211,9 +199,9 @@ int Badgereader::OnReadTimer(std::uint64_t /*timerId*/) {
 }
 
 bool Badgereader::TryOpenReader() {
-    // A stopped poll still waiting on the reader ends before the reader is opened anew.
-    reading_.reset();
-    stopping_.clear();
+    // A stopped poll still waiting on the reader ends before the reader is opened anew; no page
+    // holds it now (else this page would have joined).
+    CSharedCardReader::Instance().EndStoppedPolls();
     std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
     if (operator_ != nullptr) {
         operator_->Close();

@@ -1,11 +1,11 @@
 #pragma once
 // The card reader component: the page opens a reader of a card type, polls it and hears each new
-// card number. An open timer of the timer service tries to open the reader every second until it
-// is found; once it is open, a one-shot timer lets the reader settle for a second after its beep
-// before reading starts (the component thread stays free meanwhile); while reading, a thread of the
-// reader's own polls it every 120 ms (its report waits never hold the component thread), and a read
-// timer of the same interval announces each new number it found once. Everything else runs on the
-// component thread.
+// card number. The reader is the launcher's: pages that open it share it (CSharedCardReader). An open timer
+// of the timer service tries to open the reader every second until it is found; once it is open, a one-shot
+// timer lets the reader settle for a second after its beep before reading starts (the component thread stays
+// free meanwhile); while reading, a thread of the reader's own polls it every 120 ms for every page that
+// reads (its report waits never hold the component thread), and a read timer of the same interval announces
+// each new number it found once. Everything else runs on the component thread.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,9 +55,6 @@ class Badgereader {
     std::uint64_t AddTimer(std::uint64_t intervalMs, int (Badgereader::*handler)(std::uint64_t));
     void KillTimer(std::uint64_t timerId);
     void KillIfRunning(std::uint64_t& timerId);
-    // Ends the polls (after the one in progress); with closeReader the reader closes after them.
-    void StopReading(bool closeReader);
-    void ForgetFinishedReads();
     void FireDetect(int code);
     void RegisterMethods();
 
@@ -73,9 +70,7 @@ class Badgereader {
     std::uint64_t readTimer_ = 0;
     bool opening_ = false;
     bool opened_ = false;
-    std::unique_ptr<CCardReadThread> reading_;
-    // Stopped polls that may still be finishing one; waited for before the reader is opened again.
-    std::vector<std::unique_ptr<CCardReadThread>> stopping_;
+    bool joined_ = false;  // opened by joining another page's open reader
 };
 
 }  // namespace CardIssuer

@@ -54,7 +54,8 @@ bool CIntercomManager::StartTalk(int deviceID, int, int sampleRate, int bitsPerS
     format_.sampleRate = sampleRate;
     const int32_t login = deviceMgr_ ? deviceMgr_->GetLoginHandle(deviceID) : 0;
     auto setMode = DEVLINK_SDK(context_, SetDeviceMode);
-    if (setMode == nullptr || setMode(login, WirelinkApi::kModeTalkFormat, &format_) == 0) {
+    // A device not logged in has no login to talk over: no call reaches the library.
+    if (login == 0 || setMode == nullptr || setMode(login, WirelinkApi::kModeTalkFormat, &format_) == 0) {
         return false;
     }
     const WirelinkApi::TalkTransfer transfer{8, transferMode_};

@@ -188,36 +188,37 @@ void CPTZControl::OnDeviceLogin(unsigned int deviceID) {
     SendKeptStops(deviceID);
 }
 
-std::string CPTZControl::AddressOf(uint32_t deviceID) {
-    const DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(static_cast<int>(deviceID)) : nullptr;
-    return device == nullptr ? "" : std::string(device->ip) + ":" + std::to_string(device->port);
+const DeviceRecord* CPTZControl::Device(uint32_t deviceID) {
+    return deviceMgr_ ? deviceMgr_->FindDevice(static_cast<int>(deviceID)) : nullptr;
 }
 
+// Whichever page logged the device in: the launcher keeps the stops, not the page that missed them.
 void CPTZControl::SendKeptStops(uint32_t deviceID) {
-    auto kept = keptStops_.find(AddressOf(deviceID));
-    if (kept == keptStops_.end()) {
+    const DeviceRecord* device = Device(deviceID);
+    if (device == nullptr) {
         return;
     }
+    KeptPtzStops& kept = KeptPtzStops::ForLauncher();
     const int32_t login = deviceMgr_->GetLoginHandle(static_cast<int>(deviceID));
-    std::erase_if(kept->second,
-                  [&](const auto& entry) { return Control(login, entry.first, entry.second, false); });
-    if (kept->second.empty()) {
-        keptStops_.erase(kept);
+    for (const auto& [channel, motion] : kept.Take(device->ip, device->port)) {
+        if (!Control(login, channel, motion, false)) {
+            kept.Keep(device->ip, device->port, channel, motion);
+        }
     }
 }
 
 void CPTZControl::ReleaseDevice(int deviceID) {
     const auto device = static_cast<uint32_t>(deviceID);
     StopRunning(device);
-    // A command the device could not be told to stop (it is away) outlives the login.
-    const std::string address = AddressOf(device);
+    // A command the device could not be told to stop (it is away) outlives the login and the page.
+    const DeviceRecord* record = Device(device);
     for (auto it = running_.begin(); it != running_.end();) {
         if (it->first.first != device) {
             ++it;
             continue;
         }
-        if (!address.empty()) {
-            keptStops_[address][it->first.second] = it->second;
+        if (record != nullptr) {
+            KeptPtzStops::ForLauncher().Keep(record->ip, record->port, it->first.second, it->second);
         }
         it = running_.erase(it);
     }

@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "device/KeptPtzStops.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -18,6 +19,7 @@
 namespace Devlink {
 
 class CRemoteDeviceMgr;
+struct DeviceRecord;
 
 class CPTZControl {
   public:
@@ -63,12 +65,7 @@ class CPTZControl {
   private:
     using Key = std::pair<uint32_t, int32_t>;  // device ID, channel
     // A continuous command started and not yet stopped, as the SDK was given it.
-    struct RunningCommand {
-        int32_t command;
-        int32_t param1;
-        int32_t param2;
-        int32_t param3;
-    };
+    using RunningCommand = PtzMotion;
 
     void OnPluginInitialized();
     void OnImplComLoaded();
@@ -77,8 +74,7 @@ class CPTZControl {
     void OnDeviceBack(unsigned int deviceID);
     // A new login of the device: the stops an earlier login could not send go first of all.
     void OnDeviceLogin(unsigned int deviceID);
-    // "ip:port" of the device, "" when unknown.
-    std::string AddressOf(uint32_t deviceID);
+    const DeviceRecord* Device(uint32_t deviceID);
     void SendKeptStops(uint32_t deviceID);
     // Sends the stops of the device's running commands; those the SDK took are forgotten.
     void StopRunning(uint32_t deviceID);
@@ -97,9 +93,6 @@ class CPTZControl {
     int32_t objectIdCounter_ = 0;
     std::map<Key, int32_t> objectIds_;
     std::map<Key, RunningCommand> running_;
-    // Stops that could not be sent before a logout (the device was away), by device address and
-    // channel: they outlive the login and go first at the device's next login or return.
-    std::map<std::string, std::map<int32_t, RunningCommand>> keptStops_;
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
     char reply_[1024] = {};

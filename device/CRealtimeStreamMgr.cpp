@@ -64,6 +64,10 @@ int CRealtimeStreamMgr::StartRealPlay(int deviceID, int channel, int streamType,
         return 0;
     }
     const int32_t loginHandle = device->loginHandle;
+    // A device not logged in has no login to play over: no call reaches the library.
+    if (loginHandle == 0) {
+        return 0;
+    }
     const int32_t playHandle = realPlay(loginHandle, channel, 0, SdkStreamType(streamType));
     if (playHandle == 0) {
         return 0;

@@ -63,13 +63,19 @@ void CRemoteInfoQueryingMgr::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
 }
 
+// A device that is not logged in has no login to ask with: its searches make no device call.
+DeviceRecord* CRemoteInfoQueryingMgr::LoggedInDevice(int deviceID) const {
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    return device != nullptr && device->loginHandle.load() != 0 ? device : nullptr;
+}
+
 int CRemoteInfoQueryingMgr::MaskedLastError() const {
     return GetSdkLastError(context_) & 0x0FFFFFFF;
 }
 
 const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel, int recordType, int year,
                                                       int month, const char* card) {
-    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    DeviceRecord* device = LoggedInDevice(deviceID);
     if (device == nullptr) {
         return kEmptyText;
     }
@@ -92,7 +98,7 @@ const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel,
 int CRemoteInfoQueryingMgr::StartRecordQuery(int deviceID, int channel, int streamType, int recordType,
                                              const char* start, const char* end, const char* card) {
     const int32_t queryID = ++queryCounter_;
-    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    DeviceRecord* device = LoggedInDevice(deviceID);
     if (device == nullptr) {
         return 0;
     }
@@ -161,11 +167,10 @@ const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int count) {
     return resultText_.c_str();
 }
 
-// The query ends: no further batch comes of it. Its found records stay, so a record found by it can
-// still be played by its query and index.
+// The query ends: no further batch comes of it; false for a query that is not open. Its found records stay,
+// so a record found by it can still be played by its query and index.
 bool CRemoteInfoQueryingMgr::CancelQuery(int queryID) {
-    queries_.erase(queryID);
-    return true;
+    return queries_.erase(queryID) != 0;
 }
 
 bool CRemoteInfoQueryingMgr::GetFoundRecord(int queryID, int fileIndex, RecordFileInfo& record) const {
@@ -179,7 +184,7 @@ bool CRemoteInfoQueryingMgr::GetFoundRecord(int queryID, int fileIndex, RecordFi
 }
 
 int CRemoteInfoQueryingMgr::FindFile(int deviceID, int kind, void* condition, int waitMs, int* error) {
-    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    DeviceRecord* device = LoggedInDevice(deviceID);
     if (device == nullptr) {
         return 0;
     }

@@ -18,6 +18,7 @@
 namespace Devlink {
 
 class CRemoteDeviceMgr;
+struct DeviceRecord;
 
 class CRemoteInfoQueryingMgr {
   public:
@@ -49,6 +50,7 @@ class CRemoteInfoQueryingMgr {
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     int MaskedLastError() const;
+    DeviceRecord* LoggedInDevice(int deviceID) const;
 
     const ComponentContext* context_;
     int32_t queryCounter_ = 0;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "framework/LogLevelTable.h"
 #include "framework/LogWriter.h"
@@ -32,6 +34,41 @@ std::string WithoutExeSuffix(std::string name) {
     }
     return name;
 }
+
+// The helper programs this launcher started and that still run, by the name of their channel. Only
+// these are ended before a program of the same name starts again: another launcher's helper of that
+// name, with named objects of its own, goes on with its job.
+class OwnHelpers {
+  public:
+    static OwnHelpers& Instance() {
+        static OwnHelpers helpers;
+        return helpers;
+    }
+    void Started(const std::string& name, pid_t pid) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_[name] = pid;
+    }
+    void Ended(const std::string& name, pid_t pid) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto found = running_.find(name); found != running_.end() && found->second == pid) {
+            running_.erase(found);
+        }
+    }
+    pid_t Take(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = running_.find(name);
+        if (found == running_.end()) {
+            return 0;
+        }
+        const pid_t pid = found->second;
+        running_.erase(found);
+        return pid;
+    }
+
+  private:
+    std::mutex mutex_;  // runs of several workers start and end helpers
+    std::map<std::string, pid_t> running_;
+};
 
 // The channel's error lines carry the source and line numbers its log readers know.
 constexpr const char* kLogModule = "Foundation";
@@ -198,8 +235,8 @@ bool CFileMapProcess::ReadData(void* buffer, std::size_t length) {
     return true;
 }
 
-void CFileMapProcess::KillProcessByName(const std::string& exeName) {
-    const pid_t pid = platform::Process::findByName(WithoutExeSuffix(exeName));
+void CFileMapProcess::EndOwnHelper(const std::string& name) {
+    const pid_t pid = OwnHelpers::Instance().Take(name);
     if (pid > 0) {
         platform::Process::terminate(pid);
     }
@@ -226,15 +263,17 @@ bool CFileMapProcess::RunProcessAndWait(const std::string& exePath, const std::s
     if (Stopped(stopFd_)) {
         return false;
     }
-    KillProcessByName(name + kExeSuffix);
+    EndOwnHelper(name);
     const pid_t pid = platform::Process::start(ProgramPath(exePath));
     if (pid <= 0) {
         return false;
     }
     child_ = pid;
+    OwnHelpers::Instance().Started(name, pid);
     const int timeoutMs = RunTimeoutMs();
     int exitCode = 0;
     const platform::Process::WaitOutcome outcome = platform::Process::waitFor(pid, timeoutMs, stopFd_, exitCode);
+    OwnHelpers::Instance().Ended(name, pid);
     if (outcome != platform::Process::WaitOutcome::Ended) {
         // A program that hangs would hold its caller's worker for good: it is ended instead.
         platform::Process::terminate(pid);

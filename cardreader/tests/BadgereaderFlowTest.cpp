@@ -234,6 +234,44 @@ TEST_F(BadgereaderFlowTest, NumbersAreAnnouncedOnceUntilTheCardOrTheReadingChang
     EXPECT_EQ(host_.Log().Events("DetectCardIssuer").size(), 1u);
 }
 
+// Two pages of one launcher open the one reader: the second open leaves the first page's reader
+// open (no new scan, open or beep), both hear each card, and the reader stays
+// open and read for the page that did not close it, closing with the last page.
+TEST_F(BadgereaderFlowTest, TwoPagesShareTheReaderUntilTheLastClosesIt) {
+    UseReader();
+    OpenAndWaitUntilOpened();
+    CardReaderTesting::CardReaderHost second;
+    const int id = second.Send("AsynchronousOpenCardIssuer", OpenParams(1));
+    EXPECT_EQ(second.Reply(id).message["result"], true);
+    ASSERT_TRUE(second.Log().WaitForEvents("DetectCardIssuer", 1, kEventWait));
+    EXPECT_EQ(second.Log().Events("DetectCardIssuer").back().message["params"], Code(2));
+    EXPECT_EQ(Seen("beep").size(), 1u)
+        << "the second open joined the open reader: no open and beep of its own";
+    EXPECT_TRUE(SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath));
+
+    EXPECT_EQ(host_.Call("AsynchronousReadCardNumber"), true);
+    EXPECT_EQ(second.Call("AsynchronousReadCardNumber"), true);
+    file_.PresentCard(cardFile_, "12ab0f");
+    ASSERT_TRUE(host_.Log().WaitForEvents("ReadCardNumber", 1, kEventWait));
+    ASSERT_TRUE(second.Log().WaitForEvents("ReadCardNumber", 1, kEventWait));
+    file_.RemoveCard(cardFile_);
+    ASSERT_TRUE(WaitUntilSeen("read request", Seen("read request").size() + 2));
+    file_.PresentCard(cardFile_, "a1b2c3d4");
+    ASSERT_TRUE(host_.Log().WaitForEvents("ReadCardNumber", 2, kEventWait));
+    ASSERT_TRUE(second.Log().WaitForEvents("ReadCardNumber", 2, kEventWait));
+    EXPECT_EQ(second.Log().Events("ReadCardNumber")[1].message["params"], Number("A1B2C3D4"));
+
+    EXPECT_EQ(host_.Call("CloseCardIssuer"), true);
+    file_.RemoveCard(cardFile_);
+    ASSERT_TRUE(WaitUntilSeen("read request", Seen("read request").size() + 2));
+    file_.PresentCard(cardFile_, "5566");
+    ASSERT_TRUE(second.Log().WaitForEvents("ReadCardNumber", 3, kEventWait)) << "the other page reads on";
+    EXPECT_TRUE(SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath));
+    EXPECT_EQ(Numbers().size(), 2u) << "the closed page hears nothing more";
+    EXPECT_EQ(second.Call("CloseCardIssuer"), true);
+    EXPECT_TRUE(WaitUntilClosed()) << "the last page's close closes the reader";
+}
+
 TEST_F(BadgereaderFlowTest, AReaderUnpluggedWhileReadingSendsNoMoreEvents) {
     UseReader();
     OpenAndWaitUntilOpened();

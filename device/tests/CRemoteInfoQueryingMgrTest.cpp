@@ -50,7 +50,8 @@ TEST_F(CRemoteInfoQueryingMgrTest, ACancelledQueryGivesNoFurtherBatch) {
     ASSERT_STRNE(querySet_->FindNextToJson(query, 16), "");
     EXPECT_TRUE(querySet_->CancelQuery(query));
     EXPECT_STREQ(querySet_->FindNextToJson(query, 16), "");
-    EXPECT_TRUE(querySet_->CancelQuery(query)) << "a second cancel answers true as well";
+    EXPECT_FALSE(querySet_->CancelQuery(query)) << "a second cancel finds no open query";
+    EXPECT_FALSE(querySet_->CancelQuery(0));
 }
 
 TEST_F(CRemoteInfoQueryingMgrTest, BatchesOf16And16And5ThenTheEnd) {

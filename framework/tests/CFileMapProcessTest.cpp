@@ -98,31 +98,50 @@ TEST_F(CFileMapProcessTest, OperationsWithoutChannelFail) {
     EXPECT_FALSE(map.OpenFileMemo(channel_ + "-absent"));
 }
 
-TEST_F(CFileMapProcessTest, RunningCopyIsEndedFirst) {
-    // A copy of the helper under a name of this test run's own, so that ending "any running copy"
-    // meets no other run's helper.
+// A copy of the helper that this launcher did not start (another launcher's, with named objects of
+// its own) goes on with its job when a run of the same name starts; one this launcher started and
+// that still runs is ended first.
+TEST_F(CFileMapProcessTest, OnlyTheLaunchersOwnRunningCopyIsEndedFirst) {
+    // A copy under a name of this test run's own, so that no other run's helper is taken for it.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / channel_;
     std::filesystem::create_directories(folder);
     const std::filesystem::path program = folder / channel_;
     std::filesystem::copy_file(HelperPath(), program, std::filesystem::copy_options::overwrite_existing);
     ::setenv("FILEMAP_TEST_LINGER", "1", 1);
-    const pid_t running = platform::Process::start(program.string());
-    ::unsetenv("FILEMAP_TEST_LINGER");
-    ASSERT_GT(running, 0);
+    const pid_t others = platform::Process::start(program.string());
+    ASSERT_GT(others, 0);
     // Until the started copy runs under its own name (a loaded machine may take a while).
-    for (int i = 0; i < 15000 && platform::Process::findByName(channel_) != running; ++i) {
+    for (int i = 0; i < 15000 && platform::Process::findByName(channel_) != others; ++i) {
         ::usleep(2000);
     }
-    ASSERT_EQ(platform::Process::findByName(channel_), running);
-    // The channel named after the program: its run ends the running copy before starting anew.
+    ASSERT_EQ(platform::Process::findByName(channel_), others);
+    // A run of this launcher on the same channel that lingers, on another worker (its copy under a
+    // file name of its own, to be told apart).
+    const std::filesystem::path own = folder / (channel_ + "-own");
+    std::filesystem::copy_file(HelperPath(), own, std::filesystem::copy_options::overwrite_existing);
+    Foundation::CFileMapProcess lingering;
+    lingering.SetRunTimeout(60000);
+    std::atomic<bool> lingeringDone{false};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread worker([&] {
+        lingering.Run(channel_, own.string(), "ping", 5);
+        lingeringDone = true;
+    });
+    for (int i = 0; i < 15000 && platform::Process::findByName(own.filename().string()) == 0; ++i) {
+        ::usleep(2000);
+    }
+    ::unsetenv("FILEMAP_TEST_LINGER");
     Foundation::CFileMapProcess map;
     ASSERT_TRUE(map.Run(channel_, program.string(), "ping", 5));
-    // Ended and reaped: the lingering copy would otherwise sleep on for 30 s.
-    EXPECT_EQ(::kill(running, 0), -1);
-    EXPECT_EQ(platform::Process::findByName(channel_), 0);
+    worker.join();
+    EXPECT_TRUE(lingeringDone.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
+        << "the launcher's own lingering copy was ended, not waited for";
+    EXPECT_EQ(::kill(others, 0), 0) << "the other launcher's copy still runs";
     char reply[16] = {};
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");
+    platform::Process::terminate(others);
     std::filesystem::remove_all(folder);
 }
 

@@ -49,12 +49,30 @@ void CAIHeatMapCtrl::OnLocalFuncExit() {
 }
 
 void CAIHeatMapCtrl::OnImplComLoaded() {
+    using DeviceHandler = fastdelegate::FastDelegate1<unsigned int>;
+    bindings_.Connect("RemoteDevicePreLogoutSignal", DeviceHandler(this, &CAIHeatMapCtrl::OnPreLogout));
+    bindings_.Connect("RemoteDeviceDisconnectSignal", DeviceHandler(this, &CAIHeatMapCtrl::OnConnectionLost));
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
 }
 
-int CAIHeatMapCtrl::LoginHandle() const {
+// The heat map's device object goes while its login still answers.
+void CAIHeatMapCtrl::OnPreLogout(unsigned int deviceID) {
+    if (static_cast<int>(deviceID) == deviceId_) {
+        TearDownDeviceObject();
+    }
+}
+
+// The dropped connection ended the device's subscription and object: nothing is left to tear down.
+void CAIHeatMapCtrl::OnConnectionLost(unsigned int deviceID) {
+    if (static_cast<int>(deviceID) == deviceId_) {
+        object_ = 0;
+        sid_ = 0;
+    }
+}
+
+int CAIHeatMapCtrl::LatestLogin() const {
     return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult()
                                                                          : 0;
 }
@@ -88,7 +106,7 @@ void CAIHeatMapCtrl::TearDownDeviceObject() {
         detach["object"] = static_cast<Json::UInt64>(object_);
         detach["method"] = "videoStatServer.detachHeatMapProc";
         detach["params"]["SID"] = static_cast<Json::UInt64>(sid_);
-        devices_->DetachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(detach).c_str(), reply.data(),
+        devices_->DetachTransmitInfoOf(deviceId_, Foundation::WriteFastJson(detach).c_str(), reply.data(),
                                        kReplySize - 1, kWaitMs);
     }
     if (devices_ && !devices_->TransmitInfoOf.empty()) {
@@ -96,7 +114,7 @@ void CAIHeatMapCtrl::TearDownDeviceObject() {
         destroy["method"] = "videoStatServer.destroy";
         destroy["object"] = static_cast<Json::UInt64>(object_);
         destroy["params"] = Json::Value();
-        devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(destroy).c_str(), reply.data(),
+        devices_->TransmitInfoOf(deviceId_, Foundation::WriteFastJson(destroy).c_str(), reply.data(),
                                  kReplySize - 1, kWaitMs);
     }
     object_ = 0;
@@ -121,7 +139,7 @@ int CAIHeatMapCtrl::Subscribe(const Json::Value& condition) {
     attach["object"] = static_cast<Json::UInt64>(object_);
     attach["method"] = "videoStatServer.attachHeatMapProc";
     attach["params"]["proc"] = static_cast<Json::Int64>(reinterpret_cast<std::intptr_t>(this));
-    const bool attached = devices_->AttachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(attach).c_str(),
+    const bool attached = devices_->AttachTransmitInfoOf(deviceId_, Foundation::WriteFastJson(attach).c_str(),
                                                          reply.data(), kReplySize - 1, &handler_, kWaitMs);
     Json::Value root;
     const bool parsed = ParseObject(reply.data(), root);
@@ -141,7 +159,7 @@ int CAIHeatMapCtrl::Subscribe(const Json::Value& condition) {
     request["params"]["SID"] = static_cast<Json::UInt64>(sid_);
     request["params"]["condition"] = condition;
     std::fill(reply.begin(), reply.end(), '\0');
-    devices_->AttachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
+    devices_->AttachTransmitInfoOf(deviceId_, Foundation::WriteFastJson(request).c_str(), reply.data(),
                                    kReplySize - 1, &handler_, kWaitMs);
     Json::Value answer;
     if (!ParseObject(reply.data(), answer)) {
@@ -154,13 +172,15 @@ int CAIHeatMapCtrl::CreateAIHeatMap(std::string type, std::string beginTime, std
                                     int channel) {
     node_.store(display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0);
     TearDownDeviceObject();
+    // The device logged in last is the heat map's for the object's life.
+    deviceId_ = LatestLogin();
     if (devices_ && !devices_->TransmitInfoOf.empty()) {
         Json::Value create;
         create["method"] = "videoStatServer.factory.instance";
         create["params"]["channel"] = channel;
         std::vector<char> reply(kReplySize, 0);
         Json::Value root;
-        if (devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(create).c_str(), reply.data(),
+        if (devices_->TransmitInfoOf(deviceId_, Foundation::WriteFastJson(create).c_str(), reply.data(),
                                      kReplySize - 1, kWaitMs) &&
             ParseObject(reply.data(), root) && root["result"].isUInt64()) {
             object_ = root["result"].asUInt64();

@@ -50,7 +50,9 @@ class CAIHeatMapCtrl {
     // The exit signal comes while the device manager still lives: the device object is left and
     // destroyed here, and the destructor (which may come after the manager went) has nothing to do.
     void OnLocalFuncExit();
-    int LoginHandle() const;
+    void OnPreLogout(unsigned int deviceID);
+    void OnConnectionLost(unsigned int deviceID);
+    int LatestLogin() const;
     void ReplaceMixer(std::shared_ptr<CPicMixProcess> mixer);
     std::shared_ptr<CPicMixProcess> MakeMixer(const std::string& type) const;
     // Leaves the subscription and destroys the device object, when one is held.
@@ -67,6 +69,7 @@ class CAIHeatMapCtrl {
     std::atomic<int> min_{1};
     std::atomic<int> max_{10};
     std::atomic<int> node_{0};
+    int deviceId_ = 0;  // the device whose object and subscription are held
     std::uint64_t object_ = 0;
     std::uint64_t sid_ = 0;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler_;

@@ -64,6 +64,7 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
     bindings_.RegisterSignal("RemoteDeviceDisconnectSignal", &disconnectSignal_);
     bindings_.RegisterSignal("RemoteDeviceReconnectSignal", &reconnectSignal_);
     bindings_.RegisterSignal("RemoteDevicePreLogoutSignal", &preLogoutSignal_);
+    bindings_.RegisterSignal("RemoteDeviceReturnSignal", &returnSignal_);
     RegisterMethods();
 }
 
@@ -211,6 +212,7 @@ void CDeviceMgr::OnConnectionBack(unsigned int deviceID) {
         return;
     }
     FireConnectionChanged(deviceID, true);
+    returnSignal_.Emit(deviceID);
 }
 
 void CDeviceMgr::FireConnectionChanged(unsigned int deviceID, bool connected) {

@@ -97,6 +97,9 @@ class CDeviceMgr {
     Foundation::CSignal1<unsigned int> disconnectSignal_;
     Foundation::CSignal1<unsigned int> reconnectSignal_;
     Foundation::CSignal1<unsigned int> preLogoutSignal_;
+    // "RemoteDeviceReturnSignal": a dropped device is back on the same login, so that what a holder
+    // lost with the connection (a subscription) is made again.
+    Foundation::CSignal1<unsigned int> returnSignal_;
     std::string pendingToken_;
     std::set<Partsdeck::IRemoteDeviceMgrSet*> followedSets_;
 };

@@ -220,6 +220,7 @@ bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     const bool ok = receiver_->StartWorker(*folder, nChannel);
     if (ok) {
         ConnectStateSignal();
+        endedByLogout_.erase(nChannel);
         channels_.push_back(nChannel);
         currentFolder_ = *folder;
         if (diskTimerId_ == 0) {
@@ -241,13 +242,18 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
     }
     const auto folder =
         ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::startRecvFacePicEx");
-    return folder && receiver_->StartWorker(*folder, nChannel);
+    if (!folder || !receiver_->StartWorker(*folder, nChannel)) {
+        return false;
+    }
+    endedByLogout_.erase(nChannel);
+    return true;
 }
 
 bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
     if (!receiver_) {
         return true;
     }
+    const bool endedByLogout = endedByLogout_.erase(nChannel) != 0;
     deviceName_.clear();
     const bool ok = receiver_->StopWorker(nChannel);
     if (ok) {
@@ -255,7 +261,7 @@ bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
         StopDiskTimer();
     }
     HandChannels();
-    return ok;
+    return ok && !endedByLogout;
 }
 
 bool CLocalServerCtrl::RegisterFaceInfo(const char* JsonConfig, const Foundation::NamePart& szName,
@@ -511,7 +517,9 @@ void CLocalServerCtrl::OnDeviceReconnected(unsigned int deviceID) {
 }
 
 void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int /*deviceID*/) {
+    const std::vector<int> receiving = channels_;
     StopRecvFacePic(-1);
+    endedByLogout_.insert(receiving.begin(), receiving.end());
     StopBatchRegister(-1);
     // No face thread outlives the device it works for.
     if (receiver_) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ class CLocalServerCtrl {
     std::string deviceName_;
     uint32_t configObjectId_ = 0;
     std::vector<int> channels_;
+    // Channels whose reception a logout ended: their stop finds nothing left to end and answers false.
+    std::set<int> endedByLogout_;
     std::map<int, bool> batchChannels_;
     std::mutex batchLock_;
     bool batchPending_ = false;

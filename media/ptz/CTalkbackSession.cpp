@@ -27,11 +27,19 @@ unsigned int CTalkbackSession::Start(const std::string& codec, int port, int sam
         current_->Stop();
     }
     current_ = chosen;
-    return static_cast<unsigned int>(chosen->Start(static_cast<int>(deviceId_), port, sampleRate, bitsPerSample));
+    const auto talk = static_cast<unsigned int>(
+        chosen->Start(static_cast<int>(deviceId_), port, sampleRate, bitsPerSample));
+    running_ = talk != 0;
+    return talk;
 }
 
 bool CTalkbackSession::Stop() {
-    return current_ == nullptr || current_->Stop();
+    const bool wasRunning = running_;
+    running_ = false;
+    if (current_ != nullptr) {
+        current_->Stop();
+    }
+    return wasRunning;
 }
 
 }  // namespace Avcore

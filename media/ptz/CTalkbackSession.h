@@ -21,7 +21,8 @@ class CTalkbackSession {
     // Starts talk through the operator of that codec, made on first use; the other operator stops
     // first. The operator's answer (the device ID while talk runs), 0 for an unknown codec.
     unsigned int Start(const std::string& codec, int port, int sampleRate, int bitsPerSample);
-    // Stops the current operator, which stays current; true without one.
+    // Stops the current operator, which stays current; true when talk ran (started and not stopped
+    // since, by the page or by its login's end).
     bool Stop();
 
     // For tests and diagnostics.
@@ -33,6 +34,7 @@ class CTalkbackSession {
     const ComponentContext* context_;
     unsigned int deviceId_;
     ITalkbackOP* current_ = nullptr;
+    bool running_ = false;
 };
 
 }  // namespace Avcore

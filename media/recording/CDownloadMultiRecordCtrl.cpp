@@ -62,7 +62,7 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
     multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));
     multiBindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnMultiImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read (-102 also for an infoEx "SaveDir" outside the page folders, -103 for a "Format" holding a separator or "..", -104 for a "localVideoPath" outside them). A local paths (infoEx.SaveDir and fileInfo[].localVideoPath) must lie inside a page folder or come from the file dialog.
+    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess" (a logout or a drop of deviceID fails the records left, each with code -3, without asking the device); the batch's number, -1 while a batch runs, -6 for a deviceID that is not logged in, or another negative number for a list it cannot read (-102 also for an infoEx "SaveDir" outside the page folders, -103 for a "Format" holding a separator or "..", -104 for a "localVideoPath" outside them). A local paths (infoEx.SaveDir and fileInfo[].localVideoPath) must lie inside a page folder or come from the file dialog.
     multiBindings_.RegisterMethod("DownloadMultiRecords", 0, MakeComMethod(this, &C::DownloadMultiRecords,
                                                                             "deviceID", "fileInfo", "infoEx"));
     // Page method "StopDownloadMultiRecords": ends the batch at once (its records dropped); true.
@@ -86,6 +86,37 @@ void CDownloadMultiRecordCtrl::OnMultiImplComLoaded() {
     nameFormats_ = Foundation::QueryInterfaceSetOf<Partsdeck::INameFormatConfigMgrSet>(&context_, "");
     recordQuery_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteInfoQueryingSet>(&context_, "Protocol2");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    using C = CDownloadMultiRecordCtrl;
+    using DeviceHandler = fastdelegate::FastDelegate1<unsigned int>;
+    multiBindings_.Connect("RemoteDeviceReconnectSignal", DeviceHandler(this, &C::OnLoggedIn));
+    multiBindings_.Connect("RemoteDevicePreLogoutSignal", DeviceHandler(this, &C::OnPreLogout));
+    multiBindings_.Connect("RemoteDeviceDisconnectSignal", DeviceHandler(this, &C::EndBatchOf));
+}
+
+void CDownloadMultiRecordCtrl::OnLoggedIn(unsigned int deviceID) {
+    loggedIn_.insert(deviceID);
+}
+
+void CDownloadMultiRecordCtrl::OnPreLogout(unsigned int deviceID) {
+    loggedIn_.erase(deviceID);
+    EndBatchOf(deviceID);
+}
+
+// The batch's login ended or lost its connection: its running download fails with it, and the records
+// left fail one by one without a call to the device.
+void CDownloadMultiRecordCtrl::EndBatchOf(unsigned int deviceID) {
+    if (deviceID != deviceID_.load()) {
+        return;
+    }
+    std::lock_guard<std::mutex> list(listLock_);
+    if (!records_.empty()) {
+        loginEndedBatch_ = batch_;
+    }
+}
+
+bool CDownloadMultiRecordCtrl::LoginEndedFor(uint64_t batch) {
+    std::lock_guard<std::mutex> list(listLock_);
+    return loginEndedBatch_ == batch;
 }
 
 void CDownloadMultiRecordCtrl::OnMultiCommonComExit() {
@@ -108,6 +139,9 @@ int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const 
         std::lock_guard<std::mutex> list(listLock_);
         if (Running() && !records_.empty()) {
             return -1;
+        }
+        if (loggedIn_.count(deviceID) == 0) {
+            return kDeviceNotLoggedIn;
         }
     }
     // Every folder and name part the page gave is checked before anything changes.
@@ -288,7 +322,7 @@ void CDownloadMultiRecordCtrl::WorkerLoop() {
             continue;
         }
         const int index = ++recordIndex_;
-        const int outcome = HandleRecord(record, index, batch);
+        const int outcome = LoginEndedFor(batch) ? kNotStarted : HandleRecord(record, index, batch);
         if (!Running()) {
             return;
         }
@@ -355,9 +389,12 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
                 start = ShiftTime(centre, -(record.timeSpan / 2));
                 end = ShiftTime(centre, record.timeSpan / 2 + 1);
             }
-            queried = QueryDevice(record, start, end);
+            queried = !LoginEndedFor(batch) && QueryDevice(record, start, end);
         })) {
         return kQueryFailed;
+    }
+    if (LoginEndedFor(batch)) {
+        return kNotStarted;
     }
     if (!queried) {
         return kQueryFailed;
@@ -368,6 +405,9 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     Foundation::ParseJson(condition, fileInfo);
     unsigned int requestID = 0;
     OnComponentThread([&] {
+        if (LoginEndedFor(batch)) {
+            return;
+        }
         requestID = static_cast<unsigned int>(
             DownloadByTime(fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str()));
         if (requestID != 0) {

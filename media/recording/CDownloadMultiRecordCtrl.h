@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "framework/SharedPtr.h"
@@ -35,6 +36,8 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
       kNotStarted = -3,  // also a download that ended with a failure
       kFileInUse = -4,
     };
+    // What "DownloadMultiRecords" answers for a device that is not logged in.
+    static constexpr int kDeviceNotLoggedIn = -6;
     struct RelatedRecord {
         int channel = 0;
         std::string startTime;
@@ -73,6 +76,11 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     int Take(Batch batch);
     void OnMultiImplComLoaded();
     void OnMultiCommonComExit();
+    void OnLoggedIn(unsigned int deviceID);
+    void OnPreLogout(unsigned int deviceID);
+    void EndBatchOf(unsigned int deviceID);
+    // The login of that batch's device ended while it ran.
+    bool LoginEndedFor(uint64_t batch);
     void WorkerLoop();
     // One record, from its target to its outcome.
     int HandleRecord(const RelatedRecord& record, int index, uint64_t batch);
@@ -95,6 +103,8 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     // Raised by every accepted batch and every stop: a record of an older batch neither reports its
     // outcome nor takes an entry off the list when it ends.
     uint64_t batch_ = 0;
+    uint64_t loginEndedBatch_ = 0;     // the batch whose device's login ended or dropped; under listLock_
+    std::set<unsigned int> loggedIn_;  // the devices logged in now; component thread
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSystem_;

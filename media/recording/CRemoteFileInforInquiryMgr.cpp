@@ -36,9 +36,9 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     add("StartRecordInfoQuerying",
         MakeComMethod(this, &C::StartRecordInfoQuerying, "deviceID", "channel", "streamType", "recordType",
                       "startTime", "endTime", "cardInfo"));
-    // Page method "FindNextRecordInfo": up to count records of the search as JSON text {"infos": [...]}; "" once none is left.
+    // Page method "FindNextRecordInfo": up to count records of the search as JSON text {"infos": [...]}; "" once none is left, and for a search that was stopped or whose login ended.
     add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
-    // Page method "StopRecordInfoQuerying": ends the search of handle.
+    // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open search (stopped, unknown, or its login ended).
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
     // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied, false for a path outside the page folders.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
@@ -55,6 +55,8 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
 // --- signals ---
 
 void CRemoteFileInforInquiryMgr::OnImplComLoaded() {
+    bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                         this, &CRemoteFileInforInquiryMgr::OnPreLogout));
     CopyQuerySlots("Protocol3");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     fileManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
@@ -77,17 +79,32 @@ void CRemoteFileInforInquiryMgr::CopyQuerySlots(const char* objectName) {
     querySlots_ = set ? *set : Partsdeck::IRemoteInfoQueryingSet{};
 }
 
-// Every query started here is cancelled on the device, stopped ones again.
+// Every query still open is cancelled on the device.
 void CRemoteFileInforInquiryMgr::OnRemoteComExit() {
     for (const auto& [handle, deviceId] : openQueries_) {
-        if (!querySlots_.CancelQuery.empty()) {
-            querySlots_.CancelQuery(static_cast<int>(handle));
-        }
+        CancelOnDevice(handle);
         if (!querySlots_.Slot5.empty()) {
             querySlots_.Slot5(static_cast<int>(handle));
         }
     }
     openQueries_.clear();
+}
+
+// A query keeps the login it started with: it ends with that login, so that no later batch asks the
+// device with a handle the logout ended.
+void CRemoteFileInforInquiryMgr::OnPreLogout(unsigned int deviceID) {
+    for (auto it = openQueries_.begin(); it != openQueries_.end();) {
+        if (it->second != deviceID) {
+            ++it;
+            continue;
+        }
+        CancelOnDevice(it->first);
+        it = openQueries_.erase(it);
+    }
+}
+
+bool CRemoteFileInforInquiryMgr::CancelOnDevice(uint32_t handle) {
+    return !querySlots_.CancelQuery.empty() && querySlots_.CancelQuery(static_cast<int>(handle));
 }
 
 // --- record queries ---
@@ -117,15 +134,20 @@ unsigned int CRemoteFileInforInquiryMgr::StartRecordInfoQuerying(unsigned int de
     return handle;
 }
 
+// Only a query this page started and that is still open reaches the device.
 const char* CRemoteFileInforInquiryMgr::FindNextRecordInfo(unsigned int handle, int count) {
-    if (querySlots_.FindNextToJson.empty()) {
+    if (querySlots_.FindNextToJson.empty() || openQueries_.count(handle) == 0) {
         return "";
     }
     return querySlots_.FindNextToJson(static_cast<int>(handle), count);
 }
 
 bool CRemoteFileInforInquiryMgr::StopRecordInfoQuerying(unsigned int handle) {
-    return !querySlots_.CancelQuery.empty() && querySlots_.CancelQuery(static_cast<int>(handle));
+    if (openQueries_.erase(handle) == 0) {
+        return false;
+    }
+    CancelOnDevice(handle);
+    return true;
 }
 
 // --- files of the device logged in last ---

@@ -42,12 +42,15 @@ class CRemoteFileInforInquiryMgr {
     void OnImplComLoaded();
     void OnPluginInitialized();
     void OnRemoteComExit();
+    void OnPreLogout(unsigned int deviceID);
+    bool CancelOnDevice(uint32_t handle);
     void CopyQuerySlots(const char* objectName);
     int LastLogin() const;
     const Partsdeck::IRemoteFileManagerSet* Files() const;
 
     ComponentContext context_{};
-    // Query handle -> the device that started it; kept until the component's exit cancels them all.
+    // Open query handle -> the device it searches; a query goes with its stop, its login's end or the
+    // component's exit.
     std::map<uint32_t, uint32_t> openQueries_;
     Partsdeck::IRemoteInfoQueryingSet querySlots_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;

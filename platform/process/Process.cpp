@@ -86,12 +86,17 @@ int ExitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// True once the child has ended (reaped, status set); false while it runs or on an error.
+// True once the child has ended (reaped, status set), also when another thread's terminate reaped it
+// first (no status then); false while it runs or on another error.
 bool Reaped(pid_t pid, int& status) {
     pid_t done = -1;
     do {
         done = ::waitpid(pid, &status, WNOHANG);
     } while (done < 0 && errno == EINTR);
+    if (done < 0 && errno == ECHILD) {
+        status = -1;
+        return true;
+    }
     return done == pid;
 }
 

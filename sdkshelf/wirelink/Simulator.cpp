@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,6 +40,8 @@ void EraseOfLogin(Table& table, int32_t loginHandle, LoginOf loginOf, Detach det
 }
 
 PP_THREAD_LOCAL uint32_t tLastError = 0;
+// The exported function this thread is in, as it recorded its call.
+PP_THREAD_LOCAL const char* tCurrentCall = nullptr;
 
 void DevicesFileAnchor() {}
 
@@ -133,6 +136,22 @@ void Simulator::SetLastError(uint32_t code) {
 }
 uint32_t Simulator::LastError() {
     return tLastError;
+}
+
+void Simulator::SetCurrentCall(const char* function) {
+    tCurrentCall = function;
+}
+
+// One line per refused call, which a test's harness looks for: a caller that keeps a login handle past
+// its logout would be answered by another session on a device library that reuses handles. The user
+// query with handle 0 is what a caller makes after a failed login, and is no holder's fault.
+void Simulator::ReportDeadLogin(int32_t loginHandle) {
+    const char* call = tCurrentCall == nullptr ? "(unknown call)" : tCurrentCall;
+    if (loginHandle == 0 && std::strcmp(call, "WIRELINK_QueryUserInfoNew") == 0) {
+        return;
+    }
+    std::fprintf(stderr, "Wirelink: %s refused on login handle %d, which is logged out or was never given\n",
+                 call, loginHandle);
 }
 
 int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user,
@@ -334,8 +353,10 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
     auto login = logins_.find(loginHandle);
     if (login == logins_.end()) {
         SetLastError(WirelinkApi::kErrorInvalidHandle);
+        ReportDeadLogin(loginHandle);
         return nullptr;
     }
+    // A dropped device's login stays valid until its logout: refused as the network's failure.
     if (login->second.device->Offline()) {
         SetLastError(WirelinkApi::kErrorNetwork);
         return nullptr;

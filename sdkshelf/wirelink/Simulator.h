@@ -145,6 +145,8 @@ class Simulator {
     FaultTable& Faults() { return faults_; }
     static void SetLastError(uint32_t code);
     static uint32_t LastError();
+    // The exported function the calling thread is in, named in the line of a refused login handle.
+    static void SetCurrentCall(const char* function);
 
   private:
     struct LoginState {
@@ -200,8 +202,10 @@ class Simulator {
     int32_t LoadDevices(const std::string& text, const std::string& origin);
     void StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>& devices);
     std::shared_ptr<SimDevice> FindDevice(const std::string& ip, int32_t port);
-    // The login's device, or null with the last error set (unknown handle or device offline).
+    // The login's device, or null with the last error set (unknown handle or device offline). An
+    // unknown handle is also told on standard error, naming the call.
     std::shared_ptr<SimDevice> DeviceOfLogin(int32_t loginHandle);
+    static void ReportDeadLogin(int32_t loginHandle);
     // Removes the login's streams and subscriptions from the tables; the caller ends them unlocked.
     // Everything a login's streams, jobs and channels need to end; run unlocked.
     struct Endings {

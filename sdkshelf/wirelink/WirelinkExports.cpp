@@ -41,6 +41,7 @@ void AppendPairs(std::ostringstream& line, const char* name, const V& value, con
 
 template <class... Pairs>
 void Record(const char* function, const Pairs&... pairs) {
+    Simulator::SetCurrentCall(function);
     std::ostringstream line;
     line << function;
     AppendPairs(line, pairs...);

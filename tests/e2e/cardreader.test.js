@@ -1,6 +1,7 @@
 // Card numbers on the page through the launcher: a simulated HID card reader (its devices file named
 // by the settings key "hidDevices"), opened and read from the page over the WebSocket; a card number
 // written into the reader's card file reaches the page as "ReadCardNumber", once while it lies there.
+// Two pages share the reader: both hear each card, and one page's close leaves the other reading.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -65,6 +66,33 @@ async function main() {
         assert.strictEqual(await page.call('StopReadCardNumber', {}), true);
         assert.strictEqual(await page.call('CloseCardIssuer', {}), true);
         assert.strictEqual(await page.call('AsynchronousReadCardNumber', {}), false, 'closed');
+      }],
+      ['two pages open the one reader: both hear each card, and one page\'s close leaves the other reading', async () => {
+        const other = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000 });
+        assert.strictEqual(await other.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        const detected = page.eventsNamed('DetectCardIssuer').length;
+        assert.strictEqual(await page.call('AsynchronousOpenCardIssuer', { cardType: 1, password: '', pasm: 0 }), true);
+        await page.until(() => (page.eventsNamed('DetectCardIssuer').length > detected ? true : undefined), 15000, 'the first open');
+        assert.strictEqual(await other.call('AsynchronousOpenCardIssuer', { cardType: 1, password: '', pasm: 0 }), true);
+        assert.deepStrictEqual((await other.event('DetectCardIssuer')).params, { code: 2 });
+        assert.deepStrictEqual(page.eventsNamed('DetectCardIssuer').slice(detected), [{ code: 2 }], 'the first page\'s reader stays open');
+        assert.strictEqual(await page.call('AsynchronousReadCardNumber', {}), true);
+        assert.strictEqual(await other.call('AsynchronousReadCardNumber', {}), true);
+        const heard = (session, number) => session.until(
+          () => (session.eventsNamed('ReadCardNumber').some((p) => p.number === number) ? true : undefined), 15000, number);
+        replace(cardFile, '');
+        await h.sleep(500);
+        replace(cardFile, '778899');
+        await Promise.all([heard(page, '778899'), heard(other, '778899')]);
+        assert.strictEqual(await page.call('CloseCardIssuer', {}), true);
+        replace(cardFile, '');
+        await h.sleep(500);
+        replace(cardFile, 'BEEF01');
+        await heard(other, 'BEEF01');
+        await h.sleep(500);
+        assert.ok(!page.eventsNamed('ReadCardNumber').some((p) => p.number === 'BEEF01'), 'the closed page heard a card');
+        assert.strictEqual(await other.call('CloseCardIssuer', {}), true);
+        assert.strictEqual(await other.call('AsynchronousReadCardNumber', {}), false, 'closed by the last page');
       }],
     ]);
   } finally {

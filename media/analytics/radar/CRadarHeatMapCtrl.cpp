@@ -42,6 +42,29 @@ CRadarHeatMapCtrl::~CRadarHeatMapCtrl() {
 void CRadarHeatMapCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    using C = CRadarHeatMapCtrl;
+    using DeviceHandler = fastdelegate::FastDelegate1<unsigned int>;
+    bindings_.Connect("RemoteDevicePreLogoutSignal", DeviceHandler(this, &C::OnPreLogout));
+    bindings_.Connect("RemoteDeviceDisconnectSignal", DeviceHandler(this, &C::OnConnectionLost));
+    bindings_.Connect("RemoteDeviceReturnSignal", DeviceHandler(this, &C::OnConnectionBack));
+}
+
+void CRadarHeatMapCtrl::OnPreLogout(unsigned int deviceID) {
+    for (auto& [player, overlay] : overlays_) {
+        overlay->EndWithLogin(deviceID);
+    }
+}
+
+void CRadarHeatMapCtrl::OnConnectionLost(unsigned int deviceID) {
+    for (auto& [player, overlay] : overlays_) {
+        overlay->LoseConnection(deviceID);
+    }
+}
+
+void CRadarHeatMapCtrl::OnConnectionBack(unsigned int deviceID) {
+    for (auto& [player, overlay] : overlays_) {
+        overlay->ConnectionBack(deviceID);
+    }
 }
 
 int CRadarHeatMapCtrl::ActivePlayer(int window) const {

@@ -33,6 +33,9 @@ class CRadarHeatMapCtrl {
   private:
     void OnImplComLoaded();
     void OnSplitModeCreated(int window, char* modeName);
+    void OnPreLogout(unsigned int deviceID);
+    void OnConnectionLost(unsigned int deviceID);
+    void OnConnectionBack(unsigned int deviceID);
     int ActivePlayer(int window) const;
     CRadarHeatMapOP& OverlayFor(int window, int playerId);
 

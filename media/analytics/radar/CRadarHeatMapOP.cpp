@@ -22,7 +22,6 @@ CRadarHeatMapOP::CRadarHeatMapOP(const ComponentContext* context, int window, in
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
-    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     notification_.bind(this, &CRadarHeatMapOP::OnCalibrateResult);
 }
 
@@ -37,8 +36,36 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarHeatMapOP::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarHeatMapOP::OnPlayerDraw);
 }
 
-int CRadarHeatMapOP::LoginIdentity() const {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+// The device whose live video the player shows, whatever device was logged in last.
+int CRadarHeatMapOP::PlayerDevice() const {
+    return players_ && !players_->GetPlayDeviceID.empty() ? players_->GetPlayDeviceID(playerId_) : 0;
+}
+
+void CRadarHeatMapOP::EndWithLogin(unsigned int deviceID) {
+    if (subscribed_ && static_cast<int>(deviceID) == deviceId_) {
+        Unsubscribe();
+        ForgetOutline();
+    }
+}
+
+// The dropped connection ended the subscription at the device: nothing to detach.
+void CRadarHeatMapOP::LoseConnection(unsigned int deviceID) {
+    if (subscribed_ && static_cast<int>(deviceID) == deviceId_) {
+        subscribed_ = false;
+        ForgetOutline();
+    }
+}
+
+void CRadarHeatMapOP::ConnectionBack(unsigned int deviceID) {
+    if (enabled_ && !subscribed_ && static_cast<int>(deviceID) == deviceId_) {
+        Subscribe();
+    }
+}
+
+void CRadarHeatMapOP::ForgetOutline() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    subscriptionId_ = 0;
+    outline_.clear();
 }
 
 int CRadarHeatMapOP::SubscriptionId() const {
@@ -80,21 +107,27 @@ void CRadarHeatMapOP::Subscribe() {
     if (!devices_ || devices_->AttachTransmitInfoOf.empty()) {
         return;
     }
+    deviceId_ = PlayerDevice();
+    if (deviceId_ == 0) {
+        return;
+    }
     const char* request = "{\"method\":\"radarAdaptor.attachCalibrateResult\"}";
     std::vector<char> reply(kReplySize, '\0');
-    devices_->AttachTransmitInfoOf(LoginIdentity(), request, reply.data(), kReplyLimit, &notification_, kDeviceWaitMs);
+    subscribed_ = devices_->AttachTransmitInfoOf(deviceId_, request, reply.data(), kReplyLimit,
+                                                 &notification_, kDeviceWaitMs);
 }
 
 void CRadarHeatMapOP::Unsubscribe() {
-    if (!devices_ || devices_->DetachTransmitInfoOf.empty()) {
+    if (!subscribed_ || !devices_ || devices_->DetachTransmitInfoOf.empty()) {
         return;
     }
+    subscribed_ = false;
     Json::Value request;
     request["method"] = "radarAdaptor.detachCalibrateResult";
     request["params"]["SID"] = static_cast<Json::UInt>(SubscriptionId());
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> reply(kReplySize, '\0');
-    devices_->DetachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit, kDeviceWaitMs);
+    devices_->DetachTransmitInfoOf(deviceId_, text.c_str(), reply.data(), kReplyLimit, kDeviceWaitMs);
 }
 
 void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char*, int) {

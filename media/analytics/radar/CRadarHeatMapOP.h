@@ -10,7 +10,6 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
-#include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -40,6 +39,12 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
     int SubscriptionId() const;
     std::vector<wpPoint> Outline() const;
 
+    // The login of the player's device ends: the subscription is detached while it still answers.
+    void EndWithLogin(unsigned int deviceID);
+    // The device's connection dropped (the subscription went with it) or came back (subscribed again).
+    void LoseConnection(unsigned int deviceID);
+    void ConnectionBack(unsigned int deviceID);
+
     // The device's calibration-result notification.
     void OnCalibrateResult(const char* text, const char* binary, int length);
     // The player's draw callback.
@@ -48,14 +53,14 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
   private:
     void Subscribe();
     void Unsubscribe();
-    int LoginIdentity() const;
+    void ForgetOutline();
+    int PlayerDevice() const;
     Partsdeck::IPlayerMgrSet::DrawHandler DrawHandler();
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
-    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler notification_;
 
     mutable std::mutex mutex_;  // guards the members below it
@@ -65,6 +70,8 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
     float widthFactor_ = 1.0f;
 
     bool enabled_ = false;
+    bool subscribed_ = false;  // the device holds the calibration-result subscription
+    int deviceId_ = 0;         // the device it was made on
     int window_ = 0;
     int playerId_ = 0;
 };

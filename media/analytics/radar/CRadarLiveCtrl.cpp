@@ -100,13 +100,17 @@ CRadarLiveCtrl::~CRadarLiveCtrl() {
 }
 
 void CRadarLiveCtrl::OnImplComLoaded() {
+    using C = CRadarLiveCtrl;
+    using DeviceHandler = fastdelegate::FastDelegate1<unsigned int>;
+    bindings_.Connect("RemoteDevicePreLogoutSignal", DeviceHandler(this, &C::OnPreLogout));
+    bindings_.Connect("RemoteDeviceDisconnectSignal", DeviceHandler(this, &C::OnConnectionLost));
+    bindings_.Connect("RemoteDeviceReturnSignal", DeviceHandler(this, &C::OnConnectionBack));
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     pictures_ = Foundation::QueryInterfaceSetOf<CPicturePlayerCtrl>(&context_, "");
     data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
     map_ = Foundation::QueryInterfaceSetOf<CRadarMapCalibration>(&context_, "");
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
-    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
 }
 
 CRadarLiveCtrl::Picture CRadarLiveCtrl::PictureCopy() const {
@@ -116,13 +120,16 @@ CRadarLiveCtrl::Picture CRadarLiveCtrl::PictureCopy() const {
 
 bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool enable) {
     if (!enable) {
+        const bool wasEnabled = enabled_;
         Unsubscribe();
         if (players_ && !players_->DisconnectDraw.empty()) {
             players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
         }
         enabled_ = false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        picture_.tracks.clear();
+        ClearTracks();
+        if (wasEnabled) {
+            Redraw();
+        }
         return true;
     }
     if (enabled_) {
@@ -170,10 +177,37 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     return true;
 }
 
-int CRadarLiveCtrl::LoginIdentity() const {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+// The radar's login ends: its targets are detached while the login still answers, and go from the map.
+void CRadarLiveCtrl::OnPreLogout(unsigned int deviceID) {
+    if (enabled_ && deviceID == deviceId_) {
+        ActiveRadarLive(nodeIndex_, deviceId_, false);
+    }
 }
 
+// The dropped connection took the device's subscription with it: nothing to detach, and the targets
+// it sent are no longer where they were.
+void CRadarLiveCtrl::OnConnectionLost(unsigned int deviceID) {
+    if (!enabled_ || deviceID != deviceId_) {
+        return;
+    }
+    subscribed_ = false;
+    subscriptionId_ = 0;
+    ClearTracks();
+    Redraw();
+}
+
+void CRadarLiveCtrl::OnConnectionBack(unsigned int deviceID) {
+    if (enabled_ && deviceID == deviceId_ && !subscribed_) {
+        Subscribe();
+    }
+}
+
+void CRadarLiveCtrl::ClearTracks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    picture_.tracks.clear();
+}
+
+// The subscription is the named radar's, whatever device was logged in last.
 void CRadarLiveCtrl::Subscribe() {
     if (!devices_ || devices_->AttachTransmitInfoOf.empty()) {
         return;
@@ -184,10 +218,11 @@ void CRadarLiveCtrl::Subscribe() {
     request["params"]["proc"] = kProc;
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> reply(kReplySize, '\0');
-    if (!devices_->AttachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit, &notification_,
-                                        kDeviceWaitMs)) {
+    if (!devices_->AttachTransmitInfoOf(static_cast<int>(deviceId_), text.c_str(), reply.data(), kReplyLimit,
+                                        &notification_, kDeviceWaitMs)) {
         return;
     }
+    subscribed_ = true;
     reply[kReplyLimit] = '\0';
     Json::Value root;
     if (Foundation::ParseJson(reply.data(), root) && root.isObject() && root["params"].isObject()) {
@@ -196,9 +231,10 @@ void CRadarLiveCtrl::Subscribe() {
 }
 
 void CRadarLiveCtrl::Unsubscribe() {
-    if (subscriptionId_ < 0 || !devices_ || devices_->DetachTransmitInfoOf.empty()) {
+    if (!subscribed_ || !devices_ || devices_->DetachTransmitInfoOf.empty()) {
         return;
     }
+    subscribed_ = false;
     Json::Value request;
     request["method"] = "radarAdaptor.detachAlarmPointInfo";
     request["params"]["SID"] = subscriptionId_;
@@ -206,7 +242,9 @@ void CRadarLiveCtrl::Unsubscribe() {
     request["params"]["proc"] = kProc;
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> reply(kReplySize, '\0');
-    devices_->DetachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit, kDeviceWaitMs);
+    devices_->DetachTransmitInfoOf(static_cast<int>(deviceId_), text.c_str(), reply.data(), kReplyLimit,
+                                   kDeviceWaitMs);
+    subscriptionId_ = 0;
 }
 
 void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {

@@ -12,7 +12,6 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -72,9 +71,12 @@ class CRadarLiveCtrl {
   private:
     void OnImplComLoaded();
     void OnRegionChange(int windowId, const wpRect& rect);
+    void OnPreLogout(unsigned int deviceID);
+    void OnConnectionLost(unsigned int deviceID);
+    void OnConnectionBack(unsigned int deviceID);
     void Subscribe();
     void Unsubscribe();
-    int LoginIdentity() const;
+    void ClearTracks();
     void Redraw();
 
     ComponentContext context_{};
@@ -84,13 +86,13 @@ class CRadarLiveCtrl {
     Foundation::CSharedPtr<CRadarDataManager> data_;
     Foundation::CSharedPtr<CRadarMapCalibration> map_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
-    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler notification_;
 
     mutable std::mutex mutex_;  // guards picture_
     Picture picture_;
 
     int subscriptionId_ = 0;
+    bool subscribed_ = false;  // the device holds our alarm-point subscription
     bool enabled_ = false;
     unsigned int deviceId_ = 0;
     int nodeIndex_ = -1;

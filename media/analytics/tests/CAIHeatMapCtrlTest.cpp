@@ -41,6 +41,8 @@ std::vector<std::uint8_t> HeatPacket(std::uint32_t total, std::uint32_t lines, i
 class AIHeatMapTest : public OverlayHost {
   protected:
     void SetUp() override {
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &lost_);
         devices_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         devices_->TransmitInfoOf.bind(this, &AIHeatMapTest::Transmit);
         devices_->AttachTransmitInfoOf.bind(this, &AIHeatMapTest::Attach);
@@ -52,7 +54,7 @@ class AIHeatMapTest : public OverlayHost {
     }
     void TearDown() override { ctrl_.reset(); }
 
-    int Login() { return 5; }
+    int Login() { return login_; }
     void Answer(char* reply, int size, const std::string& text) {
         std::snprintf(reply, static_cast<std::size_t>(size), "%s", text.c_str());
     }
@@ -61,7 +63,8 @@ class AIHeatMapTest : public OverlayHost {
         Foundation::ParseJson(request, root);
         requests_.push_back(root);
     }
-    bool Transmit(int, const char* request, char* reply, int size, int) {
+    bool Transmit(int device, const char* request, char* reply, int size, int) {
+        devicesAsked_.push_back(device);
         Record(request);
         if (requests_.back()["method"] == "videoStatServer.factory.instance") {
             Answer(reply, size,
@@ -80,7 +83,8 @@ class AIHeatMapTest : public OverlayHost {
         Answer(reply, size, dataReply_);
         return true;
     }
-    bool Detach(int, const char* request, char*, int, int) {
+    bool Detach(int device, const char* request, char*, int, int) {
+        devicesAsked_.push_back(device);
         Record(request);
         return true;
     }
@@ -110,6 +114,10 @@ class AIHeatMapTest : public OverlayHost {
         handler_(text.c_str(), reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()));
     }
 
+    Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> lost_;
+    int login_ = 5;
+    std::vector<int> devicesAsked_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> logins_;
     std::unique_ptr<Avcore::CAIHeatMapCtrl> ctrl_;
@@ -151,6 +159,33 @@ TEST_F(AIHeatMapTest, TheExitSignalLeavesTheDeviceObjectAndTheDestructorAsksNoth
     requests_.clear();
     ctrl_.reset();
     EXPECT_TRUE(requests_.empty());
+}
+
+// The device object and subscription are the device's that was logged in at the request: its
+// pre-logout tears them down on that device while the login answers, a later login of another device
+// changes nothing, and after a drop (which ended them) nothing is left to tear down.
+TEST_F(AIHeatMapTest, TheDeviceObjectEndsWithItsDevicesLogin) {
+    ASSERT_EQ(Create(), 0);
+    login_ = 6;
+    requests_.clear();
+    devicesAsked_.clear();
+    preLogout_.Emit(6);
+    EXPECT_TRUE(requests_.empty());
+    preLogout_.Emit(5);
+    EXPECT_EQ(Methods(),
+              (std::vector<std::string>{"videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
+    EXPECT_EQ(devicesAsked_, (std::vector<int>{5, 5}));
+    requests_.clear();
+    LocalFuncExit();
+    EXPECT_TRUE(requests_.empty()) << "torn down once";
+
+    login_ = 5;
+    ASSERT_EQ(Create(), 0);
+    lost_.Emit(5);
+    requests_.clear();
+    preLogout_.Emit(5);
+    LocalFuncExit();
+    EXPECT_TRUE(requests_.empty()) << "the drop ended them";
 }
 
 TEST_F(AIHeatMapTest, ASecondRequestWhileTheMixerWorksAnswersMinusTwoAndKeepsIt) {

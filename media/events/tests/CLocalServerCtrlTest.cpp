@@ -304,6 +304,18 @@ TEST_F(CLocalServerCtrlTest, PreLogoutStopsTheReceptionAndReconnectionResubscrib
     EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{})) << "disk check and batch timer ended";
 }
 
+// The stop of a channel whose reception the logout ended finds nothing to end; a channel started
+// again after it stops as any other.
+TEST_F(CLocalServerCtrlTest, AStopAfterTheLogoutEndedTheReceptionIsFalse) {
+    Call("StartRecvFacePic", Channel(2));
+    Call("StartRecvFacePic", Channel(3));
+    preLogout_.Emit(5);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(2)), false);
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(3)), true);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(3)), true);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(7)), true) << "a channel never received keeps its answer";
+}
+
 TEST_F(CLocalServerCtrlTest, UnvanishedTransAndTrafficFilterReachTheirOwners) {
     Json::Value params;
     params["event"] = "HumanTrait";

@@ -43,14 +43,16 @@ TEST_F(VoiceIntercomTest, StartingTwiceKeepsOneSessionAndOneOperator) {
     EXPECT_EQ(intercom_.calls, (Strings{"start 7 80 8000 16 2", "stop 7", "start 7 80 8000 16 2"}));
 }
 
-TEST_F(VoiceIntercomTest, StoppingNeedsASessionAndThenAlwaysAnswersTrue) {
+TEST_F(VoiceIntercomTest, AStopAnswersTrueOnlyForATalkThatRuns) {
     EXPECT_FALSE(Stop(7)) << "never started";
     EXPECT_FALSE(CallWith("CloseVoiceTalk", R"({"deviceID":7})").asBool());
     EXPECT_EQ(Start(7), 7u);
     EXPECT_TRUE(Stop(7));
-    EXPECT_TRUE(Stop(7));
+    EXPECT_FALSE(Stop(7)) << "already stopped";
+    EXPECT_FALSE(CallWith("CloseVoiceTalk", R"({"deviceID":7})").asBool());
+    EXPECT_EQ(Start(7), 7u);
     EXPECT_TRUE(CallWith("CloseVoiceTalk", R"({"deviceID":7})").asBool());
-    EXPECT_EQ(intercom_.calls, (Strings{"start 7 80 8000 16 2", "stop 7"})) << "stopped once";
+    EXPECT_EQ(intercom_.calls, (Strings{"start 7 80 8000 16 2", "stop 7", "start 7 80 8000 16 2", "stop 7"}));
 }
 
 TEST_F(VoiceIntercomTest, TheOverloadsOfOpenVoiceTalk) {
@@ -102,6 +104,8 @@ TEST_F(VoiceIntercomTest, LogoutsAndTheRemoteExitStopTalksAndKeepTheSessions) {
     const Avcore::CTalkbackSession* seven = voice_->SessionOf(7);
     logout_.Emit(7);
     EXPECT_EQ(intercom_.calls.back(), "stop 7");
+    EXPECT_FALSE(Stop(7)) << "the logout ended the talk";
+    EXPECT_FALSE(CallWith("CloseVoiceTalk", R"({"deviceID":7})").asBool());
     signals_.remoteComExit.Emit();
     EXPECT_EQ(intercom_.calls.back(), "stop 11");
     EXPECT_EQ(Start(7), 7u);

@@ -127,7 +127,7 @@ TEST_F(PtzDeviceRoadTest, ALogoutDuringATalkEndsTheTalkFirst) {
     const size_t stopped = log.find("WIRELINK_StopTalkEx");
     ASSERT_NE(stopped, std::string::npos) << log;
     EXPECT_LT(stopped, log.find("WIRELINK_Logout")) << "the talk ends while the login still stands";
-    EXPECT_TRUE(voice_->StopIntercom(static_cast<unsigned>(id_))) << "the session is kept";
+    EXPECT_FALSE(voice_->StopIntercom(static_cast<unsigned>(id_))) << "the logout ended the talk";
     std::string after = CallLog().substr(log.size());
     EXPECT_EQ(after.find("WIRELINK_StopTalkEx"), std::string::npos) << "stopped once: " << after;
 }

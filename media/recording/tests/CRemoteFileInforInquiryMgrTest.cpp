@@ -156,7 +156,7 @@ TEST_F(CRemoteFileInforInquiryMgrTest, TheProtocolIsReadOnlyAtInitialisation) {
     EXPECT_EQ(Bitmap(), "1001");
 }
 
-TEST_F(CRemoteFileInforInquiryMgrTest, ExitCancelsEveryStartedQueryByItsHandle) {
+TEST_F(CRemoteFileInforInquiryMgrTest, ExitCancelsEveryOpenQueryByItsHandle) {
     NoticeInitialized("Protocol2");
     const unsigned int first = Start(3).asUInt();
     const unsigned int second = Start(5).asUInt();
@@ -164,11 +164,31 @@ TEST_F(CRemoteFileInforInquiryMgrTest, ExitCancelsEveryStartedQueryByItsHandle) 
     Stop(first);
     fake_.log.clear();
     RemoteComExit();
-    EXPECT_EQ(fake_.log, (std::vector<std::string>{"cancel " + std::to_string(first),
-                                                   "cancel " + std::to_string(second)}));
+    EXPECT_EQ(fake_.log, (std::vector<std::string>{"cancel " + std::to_string(second)}));
     fake_.log.clear();
     RemoteComExit();
     EXPECT_TRUE(fake_.log.empty());
+}
+
+// A search ends with its device's login: the pre-logout cancels it, and from then on neither a next
+// batch nor a stop reaches the device client, as for a handle never given or already stopped.
+TEST_F(CRemoteFileInforInquiryMgrTest, ASearchEndsWithItsLoginAndAnEndedHandleReachesNothing) {
+    NoticeInitialized("Protocol2");
+    const unsigned int ofThree = Start(3).asUInt();
+    const unsigned int ofFive = Start(5).asUInt();
+    const unsigned int stopped = Start(3).asUInt();
+    EXPECT_EQ(Stop(stopped), true);
+    fake_.log.clear();
+    preLogout_.Emit(3);
+    EXPECT_EQ(fake_.log, (std::vector<std::string>{"cancel " + std::to_string(ofThree)}));
+    fake_.log.clear();
+    for (const unsigned int handle : {ofThree, stopped, 0u, 2000000000u, 4294967295u}) {
+        EXPECT_EQ(Next(handle), "") << handle;
+        EXPECT_EQ(Stop(handle), false) << handle;
+    }
+    EXPECT_TRUE(fake_.log.empty());
+    EXPECT_EQ(Next(ofFive), R"({"found": 1})") << "another device's search goes on";
+    EXPECT_EQ(Stop(ofFive), true);
 }
 
 TEST_F(CRemoteFileInforInquiryMgrTest, FilesGoToTheDeviceLoggedInLast) {

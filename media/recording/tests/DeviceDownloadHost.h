@@ -42,6 +42,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
             tempDir_ + "/page-folders.json", std::vector<std::string>{tempDir_});
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceReconnectSignal", &loggedIn_);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&timers_, &TimersFake::AddTimer);
@@ -77,6 +78,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     void StartAndLogin() {
         StartUp("Protocol2");
         lastLogin_ = LoginFirstDevice();
+        loggedIn_.Emit(static_cast<unsigned int>(lastLogin_));
     }
 
     void Pump() { tasks_.Pump(); }
@@ -134,6 +136,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     TimersFake timers_;
     Foundation::CSignal1<unsigned int> preLogout_;  // raised by the test as a logout does
+    Foundation::CSignal1<unsigned int> loggedIn_;   // raised at the login, as the login service does
     std::unique_ptr<Avcore::CDownloadMgr> registry_;
     std::string productType_;
     std::string productField_;

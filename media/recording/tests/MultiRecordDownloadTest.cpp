@@ -83,7 +83,9 @@ TEST_F(MultiRecordDownloadTest, ParseErrorsAnswerAtOnce) {
         {"{}", R"({"Format": "dav"})", -104},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(control_->DownloadMultiRecords(1, c.fileInfo.c_str(), c.infoEx.c_str()), c.result)
+        EXPECT_EQ(control_->DownloadMultiRecords(static_cast<unsigned int>(lastLogin_), c.fileInfo.c_str(),
+                                                 c.infoEx.c_str()),
+                  c.result)
             << c.fileInfo << " " << c.infoEx;
     }
     EXPECT_TRUE(Events("RelateVideoDownProcess").empty());
@@ -256,6 +258,34 @@ TEST_F(MultiRecordDownloadTest, AFailedTransferIsReportedAsAFailure) {
     EXPECT_EQ(Outcomes()[0]["process"], 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
     DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+}
+
+// The batch's device logs out during its first record: that record fails with its download, the two
+// left fail at once, and no call of the batch reaches the device after the logout. A batch for a
+// device not logged in (that one now, one never seen) is refused with its own number.
+TEST_F(MultiRecordDownloadTest, ALogoutEndsTheBatchAndNoRecordAsksTheDeviceAfterIt) {
+    ASSERT_GT(
+        Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "," + Element(10) + "]"),
+        0);
+    ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
+    preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
+    deviceSet_->LogoutDevice(lastLogin_);
+    const std::string before = CallLog();
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 3; }));
+    for (unsigned int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Outcomes()[i]["index"].asUInt(), i + 1);
+        EXPECT_EQ(Outcomes()[i]["code"], -3);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "the failed record's .part is gone";
+    const std::string after = CallLog().substr(before.size());
+    EXPECT_EQ(after.find("login="), std::string::npos) << after;
+    EXPECT_EQ(Download("[" + Element(0) + "]"), Avcore::CDownloadMultiRecordCtrl::kDeviceNotLoggedIn);
+    EXPECT_EQ(control_->DownloadMultiRecords(4321, ("[" + Element(0) + "]").c_str(), R"({"Format": "dav"})"),
+              Avcore::CDownloadMultiRecordCtrl::kDeviceNotLoggedIn);
+    loggedIn_.Emit(static_cast<unsigned int>(LoginFirstDevice()));
+    EXPECT_GT(Download("[" + Element(0) + "]"), 0) << "a new login takes batches again";
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 4; }));
+    EXPECT_EQ(Outcomes()[3]["code"], 1);
 }
 
 // The folder fills while the first of two records comes: each record ends with a failure code, not

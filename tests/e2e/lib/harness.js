@@ -111,10 +111,35 @@ function watchForReports(child) {
   });
 }
 
+// The device library's stand-in tells on stderr every call it refused on a login handle that was
+// logged out or never given: a holder that outlived its login. Such a line fails the test, unless the
+// test says it sends a stale handle on purpose (startPushport's options.staleLoginHandles).
+const DEAD_LOGIN_CALL = /^Wirelink: \S+ refused on login handle -?[0-9]+, which is logged out or was never given$/;
+const deadLoginCalls = [];
+process.on('exit', () => {
+  if (deadLoginCalls.length === 0) { return; }
+  console.log('FAIL calls on ended logins (' + deadLoginCalls.length + '), the first: ' + deadLoginCalls[0]);
+  process.exitCode = 1;
+});
+
+function watchForDeadLoginCalls(child, options) {
+  if (options.staleLoginHandles) { return; }
+  let partial = '';
+  child.stderr.on('data', (chunk) => {
+    const lines = (partial + chunk.toString('utf8')).split('\n');
+    partial = lines.pop();
+    for (const line of lines.filter((text) => DEAD_LOGIN_CALL.test(text))) {
+      deadLoginCalls.push(line + ' [check: ' + run.check + ']');
+      if (deadLoginCalls.length === 1) { tell('the launcher (pid ' + child.pid + ') called with an ended login: ' + line); }
+    }
+  });
+}
+
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
-// names); options.env: more environment. Returns { port, stop, settingsFile, errors }: errors() is
+// names); options.env: more environment; options.staleLoginHandles: the test sends a stale login
+// handle on purpose. Returns { port, stop, settingsFile, errors }: errors() is
 // what the launcher wrote on standard error so far (its last megabytes).
 async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
@@ -153,6 +178,7 @@ async function startPushport(out, options = {}) {
     if (!child.stopping) { tell('the launcher (pid ' + child.pid + ') ' + endedHow(code, signal) + ' while the test still used it'); }
   });
   launchers.add(child);
+  watchForDeadLoginCalls(child, options);
   let stopped = null;
   const stop = (signal) => { stopped = stopped || stopChild(child, objects, signal); return stopped; };
   cleanups.add(stop);

@@ -29,8 +29,9 @@ struct SubscribingDevice {
         detaches.push_back(std::to_string(login) + " " + request);
         return true;
     }
-    int LastLogin() { return 5; }
+    int LastLogin() { return 9; }  // a later login of another device
     int Player(int window) { return window == 30 ? 7 : 0; }
+    int DeviceOfPlayer(int player) { return player == 7 ? 5 : 0; }
 };
 
 class RadarOutlineTest : public RadarTesting::RadarEditHost {
@@ -44,6 +45,10 @@ class RadarOutlineTest : public RadarTesting::RadarEditHost {
         logins->GetLastLoginResult.bind(&device_, &SubscribingDevice::LastLogin);
         auto players = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
         players->GetActivePlayer.bind(&device_, &SubscribingDevice::Player);
+        players->GetPlayDeviceID.bind(&device_, &SubscribingDevice::DeviceOfPlayer);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &lost_);
+        registries_.Signals().RegisterSignal("RemoteDeviceReturnSignal", &back_);
         ctrl_ = HostTesting::RegisterShared(registries_, new CRadarHeatMapCtrl(&context_));
         loaded_.Emit();
     }
@@ -64,6 +69,9 @@ class RadarOutlineTest : public RadarTesting::RadarEditHost {
     }
 
     Foundation::CSignal2<int, char*, void> split_;
+    Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> lost_;
+    Foundation::CSignal1<unsigned int> back_;
     SubscribingDevice device_;
     CRadarHeatMapCtrl* ctrl_ = nullptr;
 };
@@ -84,6 +92,30 @@ TEST_F(RadarOutlineTest, AnEnableSubscribesOnceAndADisableEndsTheSubscriptionByI
     EXPECT_TRUE(fakes_.draws[7].empty());
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
     EXPECT_EQ(device_.detaches.size(), 1u);
+}
+
+// The subscription is the player's device's: its logout detaches it while the login answers, a drop
+// forgets it (the device ended it), the return subscribes again; another device's changes pass by.
+TEST_F(RadarOutlineTest, TheSubscriptionFollowsThePlayersDeviceLoginAndConnection) {
+    ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
+    Notify(kOutline);
+    preLogout_.Emit(9);
+    lost_.Emit(9);
+    EXPECT_TRUE(device_.detaches.empty());
+    lost_.Emit(5);
+    EXPECT_TRUE(device_.detaches.empty());
+    EXPECT_TRUE(ctrl_->OverlayOf(7)->Outline().empty());
+    back_.Emit(5);
+    ASSERT_EQ(device_.attaches.size(), 2u);
+    EXPECT_EQ(device_.attaches[1].substr(0, 2), "5 ");
+    Notify(kOutline);
+    preLogout_.Emit(5);
+    EXPECT_EQ(device_.detaches,
+              std::vector<std::string>{
+                  "5 {\"method\":\"radarAdaptor.detachCalibrateResult\",\"params\":{\"SID\":77}}\n"});
+    EXPECT_TRUE(ctrl_->OverlayOf(7)->Outline().empty());
+    ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
+    EXPECT_EQ(device_.detaches.size(), 1u) << "nothing left to detach";
 }
 
 TEST_F(RadarOutlineTest, WithoutAPlayerOrAnOverlayTheSwitchAnswersFalse) {

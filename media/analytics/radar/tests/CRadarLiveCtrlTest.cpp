@@ -16,6 +16,7 @@
 #include "framework/JsonText.h"
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
+#include "interfaces/IDeviceManagerSet.h"
 #include "media/analytics/radar/tests/RecordingRender.h"
 #include "media/analytics/radar/tests/ScriptedCarrier.h"
 
@@ -73,12 +74,15 @@ class RadarLiveTest : public ::testing::Test {
         context_.SendPageText.bind(&texts_, &HostTesting::PageTexts::Add);
         registries_.Signals().RegisterSignal("ImplComLoaded", &loaded_);
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &region_);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &lost_);
+        registries_.Signals().RegisterSignal("RemoteDeviceReturnSignal", &back_);
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         devices->TransmitInfoOf.bind(&carrier_, &RadarTesting::ScriptedCarrier::TransmitInfoOf);
         devices->AttachTransmitInfoOf.bind(&fakes_, &LiveFakes::Attach);
         devices->DetachTransmitInfoOf.bind(&fakes_, &LiveFakes::Detach);
         auto manager = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries_);
-        manager->GetLastLoginResult.bind(&fakes_, &LiveFakes::LastLogin);
+        manager->GetLastLoginResult.bind(&fakes_, &LiveFakes::LastLogin);  // a later login of another device
         auto display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries_);
         display->GetWindowId.bind(&fakes_, &LiveFakes::WindowId);
         display->GetWindowDisplayRect.bind(&fakes_, &LiveFakes::Rect);
@@ -136,17 +140,20 @@ class RadarLiveTest : public ::testing::Test {
     ComponentContext context_{};
     Foundation::CSignal0<void> loaded_;
     Foundation::CSignal2<int, const wpRect&> region_;
+    Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> lost_;
+    Foundation::CSignal1<unsigned int> back_;
     RadarTesting::ScriptedCarrier carrier_;
     LiveFakes fakes_;
     CRadarLiveCtrl* live_ = nullptr;
 };
 
-TEST_F(RadarLiveTest, EnableSubscribesForTheLatestLoginAndDisableEndsIt) {
+TEST_F(RadarLiveTest, EnableSubscribesForTheNamedDeviceAndDisableEndsIt) {
     Enable();
     ASSERT_EQ(fakes_.attached.size(), 1u);
     Json::Value request;
-    ASSERT_TRUE(Foundation::ParseJson(fakes_.attached[0].substr(3), request));
-    EXPECT_EQ(fakes_.attached[0].substr(0, 3), "12 ");
+    ASSERT_TRUE(Foundation::ParseJson(fakes_.attached[0].substr(2), request));
+    EXPECT_EQ(fakes_.attached[0].substr(0, 2), "3 ") << "the page's device, not the latest login (12)";
     EXPECT_EQ(request["method"], "radarAdaptor.attachAlarmPointInfo");
     EXPECT_EQ(request["params"]["Channel"], 0);
     EXPECT_EQ(request["params"]["proc"], 123);
@@ -154,12 +161,55 @@ TEST_F(RadarLiveTest, EnableSubscribesForTheLatestLoginAndDisableEndsIt) {
     Notify({{1, 100, 100, 0}});
     EXPECT_TRUE(live_->ActiveRadarLive(0, 3, false));
     ASSERT_EQ(fakes_.detached.size(), 1u);
-    ASSERT_TRUE(Foundation::ParseJson(fakes_.detached[0].substr(3), request));
+    EXPECT_EQ(fakes_.detached[0].substr(0, 2), "3 ");
+    ASSERT_TRUE(Foundation::ParseJson(fakes_.detached[0].substr(2), request));
     EXPECT_EQ(request["method"], "radarAdaptor.detachAlarmPointInfo");
     EXPECT_EQ(request["params"]["SID"], 77);
     EXPECT_EQ(request["params"]["proc"], 123);
     EXPECT_TRUE(fakes_.draw.empty());
     EXPECT_TRUE(live_->PictureCopy().tracks.empty());
+    EXPECT_TRUE(live_->ActiveRadarLive(0, 5, false));
+    EXPECT_EQ(fakes_.detached.size(), 1u) << "nothing left to detach, on any device";
+}
+
+// The login the targets come over: its pre-logout detaches them while it still answers and clears
+// the map; a dropped connection forgets the subscription (the device ended it) and clears the
+// targets, and the device's return on the same login attaches again. Another device's changes pass by.
+TEST_F(RadarLiveTest, TheTargetsFollowTheirDevicesLoginAndConnection) {
+    Enable();
+    Notify({{1, 100, 100, 4}});
+    for (Foundation::CSignal1<unsigned int>* signal : {&preLogout_, &lost_, &back_}) {
+        signal->Emit(12);
+    }
+    EXPECT_EQ(fakes_.attached.size(), 1u);
+    EXPECT_TRUE(fakes_.detached.empty());
+    EXPECT_EQ(live_->PictureCopy().tracks.size(), 1u);
+
+    lost_.Emit(3);
+    EXPECT_TRUE(fakes_.detached.empty()) << "the device ended the subscription itself";
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty());
+    EXPECT_EQ(live_->SubscriptionId(), 0);
+    EXPECT_FALSE(fakes_.draw.empty()) << "the map stays, without targets";
+    fakes_.attachReply = R"({"params": {"SID": 78}})";
+    back_.Emit(3);
+    ASSERT_EQ(fakes_.attached.size(), 2u);
+    EXPECT_EQ(fakes_.attached[1].substr(0, 2), "3 ");
+    EXPECT_EQ(live_->SubscriptionId(), 78);
+    back_.Emit(3);
+    EXPECT_EQ(fakes_.attached.size(), 2u) << "one subscription at a time";
+
+    Notify({{2, 200, 200, 4}});
+    preLogout_.Emit(3);
+    ASSERT_EQ(fakes_.detached.size(), 1u);
+    Json::Value request;
+    ASSERT_TRUE(Foundation::ParseJson(fakes_.detached[0].substr(2), request));
+    EXPECT_EQ(request["params"]["SID"], 78);
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty());
+    EXPECT_TRUE(fakes_.draw.empty());
+    back_.Emit(3);
+    lost_.Emit(3);
+    EXPECT_EQ(fakes_.attached.size(), 2u) << "an ended live display stays ended";
+    EXPECT_EQ(fakes_.detached.size(), 1u);
 }
 
 TEST_F(RadarLiveTest, EnableGivenAsANumberDoesNotMatchTheMethod) {

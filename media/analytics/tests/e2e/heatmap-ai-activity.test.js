@@ -6,7 +6,8 @@
 // window's picture where the saved map has it: at once, in full screen and back, and after the
 // window count goes 4 -> 1 -> 4. "CreateActiveLevelMap" with four groups (3, 9, 0, 5) over window 2:
 // the bars stand along the bottom of its picture, the first from its left edge and the last to its
-// right edge, none in the third quarter, in the grid and in full screen; the picture is saved.
+// right edge, none in the third quarter, in the grid and in full screen; the picture is saved. The AI
+// map's device object goes with its login: left and destroyed before the device's logout.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -55,7 +56,9 @@ function barsOverPicture(screen, cell) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'heatmap-ai-'));
-  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
+  const callLog = path.join(folder, 'calls.log');
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_CALL_LOG: callLog } });
+  const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : []);
   const opened = [];
   let ok = false;
   const span = { beginTime: '2023-05-01 10:00:00', endTime: '2023-05-01 11:00:00' };
@@ -112,6 +115,20 @@ async function main() {
         assert.strictEqual(await page.call('SaveActiveLevelMap', { filePath: target }), true);
         assert.strictEqual(bitmapPicture(fs.readFileSync(target)).width, picture.width);
         assert.strictEqual(await page.call('EnableActiveLevelMap', { bEnable: false }), true);
+      }],
+      ['the AI map\'s subscription and device object go before the logout of their device', async () => {
+        assert.strictEqual(await page.call('CreateAIHeatMap', Object.assign({ type: 'HumanStatistics', ptzID: 0, channel: 2 }, span)), 0);
+        await page.waitForEvents('HeatMapStatus', ++statuses);
+        const mark = logLines().length;
+        assert.strictEqual(await page.call('LogoutDevice', {}), true);
+        const since = await page.until(() => {
+          const lines = logLines().slice(mark);
+          return lines.some((line) => line.startsWith('WIRELINK_Logout')) ? lines : undefined;
+        }, 10000, 'the logout');
+        const at = (pattern) => since.findIndex((line) => pattern.test(line));
+        const logout = at(/^WIRELINK_Logout/);
+        assert.ok(at(/method=videoStatServer\.detachHeatMapProc/) >= 0 && at(/method=videoStatServer\.detachHeatMapProc/) < logout &&
+                  at(/method=videoStatServer\.destroy/) >= 0 && at(/method=videoStatServer\.destroy/) < logout, JSON.stringify(since));
       }],
     ]);
   } finally {

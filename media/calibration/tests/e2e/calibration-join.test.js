@@ -2,9 +2,12 @@
 // picture per sensor, "StartVideoJoin" downloads them, hands them to the panorama program
 // (build/out/Stitchery with its stitching library) and tells the page with "JpegVideoJoinInfo" where
 // the panorama, its project and its configuration are; "UpLoadSpliceFile" {"channel"} then sends
-// the configuration and the project, which the camera keeps.
+// the configuration and the project, which the camera keeps. A panorama program that another
+// launcher runs (a program of the same name, started with named objects of its own) goes on with its
+// job while this launcher runs its own.
 'use strict';
 const assert = require('assert');
+const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -63,6 +66,31 @@ async function main() {
         // Each downloaded picture is what the camera took.
         for (let i = 0; i < SENSORS; ++i) {
           assert.ok(fs.statSync(path.join(home, 'camera_' + i + '.jpg')).size > 0, 'camera_' + i + '.jpg');
+        }
+      }],
+      ['another launcher\'s panorama program of the same name runs on while this launcher joins', async () => {
+        // As another launcher's job looks from here: a running program whose file name is "Stitchery".
+        const otherFolder = path.join(storage, 'other-launcher');
+        fs.mkdirSync(otherFolder);
+        const otherObjects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
+        const otherProgram = path.join(otherFolder, 'Stitchery');
+        fs.copyFileSync(childProcess.execFileSync('sh', ['-c', 'command -v sleep']).toString().trim(), otherProgram);
+        fs.chmodSync(otherProgram, 0o755);
+        const other = childProcess.spawn(otherProgram, ['60'], { env: Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: otherObjects }),
+                                                                stdio: 'ignore' });
+        let otherEnded = false;
+        other.once('exit', () => { otherEnded = true; });
+        try {
+          await h.sleep(200);
+          const before = page.eventsNamed('JpegVideoJoinInfo').length;
+          assert.strictEqual(await page.call('StartVideoJoin', { channel: 0 }), true);
+          const again = await page.until(() => page.eventsNamed('JpegVideoJoinInfo')[before], 30000, 'the second "JpegVideoJoinInfo"');
+          assert.strictEqual(again.result, true, JSON.stringify(again));
+          await h.sleep(200);
+          assert.ok(!otherEnded, 'the other launcher\'s program was ended');
+        } finally {
+          other.kill('SIGKILL');
+          fs.rmSync(otherObjects, { recursive: true, force: true });
         }
       }],
       ['"UpLoadSpliceFile" {"channel"} leaves the configuration, then the project, on the camera', async () => {
