@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/PictureBound.h"
+#include "platform/RunFolder.h"
 #include "platform/Raster.h"
 #include "platform/tests/LargestAllocation.h"
 
@@ -17,16 +18,14 @@ namespace fs = std::filesystem;
 
 class PictureFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directories(folder_); }
-    void TearDown() override { fs::remove_all(folder_); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path path = folder_ / name;
+        const fs::path path = folder_.Path() / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
 
-    const fs::path folder_ = fs::path(::testing::TempDir()) / "picture-files-test";
+    const platform::RunFolder folder_{"picture-files-test"};
 };
 
 TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAreAllocated) {
@@ -46,7 +45,7 @@ TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAre
 TEST_F(PictureFilesTest, PicturesWithinTheBoundAreRead) {
     platform::Raster drawn(12, 7);
     for (const bool jpeg : {false, true}) {
-        const std::string path = (folder_ / (jpeg ? "small.jpg" : "small.png")).string();
+        const std::string path = (folder_.Path() / (jpeg ? "small.jpg" : "small.png")).string();
         ASSERT_TRUE(Panekit::PictureFiles::Write(path, drawn, jpeg));
         platform::Raster picture;
         bool wasJpeg = !jpeg;
