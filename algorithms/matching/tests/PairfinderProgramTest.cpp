@@ -13,6 +13,7 @@
 #include "algorithms/matching/tests/ProgramRun.h"
 #include "algorithms/matching/tests/SyntheticPicture.h"
 #include "framework/JsonText.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ constexpr int kSensorHeight = 360;
 class PairfinderProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("pairfinder-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         const Picture scene = MatchingTest::SmoothedNoise(kSensorWidth + 60, kSensorHeight + 40, 12345);
         WriteRaw("sensor.raw", MatchingTest::Crop(scene, 0, 0, kSensorWidth, kSensorHeight));
         WriteRaw("ptz.raw", MatchingTest::Crop(scene, 40, 20, kSensorWidth, kSensorHeight));
@@ -89,7 +87,8 @@ class PairfinderProgramTest : public ::testing::Test {
         return reply;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"pairfinder"};
+    const fs::path& folder_ = own_.Path();
 };
 
 TEST(PointMatchRequestTest, FolderIsCutAtTheLaterSeparatorAndGridStopsAt8191) {

@@ -13,6 +13,7 @@
 #include "algorithms/matching/PairkernelApi.h"
 #include "algorithms/matching/tests/SyntheticPicture.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ using Pairkernel::PairCandidate;
 class PairkernelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("pairkernel-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         trace_ = folder_ / "trace.txt";
         settings_ = folder_ / "settings.json";
         std::ofstream(settings_) << "{\"pairkernelTraceFile\": \"" << trace_.string() << "\"}";
@@ -40,7 +39,6 @@ class PairkernelTest : public ::testing::Test {
     }
     void TearDown() override {
         ::unsetenv("PUSHPORT_SETTINGS");
-        fs::remove_all(folder_);
     }
 
     std::vector<std::string> TraceLines() const {
@@ -76,7 +74,8 @@ class PairkernelTest : public ::testing::Test {
         return candidates;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"pairkernel"};
+    const fs::path& folder_ = own_.Path();
     fs::path trace_;
     fs::path settings_;
     platform::DynamicLibrary library_;

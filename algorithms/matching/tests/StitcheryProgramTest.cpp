@@ -12,6 +12,7 @@
 #include "algorithms/matching/PanoStitchRequest.h"
 #include "algorithms/matching/tests/ProgramRun.h"
 #include "framework/JsonText.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr int kImageSize = kWidth * kHeight * 3 / 2;  // I420
 class StitcheryProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("stitchery-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "work");
         fs::create_directories(folder_ / "save");
         calls_ = folder_ / "calls.txt";
@@ -35,7 +34,6 @@ class StitcheryProgramTest : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("SEAMWEAVE_CALL_LOG");
         ::unsetenv("SEAMWEAVE_FAULTS");
-        fs::remove_all(folder_);
     }
 
     // `count` pictures in the image file; picture i has grey value 40 * (i + 1).
@@ -78,7 +76,8 @@ class StitcheryProgramTest : public ::testing::Test {
         return reply;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"stitchery"};
+    const fs::path& folder_ = own_.Path();
     fs::path calls_;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/com/ClassObjects.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/IControlWindow.h"
+#include "platform/RunFolder.h"
 
 namespace Pagehost::testing {
 
@@ -54,10 +55,6 @@ class BrowserDriver {
         platform::ThreadMessages::ensureQueue();
         platform::FileDialogs::reset();
         platform::Sound::reset();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("pagehost-" + std::to_string(platform::ThreadMessages::currentProcessId()) + "-" +
-                   std::to_string(++Serial()));
-        std::filesystem::create_directories(folder_);
         ModuleManager::Instance().SetHostFolder(hostFolder.empty() ? folder_.string() : hostFolder);
         platform::com::ClassObjects::Register(CLSID_Plugin, &classObject_,
                                               platform::com::ClassUse::MultipleUse, &cookie_);
@@ -81,8 +78,6 @@ class BrowserDriver {
         platform::Windows::resetForTests();
         platform::ThreadMessages::clearMainThreadOverride();
         ModuleManager::Instance().SetHostFolder(std::string());
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     BrowserDriver(const BrowserDriver&) = delete;
@@ -164,7 +159,8 @@ class BrowserDriver {
     CPluginClassObject classObject_;
     std::uint32_t cookie_ = 0;
     HWND pageWindow_ = nullptr;
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"pagehost"};
+    const std::filesystem::path& folder_ = own_.Path();
 };
 
 }  // namespace Pagehost::testing

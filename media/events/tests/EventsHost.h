@@ -48,6 +48,7 @@
 #include "media/events/DeviceEventMessage.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
+#include "platform/RunFolder.h"
 
 namespace EventsTesting {
 
@@ -292,16 +293,12 @@ class EventsHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         registries_.Signals().RegisterSignal("ProductFieldPublishingSignal", &productField_);
         registries_.Signals().RegisterSignal("SetSnapSource", &snapSource_);
-        folder_ = fs::temp_directory_path() / ("events-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
-        fs::create_directories(folder_);
         RegisterSets();
     }
     ~EventsHost() override {
         Pump();
         registries_.ClearMethods();
         registries_.ClearInterfaces();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     // The test's folder becomes one a page may use, as the settings can make a folder.
@@ -424,7 +421,8 @@ class EventsHost : public ::testing::Test {
     FakeSnapManager snap_;
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
-    fs::path folder_;
+    const platform::RunFolder own_{"events"};
+    const fs::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSignal1<unsigned int> preLogout_;
     Foundation::CSignal1<const char*> productField_;
