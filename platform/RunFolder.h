@@ -18,7 +18,9 @@ namespace platform {
 class RunFolder {
   public:
     // A fresh folder "<name>-XXXXXX", removed by the destructor.
-    explicit RunFolder(std::string_view name) : path_(Make(name)) {}
+    explicit RunFolder(std::string_view name) : path_(Make(TemporaryFolder(), name)) {}
+    // The same below another folder (one the code under test reads from only there), made first.
+    RunFolder(std::string_view name, const std::filesystem::path& parent) : path_(Make(parent, name)) {}
     ~RunFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -38,12 +40,14 @@ class RunFolder {
     }
 
   private:
-    static std::filesystem::path Make(std::string_view name) {
+    static std::filesystem::path TemporaryFolder() {
         const char* base = std::getenv("TEST_TMPDIR");
         std::error_code ignored;
-        const std::filesystem::path parent = base != nullptr && *base != '\0'
-                                                 ? std::filesystem::path(base)
+        return base != nullptr && *base != '\0' ? std::filesystem::path(base)
                                                  : std::filesystem::temp_directory_path(ignored);
+    }
+    static std::filesystem::path Make(const std::filesystem::path& parent, std::string_view name) {
+        std::error_code ignored;
         std::filesystem::create_directories(parent, ignored);
         std::string pattern = (parent / (std::string(name) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {

@@ -14,6 +14,7 @@
 #include "framework/JsonText.h"
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "sdkshelf/panekit/PanekitApi.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -484,11 +485,8 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
         host_.display->CreateDefaultDisplay.bind(this, &CTilebridgePictureTest::Create);
         host_.AddCurrentMethod("ShowToolbar", {{"visible", 'b'}}, true);
         // The pictures' folder is one a page may use.
-        const char* temporary = std::getenv("TEST_TMPDIR");
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
-            std::string(temporary != nullptr ? temporary : "/tmp") + "/tilebridge-pictures-" +
-                std::to_string(::getpid()) + ".json",
-            std::vector<std::string>{"/pics"});
+            settings_.File("settings.json"), std::vector<std::string>{"/pics"});
     }
     void TearDown() override {
         pageFolders_.reset();
@@ -504,6 +502,7 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
 
     PictureView view_;
     bool created_ = false;
+    const platform::RunFolder settings_{"tilebridge-pictures"};
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 

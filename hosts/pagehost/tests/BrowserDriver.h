@@ -150,10 +150,6 @@ class BrowserDriver {
     CExeModule& Module() { return module_; }
 
   private:
-    static int& Serial() {
-        static int serial = 0;
-        return serial;
-    }
 
     CExeModule module_;
     CPluginClassObject classObject_;

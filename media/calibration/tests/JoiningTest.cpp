@@ -21,6 +21,7 @@
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
 #include "media/players/tests/WindowsHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     void SetUp() override {
         WindowsHost::SetUp();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / ("join-" + name);
-        std::filesystem::remove_all(base);
+        const std::filesystem::path& base = base_.Path();
         folders_.user = (base / "user").string();
         folders_.host = (base / "host").string();
         std::filesystem::create_directories(folders_.user);
@@ -113,6 +113,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     }
     std::vector<unsigned char> Request() { return ReadFile(folders_.host + "/request.bin"); }
 
+    const platform::RunFolder base_{"join"};
     JoinFolders folders_;
     SimulatedDevice device_;
     std::string channel_;

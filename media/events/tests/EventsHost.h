@@ -307,10 +307,6 @@ class EventsHost : public ::testing::Test {
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
 
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName = "") {

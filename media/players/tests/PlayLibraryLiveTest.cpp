@@ -20,6 +20,7 @@
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -90,10 +91,9 @@ TEST_F(PlayLibraryLiveTest, BridgeResolvesTheLibraryUnderItsPrefixedNames) {
 }
 
 TEST_F(PlayLibraryLiveTest, WithoutTheLibraryEveryCallFailsAndSoundDoesNotStart) {
+    const platform::RunFolder own("no-library");
     ModuleManager empty;
-    char pattern[] = "/tmp/no-library-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    empty.SetHostFolder(pattern);
+    empty.SetHostFolder(own.Path().string());
     ComponentContext context{};
     context.ResolveFunction.bind(&empty, &ModuleManager::ResolveFunction);
     int port = 0;
@@ -105,7 +105,6 @@ TEST_F(PlayLibraryLiveTest, WithoutTheLibraryEveryCallFailsAndSoundDoesNotStart)
     EXPECT_FALSE(share.Start());
     EXPECT_TRUE(share.ChooseChannels(0, true));
     EXPECT_FALSE(share.IsStarted());
-    rmdir(pattern);
 }
 
 TEST_F(PlayLibraryLiveTest, SoundShareDrivesTheLibrarySoundState) {

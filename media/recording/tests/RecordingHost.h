@@ -157,10 +157,6 @@ class RecordingHost : public PlayersTesting::LiveHost {
         return decoded;
     }
 
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
 
     ModuleManager modules_;
     Foundation::HostFileService fileService_;

@@ -25,6 +25,7 @@
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/OsdRecords.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -36,13 +37,9 @@ class ReelcastTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(lib_.Loaded()) << dlerror();
         lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
-        char pattern[] = "/tmp/reelcast-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
     void TearDown() override {
         lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     int OpenStreamPort(int bufferBytes = 4 * 1024 * 1024, int mode = ReelcastApi::kStreamModeFile) {
@@ -67,7 +64,8 @@ class ReelcastTest : public ::testing::Test {
     }
 
     ReelLibrary lib_{"Sdkshelf/Reelcast.so", "MEDIA_"};
-    std::string dir_;
+    const platform::RunFolder own_{"reelcast-test"};
+    const std::string dir_ = own_.Path().string();
 };
 
 TEST_F(ReelcastTest, FreePortsNeverIncludeTheFixedPorts) {

@@ -24,6 +24,7 @@
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -37,13 +38,9 @@ class WirelinkMediaTest : public WirelinkTesting::SimFixture {
         SimFixture::SetUp();
         login_ = LoginAdmin();
         ASSERT_GT(login_, 0);
-        char pattern[] = "/tmp/wirelink-media-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
     void TearDown() override {
         SimFixture::TearDown();
-        std::system(("rm -rf " + dir_).c_str());
     }
     static std::string ReadAll(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
@@ -63,7 +60,8 @@ class WirelinkMediaTest : public WirelinkTesting::SimFixture {
     }
 
     int32_t login_ = 0;
-    std::string dir_;
+    const platform::RunFolder own_{"wirelink-media"};
+    const std::string dir_ = own_.Path().string();
 };
 
 TEST_F(WirelinkMediaTest, CalendarMarksTheDaysWithRecords) {
