@@ -73,14 +73,11 @@ std::uint8_t Raster::alpha(int x, int y) const {
     return pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3];
 }
 
-bool Raster::savePng(const std::string& path) const {
-    if (empty()) {
-        return false;
-    }
-    WholeFile file(path);
-    if (!file.Open()) {
-        return false;
-    }
+namespace {
+
+// libpng reports errors by a jump back into this function, past any destructor: it therefore holds
+// no object that has one, and nothing set after the jump point is read after the jump.
+bool WritePng(FILE* out, png_uint_32 width, png_uint_32 height, png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         return false;
@@ -90,23 +87,38 @@ bool Raster::savePng(const std::string& path) const {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
-    for (int y = 0; y < height_; ++y) {
-        rows[y] = const_cast<png_bytep>(&pixels_[static_cast<std::size_t>(y) * stride()]);
-    }
-    // libpng reports errors by jumping back here.
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.Handle());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows.data());
+    png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool Raster::savePng(const std::string& path) const {
+    if (empty()) {
+        return false;
+    }
+    WholeFile file(path);
+    if (!file.Open()) {
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        rows[y] = const_cast<png_bytep>(&pixels_[static_cast<std::size_t>(y) * stride()]);
+    }
+    if (!WritePng(file.Handle(), static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_),
+                  rows.data())) {
+        return false;
+    }
     return file.Commit();
 }
 
