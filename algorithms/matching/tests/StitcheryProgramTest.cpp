@@ -45,11 +45,11 @@ class StitcheryProgramTest : public ::testing::Test {
         }
     }
 
-    Json::Value Run(int imageCount) {
+    Json::Value Run(int imageCount, int width = kWidth, int height = kHeight) {
         Matching::PanoStitchRequest request{};
         request.imageSize = kImageSize;
-        request.width = kWidth;
-        request.height = kHeight;
+        request.width = width;
+        request.height = height;
         request.third = 7;
         request.params.imageCount = imageCount;
         std::strncpy(request.saveFolder, (folder_ / "save").c_str(), sizeof(request.saveFolder) - 1);
@@ -120,6 +120,27 @@ TEST_F(StitcheryProgramTest, ACountFarPastTheImageFileFailsWithoutCallingTheLibr
     WriteImages(2);
     EXPECT_EQ(Run(2147483647), Failure(-1));
     EXPECT_TRUE(Calls().empty());
+}
+
+// Picture sizes the pictures' bytes do not hold fail before the library reads past them, also
+// where 32 bits would wrap their product; no signal ends the program.
+TEST_F(StitcheryProgramTest, SizesPastThePicturesFailWithoutCallingTheLibrary) {
+    WriteImages(2);
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {
+        {"width 0", 0, kHeight},
+        {"height below 0", kWidth, -1},
+        {"width x height past the picture's bytes", 2 * kWidth, kHeight},
+        {"width x height of 2^32, 0 in 32 bits", 65536, 65536},
+        {"both below 0", -65536, -65536},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(2, c.width, c.height), Failure(-1)) << c.name;
+        EXPECT_TRUE(Calls().empty()) << c.name;
+    }
 }
 
 TEST_F(StitcheryProgramTest, StitchAnsweringZeroFailsAndTheHandleIsStillDestroyed) {

@@ -199,6 +199,10 @@ TEST_F(JoiningTest, FailingStepsGiveTheirErrorCodes) {
     device_.replies["MultiVideo.getAVSAutoFTConfig"] = R"({"result":true,"params":{"SrcWidth":64,"SrcHeight":48}})";
     device_.files["/camera_1.jpg"] = {1, 2, 3};
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    // A picture of another size than the first: the request could name only one, so none is sent.
+    device_.files["/camera_1.jpg"] = SensorJpeg(50, 3, kWidth / 2, kPictureHeight / 2);
+    EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    EXPECT_TRUE(Request().empty()) << "no request for the program";
     device_.replies.erase("MultiVideo.genAVSAutoFTPicture");
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), 1);
 }
