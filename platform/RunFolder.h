@@ -44,7 +44,7 @@ class RunFolder {
         const char* base = std::getenv("TEST_TMPDIR");
         std::error_code ignored;
         return base != nullptr && *base != '\0' ? std::filesystem::path(base)
-                                                 : std::filesystem::temp_directory_path(ignored);
+                                                : std::filesystem::temp_directory_path(ignored);
     }
     static std::filesystem::path Make(const std::filesystem::path& parent, std::string_view name) {
         std::error_code ignored;

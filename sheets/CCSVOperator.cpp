@@ -18,13 +18,19 @@ constexpr std::size_t kWriteBuffer = 16 * 1024;
 // one point among or before them, and an exponent.
 bool IsNumber(const std::string& text) {
     std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    const std::size_t digitsFrom = i;
-    bool point = false;
-    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point)); ++i) {
-        point = point || text[i] == '.';
+    const auto digits = [&text, &i] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        return i - from;
+    };
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
     }
-    const std::size_t mantissa = i - digitsFrom;
-    if (mantissa == 0 || (point && mantissa == 1)) {
+    if (mantissa == 0) {
         return false;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -32,11 +38,7 @@ bool IsNumber(const std::string& text) {
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
             ++i;
         }
-        const std::size_t exponentFrom = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-        if (i == exponentFrom) {
+        if (digits() == 0) {
             return false;
         }
     }
@@ -46,7 +48,8 @@ bool IsNumber(const std::string& text) {
 // A text a spreadsheet program would take for a formula ("=", "+", "-" or "@" first, and no
 // number): it is given a leading "'", so that the program shows the text and runs nothing.
 bool ReadsAsFormula(const std::string& text) {
-    return !text.empty() && std::string_view("=+-@").find(text[0]) != std::string_view::npos && !IsNumber(text);
+    return !text.empty() && std::string_view("=+-@").find(text[0]) != std::string_view::npos &&
+           !IsNumber(text);
 }
 
 // A field between quotes, each quote inside doubled, so that quotes, commas and line breaks in a

@@ -13,8 +13,8 @@
 #include "adaptor/tests/AdaptorHost.h"
 #include "framework/JsonText.h"
 #include "framework/tests/ScopedPageFileFolders.h"
-#include "sdkshelf/panekit/PanekitApi.h"
 #include "platform/RunFolder.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageNumbers.h"
 #include "platform/MessageQueue.h"
+#include "platform/RunFolder.h"
 #include "platform/Sound.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
-#include "platform/RunFolder.h"
 
 PP_EXPORT IPlugin* CreatePlugin(const PluginCallbacks* callbacks);
 PP_EXPORT void DestroyPlugin(IPlugin* plugin);
@@ -130,7 +130,6 @@ class ComponentFolder {
         ModuleManager::Instance().SetHostFolder(path_.string());
         SetDebugLogPath((path_ / "bus.log").string());
     }
-
 
     std::vector<std::string> Lines(const char* component, bool withThreads) {
         Open();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunFolder.h"
 #include "bus/HublineExports.h"
+#include "platform/RunFolder.h"
 
 namespace {
 

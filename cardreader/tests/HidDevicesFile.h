@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/JsonText.h"
-#include "platform/hid/SimulatedBus.h"
 #include "platform/RunFolder.h"
+#include "platform/hid/SimulatedBus.h"
 
 namespace CardReaderTesting {
 

@@ -25,7 +25,8 @@ void Check(bool holds) {
 }
 
 const std::string& MapPath() {
-    static const std::string path = (platform::RunFolder::OfTheProcess("codec-map-fuzz") / "codec-map").string();
+    static const std::string path =
+        (platform::RunFolder::OfTheProcess("codec-map-fuzz") / "codec-map").string();
     return path;
 }
 

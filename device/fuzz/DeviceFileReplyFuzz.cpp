@@ -16,11 +16,11 @@
 #include "device/CRemoteFileManager.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
-#include "platform/RunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "platform/RunFolder.h"
 
 namespace {
 

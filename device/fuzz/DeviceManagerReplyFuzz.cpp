@@ -27,7 +27,6 @@
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/JsonText.h"
-#include "platform/RunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -38,6 +37,7 @@
 #include "interfaces/IRemoteFileDownloadMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace {

@@ -30,8 +30,8 @@
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
-#include "sdkshelf/wirelink/WirelinkApi.h"
 #include "platform/RunFolder.h"
+#include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace DevlinkTesting {
 

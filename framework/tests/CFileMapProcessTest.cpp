@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/NamedMutex.h"
+#include "platform/RunFolder.h"
 #include "platform/process/Process.h"
 #include "platform/process/SharedMemory.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

@@ -13,12 +13,8 @@ using Foundation::CSettings;
 
 class CSettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ::unsetenv(CSettings::kPathVariable);
-    }
-    void TearDown() override {
-        ::unsetenv(CSettings::kPathVariable);
-    }
+    void SetUp() override { ::unsetenv(CSettings::kPathVariable); }
+    void TearDown() override { ::unsetenv(CSettings::kPathVariable); }
     void Write(const std::filesystem::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 #include "platform/ModulePath.h"
 #include "platform/RunFolder.h"

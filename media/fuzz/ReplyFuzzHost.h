@@ -14,13 +14,13 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "platform/RunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/fuzz/ScriptedDevice.h"
+#include "platform/RunFolder.h"
 
 namespace MediaFuzzing {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/Windows.h"
 #include "platform/RunFolder.h"
+#include "platform/Windows.h"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/tests/HostTestKit.h"
-#include "sheets/tests/SheetsTestKit.h"
 #include "platform/RunFolder.h"
+#include "sheets/tests/SheetsTestKit.h"
 
 namespace {
 

@@ -24,7 +24,8 @@ class TempFolder {
     const std::string& Path() const { return path_; }
 
   private:
-    const platform::RunFolder folder_{"sheets-test", Foundation::CSettings::UserDataFolder() + "/sheets-tests"};
+    const platform::RunFolder folder_{"sheets-test",
+                                      Foundation::CSettings::UserDataFolder() + "/sheets-tests"};
     const std::string path_ = folder_.Path().string();
 };
 

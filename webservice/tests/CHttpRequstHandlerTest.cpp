@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/RunFolder.h"
 #include "webservice/CHttpRequstHandler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/tests/FakeHttpStream.h"
-#include "platform/RunFolder.h"
 
 namespace HttpServer {
 namespace {

@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "infra/net/CNetThread.h"
+#include "platform/RunFolder.h"
 #include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/IPluginBinder.h"
 #include "webservice/ServerControl.h"
 #include "webservice/tests/TestClient.h"
-#include "platform/RunFolder.h"
 
 namespace HttpServer {
 namespace {

@@ -18,11 +18,11 @@
 
 #include "platform/MessageNumbers.h"
 #include "platform/Processors.h"
+#include "platform/RunFolder.h"
 #include "platform/SendRound.h"
 #include "platform/ThreadMessages.h"
 #include "webservice/CWriteBehind.h"
 #include "webservice/tests/FakeHttpStream.h"
-#include "platform/RunFolder.h"
 
 namespace HttpServer {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "webservice/CPictureService.h"
 #include "webservice/CServedFolders.h"
-#include "platform/RunFolder.h"
 
 namespace HttpServer {
 namespace {

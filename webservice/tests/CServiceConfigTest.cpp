@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "framework/Settings.h"
-#include "webservice/CServiceConfig.h"
 #include "platform/RunFolder.h"
+#include "webservice/CServiceConfig.h"
 
 namespace HttpServer {
 namespace {

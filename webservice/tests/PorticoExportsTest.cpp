@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "webservice/tests/TestClient.h"
 #include "platform/RunFolder.h"
+#include "webservice/tests/TestClient.h"
 
 namespace HttpServer {
 namespace {
@@ -26,7 +26,6 @@ class PorticoExportsTest : public ::testing::Test {
         ::setenv("FAKE_HUBLINE_LOG", log_.c_str(), 1);
         ::setenv("PUSHPORT_SETTINGS", (folder_ / "no-settings.json").c_str(), 1);
     }
-
 
     // Loads a private copy of Portico.so from the folder (so its own folder is that one).
     void Load(bool withBus) {

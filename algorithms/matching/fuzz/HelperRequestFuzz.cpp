@@ -19,8 +19,8 @@
 #include "algorithms/matching/PanoramaStitching.h"
 #include "algorithms/matching/PointMatchRequest.h"
 #include "framework/CFileMapProcess.h"
-#include "platform/RunFolder.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/RunFolder.h"
 
 namespace {
 

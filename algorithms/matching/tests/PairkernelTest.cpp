@@ -37,9 +37,7 @@ class PairkernelTest : public ::testing::Test {
         free_ = library_.function<PairkernelFreeFunction>("Pairkernel_Free");
         ASSERT_TRUE(scale_ && process_ && free_);
     }
-    void TearDown() override {
-        ::unsetenv("PUSHPORT_SETTINGS");
-    }
+    void TearDown() override { ::unsetenv("PUSHPORT_SETTINGS"); }
 
     std::vector<std::string> TraceLines() const {
         std::ifstream in(trace_);

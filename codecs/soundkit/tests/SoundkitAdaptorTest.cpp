@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 
 class SoundkitAdaptorTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(Soundkit().loaded());
-    }
+    void SetUp() override { ASSERT_TRUE(Soundkit().loaded()); }
     std::string WriteFile(const std::string& name, const std::string& text) {
         const fs::path path = dir_ / name;
         std::ofstream(path) << text;

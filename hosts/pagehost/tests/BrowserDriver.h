@@ -20,13 +20,13 @@
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/tests/RecordingListener.h"
 #include "platform/FileDialogs.h"
+#include "platform/RunFolder.h"
 #include "platform/Sound.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/IControlWindow.h"
-#include "platform/RunFolder.h"
 
 namespace Pagehost::testing {
 
@@ -150,7 +150,6 @@ class BrowserDriver {
     CExeModule& Module() { return module_; }
 
   private:
-
     CExeModule module_;
     CPluginClassObject classObject_;
     std::uint32_t cookie_ = 0;

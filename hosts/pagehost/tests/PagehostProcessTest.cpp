@@ -13,8 +13,8 @@
 
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/RegistryScripts.h"
-#include "platform/com/Registry.h"
 #include "platform/RunFolder.h"
+#include "platform/com/Registry.h"
 
 namespace Pagehost {
 namespace {
@@ -23,9 +23,7 @@ using namespace std::chrono_literals;
 
 class PagehostProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        registry_ = (folder_ / "config" / "pushport" / "registry.json").string();
-    }
+    void SetUp() override { registry_ = (folder_ / "config" / "pushport" / "registry.json").string(); }
 
     // Starts the program with one argument line and the registry file in its environment.
     pid_t Start(const std::vector<std::string>& args, const std::string& registry) {

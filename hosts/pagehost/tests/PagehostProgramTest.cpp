@@ -15,12 +15,12 @@
 #include "hosts/pagehost/CPlugin.h"
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/PagehostProgram.h"
+#include "platform/RunFolder.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/IControlWindow.h"
-#include "platform/RunFolder.h"
 
 namespace Pagehost {
 namespace {

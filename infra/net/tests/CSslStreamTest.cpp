@@ -28,7 +28,6 @@ namespace {
 class CertificateFolder {
   public:
     CertificateFolder() {
-
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* certificate = X509_new();
         ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);

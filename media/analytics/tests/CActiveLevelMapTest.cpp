@@ -94,9 +94,7 @@ class ActiveLevelMapTest : public OverlayHost {
         ctrl_ = std::make_unique<Avcore::CActiveLevelMap>(&context_);
         StartUp();
     }
-    void TearDown() override {
-        ctrl_.reset();
-    }
+    void TearDown() override { ctrl_.reset(); }
     void* Resolve(const char* module, const char* name) {
         const std::string n = name == nullptr ? "" : name;
         if (n == "REEL_QueryInfo") {

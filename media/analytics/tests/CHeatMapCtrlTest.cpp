@@ -49,9 +49,7 @@ class HeatMapCtrlTest : public OverlayHost {
         ctrl_ = std::make_unique<Avcore::CHeatMapCtrl>(&context_);
         StartUp();
     }
-    void TearDown() override {
-        ctrl_.reset();
-    }
+    void TearDown() override { ctrl_.reset(); }
 
     void* Resolve(const char* module, const char* name) {
         const std::string n = name == nullptr ? "" : name;

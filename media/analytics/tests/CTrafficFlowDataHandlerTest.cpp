@@ -171,7 +171,9 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
         return Foundation::WriteFastJson(title);
     }
     // The folder the page names for the workbooks (the recording writer makes nothing in it).
-    std::string Out() const { return std::filesystem::weakly_canonical(workbooks_.Path() / "flow-out").string(); }
+    std::string Out() const {
+        return std::filesystem::weakly_canonical(workbooks_.Path() / "flow-out").string();
+    }
     bool Start(const std::string& title = Title()) {
         Json::Value params;
         params["channel"] = 2;

@@ -124,9 +124,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
         StartUp();
         FakeSnapshot::Set(400, 200, 255, 255, 255);
     }
-    void TearDown() override {
-        WindowsHost::TearDown();
-    }
+    void TearDown() override { WindowsHost::TearDown(); }
 
     const char* StoragePath(const char* key) { return std::string(key) == "LiveSnapshot" ? folder_.c_str() : ""; }
     int Selected() { return 2; }

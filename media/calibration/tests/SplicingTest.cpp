@@ -20,10 +20,10 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
+#include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
 #include "media/core/CxImage.h"
 #include "media/core/utils/StringUtils.h"
-#include "media/calibration/tests/DeviceSimulation.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/RunFolder.h"
 

@@ -27,7 +27,6 @@ CxImage Checker(int width, int height) {
 
 class CxImageTest : public ::testing::Test {
   protected:
-
     std::string Path(const char* name) const { return (folder_ / name).string(); }
     const platform::RunFolder own_{"cximage"};
     const fs::path& folder_ = own_.Path();

@@ -257,8 +257,7 @@ TEST(G711AEncodeTest, KnownCodes) {
 
 class BmpFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-    }
+    void SetUp() override {}
 
     static std::vector<unsigned char> ReadAll(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -21,6 +21,7 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -35,7 +36,6 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
 #include "media/core/tests/FakeDeviceClient.h"
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/RunFolder.h"
 
 namespace MediaTesting {

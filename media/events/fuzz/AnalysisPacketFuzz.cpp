@@ -22,7 +22,6 @@
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ModuleManager.h"
-#include "platform/RunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IIVSFrameAnalyCtrlSet.h"
@@ -36,6 +35,7 @@
 #include "media/overlays/COSDPlus.h"
 #include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
 

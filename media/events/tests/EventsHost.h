@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
-#include "framework/tests/ScopedPageFileFolders.h"
-#include "framework/ITask.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
+#include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -43,12 +43,12 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
-#include "media/core/CCXImageOpt.h"
 #include "interfaces/types/FaceAppendRecord.h"
+#include "media/core/CCXImageOpt.h"
 #include "media/events/DeviceEventMessage.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
-#include "platform/RunFolder.h"
 
 namespace EventsTesting {
 
@@ -306,7 +306,6 @@ class EventsHost : public ::testing::Test {
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
-
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName = "") {

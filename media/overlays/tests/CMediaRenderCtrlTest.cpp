@@ -18,8 +18,8 @@
 #include "media/players/tests/DisplayHost.h"
 #include "platform/DrawingContext.h"
 #include "platform/Raster.h"
-#include "platform/Windows.h"
 #include "platform/RunFolder.h"
+#include "platform/Windows.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include "media/core/WinEventHandlerTable.h"
 #include "media/players/PanekitLibrary.h"
 #include "platform/DrawingContext.h"
-#include "platform/Windows.h"
 #include "platform/RunFolder.h"
+#include "platform/Windows.h"
 
 namespace OverlayTesting {
 

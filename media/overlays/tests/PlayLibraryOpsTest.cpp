@@ -11,8 +11,8 @@
 
 #include "framework/ModuleManager.h"
 #include "media/players/PlayLibrary.h"
-#include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 #include "platform/RunFolder.h"
+#include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 
 namespace {
 

@@ -11,20 +11,20 @@
 #include <string>
 #include <thread>
 
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/ModuleManager.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ILocalPlayMrgSet.h"
 #include "media/players/CLocalPlayerMrg.h"
-#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CPlayerMgr.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
 #include "media/players/tests/ReelcastStandIn.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

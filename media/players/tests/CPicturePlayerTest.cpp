@@ -15,8 +15,8 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
 #include "platform/Raster.h"
-#include "platform/Windows.h"
 #include "platform/RunFolder.h"
+#include "platform/Windows.h"
 
 namespace {
 

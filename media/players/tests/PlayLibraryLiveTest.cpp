@@ -15,12 +15,12 @@
 #include "framework/ModuleManager.h"
 #include "media/players/CSoundShare.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

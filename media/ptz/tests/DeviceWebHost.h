@@ -26,6 +26,7 @@
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "infra/net/CNetThread.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -33,11 +34,10 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
+#include "platform/RunFolder.h"
 #include "webservice/client/CHttpClient.h"
 #include "webservice/client/DigestAuth.h"
-#include "platform/RunFolder.h"
 
 namespace DeviceWebTesting {
 

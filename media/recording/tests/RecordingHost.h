@@ -19,11 +19,11 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
-#include "platform/RunFolder.h"
 
 namespace RecordingTesting {
 
@@ -156,7 +156,6 @@ class RecordingHost : public PlayersTesting::LiveHost {
         Avcore::Reel::ReleasePort(&context_, port);
         return decoded;
     }
-
 
     ModuleManager modules_;
     Foundation::HostFileService fileService_;

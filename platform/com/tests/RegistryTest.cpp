@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/com/Registry.h"
 #include "platform/RunFolder.h"
+#include "platform/com/Registry.h"
 
 namespace platform::com {
 namespace {

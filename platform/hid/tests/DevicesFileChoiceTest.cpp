@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/ModulePath.h"
-#include "platform/hid/SimulatedBus.h"
 #include "platform/RunFolder.h"
+#include "platform/hid/SimulatedBus.h"
 
 namespace {
 

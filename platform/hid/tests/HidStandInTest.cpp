@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "platform/hid/Hid.h"
 #include "platform/hid/SimulatedBus.h"
 #include "platform/hid/SimulatedReader.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

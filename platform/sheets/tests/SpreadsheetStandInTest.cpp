@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/Utf16.h"
 #include "platform/sheets/AutomationObjects.h"
@@ -18,7 +19,6 @@
 #include "platform/sheets/SpreadsheetProgram.h"
 #include "platform/sheets/SqlStatement.h"
 #include "platform/sheets/WorkbookFiles.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "interfaces/Ruledraw/RuledrawExports.h"
 #include "platform/DebugOutput.h"
+#include "platform/RunFolder.h"
 #include "rules/engine/tests/EngineFakes.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 #include "sdkshelf/scenekit/ScenekitSim.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

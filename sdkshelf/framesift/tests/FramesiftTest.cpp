@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "sdkshelf/framesift/FramesiftApi.h"
 #include "sdkshelf/framesift/FramesiftSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

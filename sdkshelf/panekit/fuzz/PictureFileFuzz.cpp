@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/RunFolder.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace {

@@ -16,11 +16,11 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageNumbers.h"
+#include "platform/RunFolder.h"
 #include "platform/Screen.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "sdkshelf/panekit/PanekitApi.h"
-#include "platform/RunFolder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "platform/PictureBound.h"
-#include "platform/RunFolder.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "interfaces/types/DewarpRecords.h"
 #include "platform/DrawingContext.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
@@ -25,7 +26,6 @@
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/OsdRecords.h"
-#include "platform/RunFolder.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ class ReelcastTest : public ::testing::Test {
         ASSERT_TRUE(lib_.Loaded()) << dlerror();
         lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
     }
-    void TearDown() override {
-        lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
-    }
+    void TearDown() override { lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")(); }
 
     int OpenStreamPort(int bufferBytes = 4 * 1024 * 1024, int mode = ReelcastApi::kStreamModeFile) {
         int port = 0;

@@ -14,8 +14,8 @@
 
 #include <json/json.h>
 
-#include "sdkshelf/wirelink/tests/SimFixture.h"
 #include "platform/RunFolder.h"
+#include "sdkshelf/wirelink/tests/SimFixture.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/RunFolder.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
-#include "platform/RunFolder.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ class WirelinkMediaTest : public WirelinkTesting::SimFixture {
         login_ = LoginAdmin();
         ASSERT_GT(login_, 0);
     }
-    void TearDown() override {
-        SimFixture::TearDown();
-    }
+    void TearDown() override { SimFixture::TearDown(); }
     static std::string ReadAll(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         std::ostringstream text;

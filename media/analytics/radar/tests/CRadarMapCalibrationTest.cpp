@@ -103,9 +103,7 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
         DisplayHost::SetUp();
         CreateDisplay(4);
     }
-    void TearDown() override {
-        DisplayHost::TearDown();
-    }
+    void TearDown() override { DisplayHost::TearDown(); }
     Json::Value Activate(const Json::Value& pixelLine, const std::string& path = "/mnt/appdata/radarmap.jpg") {
         Json::Value params;
         params["deviceID"] = 5;
