@@ -114,6 +114,11 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   # no names).
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
     string(APPEND PP_E2E_ENVIRONMENT "PP_KEEP_LIBRARIES_LOADED=1;")
+    # The leak checker of this toolchain faults on the dynamic thread-local blocks of libraries
+    # loaded later (components and stand-ins with thread-local data) and ends with "LeakSanitizer
+    # has encountered a fatal error" instead of checking: the runtime's known work-around leaves
+    # __tls_get_addr alone, so that the check runs.
+    string(APPEND PP_E2E_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0;")
   endif()
 endif()
 function(pp_e2e_test name script)

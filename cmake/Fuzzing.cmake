@@ -21,7 +21,7 @@ function(pp_fuzz_target name)
   cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;COVERAGE_OF" ${ARGN})
   add_executable(${name} ${FUZZ_SOURCES})
   add_dependencies(fuzz ${name})
-  # Drivers share helpers of their own (framework/fuzz/FuzzRunFolder.h), named from the source root.
+  # Drivers name the helpers they share (platform/RunFolder.h) from the source root.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${FUZZ_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

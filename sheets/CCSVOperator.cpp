@@ -1,7 +1,9 @@
 #include "sheets/CCSVOperator.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "platform/WholeFile.h"
 #include "sheets/CRowTable.h"
@@ -12,10 +14,51 @@ namespace {
 
 constexpr std::size_t kWriteBuffer = 16 * 1024;
 
+// Whether `text` is a decimal number as a spreadsheet program reads one: a sign, digits with at most
+// one point among or before them, and an exponent.
+bool IsNumber(const std::string& text) {
+    std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const auto digits = [&text, &i] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        return i - from;
+    };
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+// A text a spreadsheet program would take for a formula ("=", "+", "-" or "@" first, and no
+// number): it is given a leading "'", so that the program shows the text and runs nothing.
+bool ReadsAsFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@").find(text[0]) != std::string_view::npos &&
+           !IsNumber(text);
+}
+
 // A field between quotes, each quote inside doubled, so that quotes, commas and line breaks in a
 // text stay inside their cell.
 void PutField(std::string& out, const std::string& text) {
     out.push_back('"');
+    if (ReadsAsFormula(text)) {
+        out.push_back('\'');
+    }
     for (char c : text) {
         if (c == '"') {
             out.push_back('"');

@@ -1,7 +1,10 @@
 #pragma once
 // The CSV writer: a grid of cell texts written behind a UTF-8 byte-order mark, every field between
 // double quotes (a quote inside doubled), fields joined by commas, lines ended by CR LF, an empty line
-// after the table and then the note, if any, between quotes without a line end.
+// after the table and then the note, if any, between quotes without a line end. A text that begins
+// with "=", "+", "-" or "@" and is not a number (a header, a cell or the note) is written with a
+// leading "'", so that a spreadsheet program opens it as text, never as a formula; "-5" and "-3.14"
+// stay as they are.
 #include <map>
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "adaptor/tests/AdaptorHost.h"
 #include "framework/JsonText.h"
 #include "framework/tests/ScopedPageFileFolders.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
@@ -486,11 +487,8 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
         host_.display->CreateDefaultDisplay.bind(this, &CTilebridgePictureTest::Create);
         host_.AddCurrentMethod("ShowToolbar", {{"visible", 'b'}}, true);
         // The pictures' folder is one a page may use.
-        const char* temporary = std::getenv("TEST_TMPDIR");
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
-            std::string(temporary != nullptr ? temporary : "/tmp") + "/tilebridge-pictures-" +
-                std::to_string(::getpid()) + ".json",
-            std::vector<std::string>{"/pics"});
+            settings_.File("settings.json"), std::vector<std::string>{"/pics"});
     }
     void TearDown() override {
         pageFolders_.reset();
@@ -524,6 +522,7 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
     PictureView views_[4];
     float width_ = 320;
     bool created_ = false;
+    const platform::RunFolder settings_{"tilebridge-pictures"};
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 

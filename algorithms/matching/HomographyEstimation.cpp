@@ -44,6 +44,33 @@ int CountInliers(const Homography& h, const std::vector<Point2f>& source, const 
     return count;
 }
 
+// Whether c lies on the line through a and b (or two of the three points meet): the sine of the
+// angle at a is below what float coordinates resolve.
+bool Collinear(const Point2f& a, const Point2f& b, const Point2f& c) {
+    constexpr double kSineLimit = 1e-5;
+    const double ux = static_cast<double>(b.x) - a.x, uy = static_cast<double>(b.y) - a.y;
+    const double vx = static_cast<double>(c.x) - a.x, vy = static_cast<double>(c.y) - a.y;
+    return std::fabs(ux * vy - uy * vx) <= kSineLimit * std::hypot(ux, uy) * std::hypot(vx, vy);
+}
+
+// A sample with three points on one line (of any slope) on either side fits no plane map: its
+// model would be meaningless, however many points lie on the line.
+bool HasThreeCollinear(const Point2f (&points)[4]) {
+    for (int skipped = 0; skipped < 4; ++skipped) {
+        const Point2f* three[3];
+        int taken = 0;
+        for (int j = 0; j < 4; ++j) {
+            if (j != skipped) {
+                three[taken++] = &points[j];
+            }
+        }
+        if (Collinear(*three[0], *three[1], *three[2])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Homography> FitHomography(const Point2f* source, const Point2f* destination, int count) {
@@ -148,6 +175,9 @@ ConsensusResult FindHomography(const std::vector<Point2f>& source, const std::ve
             const int pick = std::rand() % n;
             from[j] = source[pick];
             to[j] = destination[pick];
+        }
+        if (HasThreeCollinear(from) || HasThreeCollinear(to)) {
+            continue;
         }
         const std::optional<Homography> model = FitHomography(from, to, 4);
         if (!model) {

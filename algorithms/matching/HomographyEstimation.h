@@ -22,8 +22,10 @@ struct ConsensusResult {
     std::vector<std::uint8_t> mask;  // one byte per pair, 1 for an inlier
 };
 
-// The best 4-sample model by inlier count (reprojection error at most threshold). Four pairs or
-// fewer print "ransac point input num <= 4, return false.\n" (unless quiet) and find nothing.
+// The best 4-sample model by inlier count (reprojection error at most threshold); a sample with
+// three collinear points on either side is passed by, so points on one line find nothing. Four
+// pairs or fewer print "ransac point input num <= 4, return false.\n" (unless quiet) and find
+// nothing.
 ConsensusResult FindHomography(const std::vector<Point2f>& source, const std::vector<Point2f>& destination,
                                double threshold, double confidence, int maxIterations, bool quiet = false);
 

@@ -26,6 +26,13 @@ std::int64_t FileBytes(FILE* file) {
     return std::fseek(file, 0, SEEK_SET) == 0 ? size : -1;
 }
 
+// Sizes the pictures can have: each at least one pixel wide and high, and its width x height pixels
+// (computed in 64 bits) within the picture's bytes, which the library reads that far.
+bool SizesFit(const PanoStitchRequest& request) {
+    return request.width > 0 && request.height > 0 && request.imageSize > 0 &&
+           static_cast<std::int64_t>(request.width) * request.height <= request.imageSize;
+}
+
 // N zeroed records, each with a buffer of the request's image size read from the image file.
 class PictureRecords {
   public:
@@ -37,7 +44,7 @@ class PictureRecords {
     // True when all N pictures were read whole (N >= 1); otherwise nothing is kept.
     bool Read(const PanoStitchRequest& request) {
         const std::int32_t count = request.params.imageCount;
-        if (count < 1 || request.imageSize <= 0) {
+        if (count < 1 || !SizesFit(request)) {
             return false;
         }
         const std::string path = FolderText(request.workFolder) + "/" + kPanoImageFile;

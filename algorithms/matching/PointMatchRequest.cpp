@@ -74,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> ReadRawImage(const std::string& path, s
 MatchParam ParamsOf(const Json::Value& entry) {
     MatchParam param{};
     param.sensorNum = IntegerMember(entry, "sensorNum");
-    if (param.sensorNum != 0) {
+    if (param.sensorNum > 0) {
         param.fullWidthA = IntegerMember(entry, "panoWidth") / param.sensorNum;
     }
     param.fullHeightA = IntegerMember(entry, "panoHeight");
@@ -86,6 +86,12 @@ MatchParam ParamsOf(const Json::Value& entry) {
     param.widthB = param.fullWidthB / 2;
     param.heightB = param.fullHeightB / 2;
     return param;
+}
+
+// Sizes the library can work with: at least one sensor, and pictures at least one pixel wide and high.
+bool SizesFit(const MatchParam& param) {
+    return param.sensorNum > 0 && param.fullWidthA > 0 && param.fullHeightA > 0 && param.fullWidthB > 0 &&
+           param.fullHeightB > 0;
 }
 
 std::int64_t Area(std::int32_t width, std::int32_t height) {
@@ -126,9 +132,13 @@ Json::Value PairsOf(const MatchParam& param, const MatchResult& result) {
     return points;
 }
 
-// One "params" entry: the pictures read, halved and matched. True when the run produced pairs.
+// One "params" entry: the pictures read, halved and matched. True when the run produced pairs; an
+// entry whose sizes do not fit is not run.
 bool RunEntry(ModuleTable& modules, const Json::Value& entry, int& runIndex, Json::Value& pairs) {
     MatchParam param = ParamsOf(entry);
+    if (!SizesFit(param)) {
+        return false;
+    }
     const auto imageA = ReadRawImage(StringMember(entry, "panoSensorPath"), Area(param.fullWidthA, param.fullHeightA));
     const auto imageB = ReadRawImage(StringMember(entry, "sdPath"), Area(param.fullWidthB, param.fullHeightB));
     if (!imageA || !imageB) {

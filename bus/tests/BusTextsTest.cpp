@@ -8,18 +8,12 @@
 
 #include "bus/DebugLog.h"
 #include "bus/VersionText.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
 class BusTextsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("bus-texts-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
     std::string ReadAll(const std::filesystem::path& path) {
         std::ifstream file(path, std::ios::binary);
         std::ostringstream text;
@@ -27,7 +21,8 @@ class BusTextsTest : public ::testing::Test {
         return text.str();
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"bus-texts"};
+    const std::filesystem::path& folder_ = own_.Path();
 };
 
 TEST_F(BusTextsTest, VersionFromFirstLine) {

@@ -26,6 +26,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageNumbers.h"
 #include "platform/MessageQueue.h"
+#include "platform/RunFolder.h"
 #include "platform/Sound.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
@@ -123,16 +124,12 @@ class ComponentFolder {
 
   private:
     ComponentFolder() {
-        path_ = fs::temp_directory_path() / ("plugin-test-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
         fs::copy_file(TEST_COMPONENT_A, path_ / "ComponentA.so");
         fs::copy_file(TEST_COMPONENT_B, path_ / "ComponentB.so");
         std::ofstream(path_ / "plugin.data") << "\"version\":\"3.0.0.1\"\n";
         ModuleManager::Instance().SetHostFolder(path_.string());
         SetDebugLogPath((path_ / "bus.log").string());
     }
-    ~ComponentFolder() { fs::remove_all(path_); }
 
     std::vector<std::string> Lines(const char* component, bool withThreads) {
         Open();
@@ -150,7 +147,8 @@ class ComponentFolder {
         return lines;
     }
 
-    fs::path path_;
+    const platform::RunFolder own_{"plugin-test"};
+    const fs::path& path_ = own_.Path();
     void* a_ = nullptr;
     void* b_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/HublineExports.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ struct Recorder {
 class HublineExportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() / ("hubline-exports-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         fs::copy_file(HUBLINE_LIBRARY, folder_ / "Hubline.so");
         fs::copy_file(TEST_COMPONENT_A, folder_ / "ComponentA.so");
         std::ofstream(folder_ / "plugin.data") << "\"version\":\"9.8.7\"\n";
@@ -50,7 +46,6 @@ class HublineExportsTest : public ::testing::Test {
             ::dlclose(hubline_);
         }
         ::unsetenv("PUSHPORT_SETTINGS");
-        fs::remove_all(folder_);
     }
     template <class F>
     F Export(const char* name) {
@@ -67,7 +62,8 @@ class HublineExportsTest : public ::testing::Test {
         return lines;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"hubline-exports"};
+    const fs::path& folder_ = own_.Path();
     void* hubline_ = nullptr;
     void* component_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ TEST(HublineSettingsTest, DebugLogPathIsTheSettingWhenItIsAText) {
 }
 
 TEST(HublineSettingsTest, DefaultDebugLogLivesInTheUserDataFolder) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hubline-settings-test";
+    const platform::RunFolder own("hubline-settings-test");
+    const std::filesystem::path& folder = own.Path();
     const char* savedData = std::getenv("XDG_DATA_HOME");
     std::string saved = savedData ? savedData : "";
     ::setenv("XDG_DATA_HOME", folder.c_str(), 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/JsonText.h"
+#include "platform/RunFolder.h"
 #include "platform/hid/SimulatedBus.h"
 
 namespace CardReaderTesting {
@@ -61,10 +62,6 @@ inline HidDevice Reader(const std::string& path, const std::string& cardFile) {
 class HidDevicesFile {
   public:
     HidDevicesFile() {
-        const char* temp = std::getenv("TEST_TMPDIR");
-        folder_ = std::filesystem::path(temp != nullptr ? temp : "/tmp") /
-                  ("hid-" + std::to_string(::getpid()) + "-" + std::to_string(++Serial()));
-        std::filesystem::create_directories(folder_);
         file_ = (folder_ / "hid.json").string();
         Write({});
         ::setenv("HID_DEVICES", file_.c_str(), 1);
@@ -75,8 +72,6 @@ class HidDevicesFile {
     ~HidDevicesFile() {
         ::unsetenv("HID_DEVICES");
         platform::hid::SimulatedBus::Instance().Reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     void Write(const std::vector<HidDevice>& devices) {
@@ -94,10 +89,6 @@ class HidDevicesFile {
     void RemoveCard(const std::string& cardFile) { Replace(cardFile, ""); }
 
   private:
-    static int& Serial() {
-        static int serial = 0;
-        return serial;
-    }
     static void Replace(const std::string& path, const std::string& text) {
         const std::string temporary = path + ".new";
         {
@@ -107,7 +98,8 @@ class HidDevicesFile {
         std::filesystem::rename(temporary, path);
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"hid"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::string file_;
 };
 

@@ -14,7 +14,7 @@
 #include "codecs/soundkit/CodecLibrary.h"
 #include "codecs/soundkit/CodecListing.h"
 #include "framework/ModuleManager.h"
-#include "framework/fuzz/FuzzRunFolder.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ void Check(bool holds) {
 }
 
 const std::string& MapPath() {
-    static const std::string path = (FuzzSupport::FuzzRunFolder::Of("codec-map-fuzz") / "codec-map").string();
+    static const std::string path =
+        (platform::RunFolder::OfTheProcess("codec-map-fuzz") / "codec-map").string();
     return path;
 }
 

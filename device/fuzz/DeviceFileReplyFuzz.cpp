@@ -16,11 +16,11 @@
 #include "device/CRemoteFileManager.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ struct Customer {
 
 const fs::path& Scratch() {
     static const fs::path folder = [] {
-        const fs::path made = FuzzSupport::FuzzRunFolder::Of("device-file-reply-fuzz");
+        const fs::path made = platform::RunFolder::OfTheProcess("device-file-reply-fuzz");
         std::ofstream(made / "upload.jpg", std::ios::binary) << std::string(100, 'u');
         return made;
     }();

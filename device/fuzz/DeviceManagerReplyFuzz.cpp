@@ -27,7 +27,6 @@
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/JsonText.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -38,6 +37,7 @@
 #include "interfaces/IRemoteFileDownloadMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace {
@@ -599,7 +599,7 @@ void DriveStreams(ScriptedSdk& sdk, const StreamSets& sets, int deviceID, Receiv
     Partsdeck::PictureRequest pictures{};
     pictures.fileCount = 2;
     pictures.files = files;
-    const std::string scratch = FuzzSupport::FuzzRunFolder::Of("device-manager-reply-fuzz").string();
+    const std::string scratch = platform::RunFolder::OfTheProcess("device-manager-reply-fuzz").string();
     std::snprintf(pictures.downloadDir, sizeof(pictures.downloadDir), "%s/", scratch.c_str());
     const Partsdeck::IRemoteFileDownloadMgrSet::PictureHandler picture(&receivers, &Receivers::OnPicture);
     const int download = sets.downloads->DownloadPictures(&pictures, &picture);

@@ -30,6 +30,7 @@
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace DevlinkTesting {
@@ -97,9 +98,6 @@ class DevlinkHost : public ::testing::Test {
         auto setLogFolder =
             reinterpret_cast<void (*)(const char*)>(dlsym(library_, "Devlink_SetPluginLogFolder"));
         ASSERT_TRUE(init_ && load_ && clear_ && setLogFolder);
-        char pattern[] = "/tmp/devlink-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempDir_ = pattern;
         setLogFolder((tempDir_ + "/logs").c_str());
 
         auto setDevices = Sim<decltype(&WIRELINK_Sim_SetDevicesText)>("WIRELINK_Sim_SetDevicesText");
@@ -148,7 +146,6 @@ class DevlinkHost : public ::testing::Test {
         clear_(&context_);
         registries_.ClearInterfaces();
         Sim<decltype(&WIRELINK_Sim_Reset)>("WIRELINK_Sim_Reset")();
-        std::system(("rm -rf " + tempDir_).c_str());
     }
 
     // The page's set-up as the host reports it: sets filled, sets fetched, then the page's protocol.
@@ -199,7 +196,8 @@ class DevlinkHost : public ::testing::Test {
     InitModuleFn init_ = nullptr;
     LoadImplObjectsFn load_ = nullptr;
     ClearModuleFn clear_ = nullptr;
-    std::string tempDir_;
+    const platform::RunFolder own_{"devlink-test"};
+    const std::string tempDir_ = own_.Path().string();
     std::string protocol_ = "Protocol3";
     int lastLogin_ = 0;  // the media component's latest login, as its device manager reports it
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/NamedMutex.h"
+#include "platform/RunFolder.h"
 #include "platform/process/Process.h"
 #include "platform/process/SharedMemory.h"
 
@@ -103,8 +104,8 @@ TEST_F(CFileMapProcessTest, OperationsWithoutChannelFail) {
 // that still runs is ended first.
 TEST_F(CFileMapProcessTest, OnlyTheLaunchersOwnRunningCopyIsEndedFirst) {
     // A copy under a name of this test run's own, so that no other run's helper is taken for it.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / channel_;
-    std::filesystem::create_directories(folder);
+    const platform::RunFolder runFolder("file-map-running");
+    const std::filesystem::path& folder = runFolder.Path();
     const std::filesystem::path program = folder / channel_;
     std::filesystem::copy_file(HelperPath(), program, std::filesystem::copy_options::overwrite_existing);
     ::setenv("FILEMAP_TEST_LINGER", "1", 1);
@@ -142,15 +143,14 @@ TEST_F(CFileMapProcessTest, OnlyTheLaunchersOwnRunningCopyIsEndedFirst) {
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");
     platform::Process::terminate(others);
-    std::filesystem::remove_all(folder);
 }
 
 // A program that never answers no longer holds its caller: the run time-out or a stop from
 // another thread ends it, and the run answers false.
 TEST_F(CFileMapProcessTest, AProgramThatDoesNotEndIsEndedByTheTimeOutOrAStop) {
     // A copy under a name of this test's own, so that no other test's helper is taken for it.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (channel_ + "-linger");
-    std::filesystem::create_directories(folder);
+    const platform::RunFolder own("file-map-linger");
+    const std::filesystem::path& folder = own.Path();
     const std::string name = channel_ + "-linger";
     const std::string program = (folder / name).string();
     std::filesystem::copy_file(HelperPath(), program, std::filesystem::copy_options::overwrite_existing);
@@ -188,7 +188,6 @@ TEST_F(CFileMapProcessTest, AProgramThatDoesNotEndIsEndedByTheTimeOutOrAStop) {
     char reply[16] = {};
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ProgramPathTest, WindowsFormBecomesProgramPath) {

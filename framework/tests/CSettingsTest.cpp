@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -12,22 +13,14 @@ using Foundation::CSettings;
 
 class CSettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("settings-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-        ::unsetenv(CSettings::kPathVariable);
-    }
-    void TearDown() override {
-        ::unsetenv(CSettings::kPathVariable);
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { ::unsetenv(CSettings::kPathVariable); }
+    void TearDown() override { ::unsetenv(CSettings::kPathVariable); }
     void Write(const std::filesystem::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"settings-test"};
+    const std::filesystem::path& folder_ = own_.Path();
 };
 
 TEST_F(CSettingsTest, MissingFileMeansDefaults) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ namespace fs = std::filesystem;
 
 class HostFileServiceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/fw-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override {}
 
     std::string WriteSample(const char* name, const std::string& content) {
         FILE* file = service.OpenFile(root.c_str(), name, "wb");
@@ -30,7 +26,8 @@ class HostFileServiceTest : public ::testing::Test {
         return root + "/" + name;
     }
 
-    std::string root;
+    const platform::RunFolder own_{"fw-files"};
+    const std::string root = own_.Path().string();
     Foundation::HostFileService service;
 };
 

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 #include "platform/ModulePath.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 class LocalPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("path-policy-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "allowed" / "inner");
         fs::create_directories(folder_ / "allowed2");
         platform::FileDialogs::reset();
@@ -41,12 +40,11 @@ class LocalPathTest : public ::testing::Test {
         } else {
             ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
         }
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
     std::string At(const std::string& relative) const { return (folder_ / relative).string(); }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"path-policy"};
+    const fs::path& folder_ = own_.Path();
     std::string dataHome_;
 };
 

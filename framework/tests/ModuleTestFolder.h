@@ -1,25 +1,17 @@
 #pragma once
 // A temporary install folder holding copies of the test libraries, removed afterwards.
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+
+#include "platform/RunFolder.h"
 
 namespace FwTest {
 
 class ModuleTestFolder {
   public:
-    ModuleTestFolder() {
-        char pattern[] = "/tmp/fw-modules-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) {
-            path_ = std::filesystem::canonical(pattern).string();
-        }
-    }
-    ~ModuleTestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ModuleTestFolder() : path_(std::filesystem::canonical(folder_.Path()).string()) {}
     ModuleTestFolder(const ModuleTestFolder&) = delete;
     ModuleTestFolder& operator=(const ModuleTestFolder&) = delete;
 
@@ -47,7 +39,8 @@ class ModuleTestFolder {
     }
 
   private:
-    std::string path_;
+    const platform::RunFolder folder_{"fw-modules"};
+    const std::string path_;
 };
 
 }  // namespace FwTest

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -35,14 +36,12 @@ TEST(VersionTextTest, RulesDifferOnlyOnALineWithoutAColon) {
 }
 
 TEST(VersionTextTest, ReadsTheFirstLineOfTheFolderFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "version-text-test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const platform::RunFolder own("version-text-test");
+    const std::filesystem::path& folder = own.Path();
     EXPECT_FALSE(Foundation::ReadVersionText(folder.string(), VersionRule::kEmptyWithoutColon).has_value());
     std::ofstream(folder / "plugin.data", std::ios::binary) << "\"version\":\"3.2\"\r\nsecond line\n";
     EXPECT_EQ(Foundation::ReadVersionText(folder.string(), VersionRule::kEmptyWithoutColon), "3.2");
     EXPECT_EQ(Foundation::ReadVersionText(folder.string(), VersionRule::kSecondCharacterWithoutColon), "3.2");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CReportMakerCtrl;
-    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a folder a page may use; false for bad data, a path outside those folders or one that cannot be written.
+    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a folder a page may use; in a ".csv" table a text that begins with "=", "+", "-" or "@" and is not a number is written with a leading "'", which a program reading the file sees, so that a spreadsheet program opens it as text (numbers such as "-5" stay as they are); false for bad data, a path outside those folders or one that cannot be written.
     bindings_.RegisterMethod("MakeReport", 0,
                              Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
                                                        "nShapeType", "pchData", "pchPicturePath"));

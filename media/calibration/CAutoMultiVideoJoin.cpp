@@ -319,7 +319,14 @@ void CAutoMultiVideoJoin::startVideoJoin() {
             }
             ++prepared;
         }
-        if (prepared != num || !dataFile.Commit()) {
+        // The request names one width, height and byte count, which the program reads every picture at.
+        const auto likeTheFirst = [&images](const Prepared& image) {
+            return image.width == images[0].width && image.height == images[0].height &&
+                   image.i420.size() == images[0].i420.size();
+        };
+        if (prepared == num && !std::all_of(images.begin(), images.end(), likeTheFirst)) {
+            errorCode = kPictureFailed;
+        } else if (prepared != num || !dataFile.Commit()) {
             errorCode = kPictureFailed;
             Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::image data not written whole",
                                        __FILE__, __LINE__, __func__);
@@ -341,7 +348,7 @@ void CAutoMultiVideoJoin::startVideoJoin() {
                 Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::MakeDir fail!", __FILE__, __LINE__,
                                            __func__);
             } else {
-                request.bytesPerImage = static_cast<int32_t>(images.back().i420.size());
+                request.bytesPerImage = static_cast<int32_t>(images[0].i420.size());
                 request.width = images[0].width;
                 request.height = images[0].height;
                 request.channel = channel;

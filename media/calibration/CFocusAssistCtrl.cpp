@@ -10,7 +10,7 @@ CFocusAssistCtrl::CFocusAssistCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CFocusAssistCtrl;
-    // Page method "SetAFEnable": the focus aid (the focus values the stream carries) drawn over the selected window, or not; false when it plays nothing.
+    // Page method "SetAFEnable": the focus aid (the focus values the stream carries) drawn over the selected window, or not; true for any window, also one that plays nothing (nothing is drawn there).
     bindings_.RegisterMethod("SetAFEnable", 0, Foundation::MakeComMethod(this, &C::SetAFEnable, "enable"));
     // Page method "SetAFEnable" (viewIndex, enable): the same over the window of node viewIndex (its first view) instead of the selected one.
     bindings_.RegisterMethod("SetAFEnable", 0,

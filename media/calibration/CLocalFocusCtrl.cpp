@@ -23,7 +23,7 @@ CLocalFocusCtrl::CLocalFocusCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CLocalFocusCtrl;
-    // Page method "ActiveLocalFocus": local focusing on the selected window (or window viewIndex): a box drawn by mouse is sent as "SelectLocolFocusRegion"; false when it plays nothing.
+    // Page method "ActiveLocalFocus": local focusing on the selected window (or window viewIndex): a box drawn by mouse is sent as "SelectLocolFocusRegion"; true for any window, also one that plays nothing.
     bindings_.RegisterMethod("ActiveLocalFocus", 0, Foundation::MakeComMethod(this, &C::ActiveLocalFocus, "enable"));
     // Page method "ActiveLocalFocus" (viewIndex, enable): the same on the window of node viewIndex (its first view) instead of the selected one.
     bindings_.RegisterMethod("ActiveLocalFocus", 0,

@@ -14,13 +14,13 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/fuzz/ScriptedDevice.h"
+#include "platform/RunFolder.h"
 
 namespace MediaFuzzing {
 
@@ -53,7 +53,7 @@ struct HostFacts {
 
 class ReplyFuzzHost {
   public:
-    // `name` names the host's folder, one of the run's own (FuzzRunFolder), one per target.
+    // `name` names the host's folder, one of the run's own (platform::RunFolder), one per target.
     explicit ReplyFuzzHost(const char* name)
         : registries_(Foundation::CPageCallDispatcher::TextSink(this, &ReplyFuzzHost::OnPageText)) {
         registries_.FillContext(context_, nullptr);
@@ -76,7 +76,7 @@ class ReplyFuzzHost {
         players_->GetPlayPort.bind(&facts_, &HostFacts::PlayPort);
         players_->ConnectDraw.bind(&facts_, &HostFacts::ConnectDraw);
         players_->DisconnectDraw.bind(&facts_, &HostFacts::DisconnectDraw);
-        folder_ = FuzzSupport::FuzzRunFolder::Of(name).string();
+        folder_ = platform::RunFolder::OfTheProcess(name).string();
     }
 
     // An object of the host's own, shared under its type as a component shares it.

@@ -51,7 +51,7 @@ CLocalEnlargeCtrl::CLocalEnlargeCtrl(const ComponentContext* context) {
     add("DeactivateLocalEnlarging", MakeComMethod(this, &C::DeactivateOnNode, "nodeIndex"));
     // Page method "ActiveLocalEnlarge": local enlarging on (enable) or off on the selected window; false when it plays nothing.
     add("ActiveLocalEnlarge", MakeComMethod(this, &C::ActiveLocalEnlarge, "enable"));
-    // Page method "ResetEnlargingArea": window nodeIndex shows its whole picture again; true when it was enlarged.
+    // Page method "ResetEnlargingArea": window nodeIndex shows its whole picture again; true when local enlarging was turned on for its video, enlarged or not; false when it plays nothing or never had local enlarging.
     add("ResetEnlargingArea", MakeComMethod(this, &C::ResetEnlargingArea, "nodeIndex"));
     // Page method "EnableLocalEnlargingOnPicWnd": local enlarging on (bEnable) or off on the picture shown in window nodeIndex; false when it shows nothing.
     add("EnableLocalEnlargingOnPicWnd", MakeComMethod(this, &C::EnableLocalEnlargingOnPicWnd, "nodeIndex", "bEnable"));

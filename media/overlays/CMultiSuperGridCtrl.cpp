@@ -27,13 +27,13 @@ CMultiSuperGridCtrl::CMultiSuperGridCtrl(const ComponentContext* context) {
     add("SetFuntionInfo", MakeComMethod(this, &C::SetFuntionInfo, "id", "infor"));
     // Page method "CreateFilledGridAreas": fills the grid's areas from filledData, the device's cell masks; false without a grid or for unreadable data.
     add("CreateFilledGridAreas", MakeComMethod(this, &C::CreateFilledGridAreas, "filledData"));
-    // Page method "SetCurrentDrawId": the grid area areaID the mouse now paints; true when it exists.
+    // Page method "SetCurrentDrawId": the grid area areaID the mouse now paints; true when the selected window's video has a grid, also for an areaID the grid does not have (which changes nothing); false without a grid.
     add("SetCurrentDrawId", MakeComMethod(this, &C::SwitchGridArea, "areaID"));
-    // Page method "SwitchGridArea": the grid area areaID the mouse now paints; true when it exists.
+    // Page method "SwitchGridArea": the grid area areaID the mouse now paints; true when the selected window's video has a grid, also for an areaID the grid does not have (which changes nothing); false without a grid.
     add("SwitchGridArea", MakeComMethod(this, &C::SwitchGridArea, "areaID"));
-    // Page method "RemoveMonDetectReg": clears the cells of grid area areaID; true when it exists.
+    // Page method "RemoveMonDetectReg": clears the cells of grid area areaID; true when the selected window's video has a grid, also for an areaID the grid does not have (which clears nothing); false without a grid.
     add("RemoveMonDetectReg", MakeComMethod(this, &C::ResetGridArea, "areaID"));
-    // Page method "ResetGridArea": clears the cells of grid area areaID; true when it exists.
+    // Page method "ResetGridArea": clears the cells of grid area areaID; true when the selected window's video has a grid, also for an areaID the grid does not have (which clears nothing); false without a grid.
     add("ResetGridArea", MakeComMethod(this, &C::ResetGridArea, "areaID"));
     // Page method "RemoveAllMonDetectReg": clears the cells of every grid area; true when a grid exists.
     add("RemoveAllMonDetectReg", MakeComMethod(this, &C::ResetAllGridArea));

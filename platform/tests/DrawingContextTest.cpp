@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 
 namespace platform {
@@ -195,8 +196,8 @@ TEST_F(DrawingContextTest, SavedPngReadsBackWithTheSamePixels) {
     dc_->selectBrush(Brush{false, kBlue});
     dc_->rectangle(1, 1, 20, 20);
     bitmap_->setPixel(39, 29, kGreen, 128);
-    const auto path =
-        std::filesystem::temp_directory_path() / ("pp-raster-" + std::to_string(::getpid()) + ".png");
+    const platform::RunFolder own("pp-raster");
+    const auto path = own.Path() / "raster.png";
     ASSERT_TRUE(bitmap_->savePng(path.string()));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

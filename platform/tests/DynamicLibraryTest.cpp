@@ -9,6 +9,7 @@
 
 #include "platform/FolderScan.h"
 #include "platform/ModulePath.h"
+#include "platform/RunFolder.h"
 
 namespace platform {
 namespace {
@@ -97,8 +98,8 @@ TEST(ModulePathTest, FindsTheLibraryAndTheProgramHoldingCode) {
 }
 
 TEST(ModulePathTest, KeepsTheFolderALinkedLibraryWasLoadedFrom) {
-    const fs::path folder = fs::temp_directory_path() / ("pp-link-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const platform::RunFolder own("pp-link");
+    const fs::path& folder = own.Path();
     fs::create_symlink(fs::absolute(kLibraryPath), folder / "Linked.so");
     {
         auto library = DynamicLibrary::load((folder / "Linked.so").string());
@@ -106,7 +107,6 @@ TEST(ModulePathTest, KeepsTheFolderALinkedLibraryWasLoadedFrom) {
         auto address = library.function<const void* (*)()>("PlatformTestAddress")();
         EXPECT_EQ(ModulePath::folderOfAddress(address), folder.string());
     }
-    fs::remove_all(folder);
 }
 
 TEST(ModulePathTest, FolderOfCutsAtTheLastSlash) {
@@ -116,7 +116,8 @@ TEST(ModulePathTest, FolderOfCutsAtTheLastSlash) {
 }
 
 TEST(FolderScanTest, ListsFilesWithTheSuffixSortedByName) {
-    const fs::path folder = fs::temp_directory_path() / ("pp-scan-" + std::to_string(::getpid()));
+    const platform::RunFolder own("pp-scan");
+    const fs::path& folder = own.Path();
     fs::create_directories(folder / "sub.so");
     for (const char* name : {"b.so", "a.so", "c.txt", "aso", "z.so.1", "C.so"}) {
         std::ofstream(folder / name) << "x";
@@ -124,7 +125,6 @@ TEST(FolderScanTest, ListsFilesWithTheSuffixSortedByName) {
     const std::vector<std::string> expected{"C.so", "a.so", "b.so"};
     EXPECT_EQ(FolderScan::filesWithSuffix(folder.string(), ".so"), expected);
     EXPECT_TRUE(FolderScan::filesWithSuffix((folder / "missing").string(), ".so").empty());
-    fs::remove_all(folder);
 }
 
 TEST(FolderScanTest, WildcardsMatchAsTheSystemSearchDoes) {
@@ -153,7 +153,8 @@ TEST(FolderScanTest, WildcardsMatchAsTheSystemSearchDoes) {
 }
 
 TEST(FolderScanTest, EntriesMatchingListsFilesAndFoldersWithSizeAndTime) {
-    const fs::path folder = fs::temp_directory_path() / ("pp-search-" + std::to_string(::getpid()));
+    const platform::RunFolder own("pp-search");
+    const fs::path& folder = own.Path();
     fs::create_directories(folder / "b.dav");
     std::ofstream(folder / "a.dav") << std::string(3000, 'x');
     std::ofstream(folder / "c.txt") << "x";
@@ -167,7 +168,6 @@ TEST(FolderScanTest, EntriesMatchingListsFilesAndFoldersWithSizeAndTime) {
     EXPECT_TRUE(entries[1].folder);
     EXPECT_EQ(FolderScan::entriesMatching(folder.string(), "*").size(), 3u) << "no . or ..";
     EXPECT_TRUE(FolderScan::entriesMatching((folder / "missing").string(), "*").empty());
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -8,22 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "platform/RunFolder.h"
 
 namespace {
 
 class FileUtf8Test : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "media-utils-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::string file(const std::string& name) const { return m_folder + "/" + name; }
+    std::string file(const std::string& name) const { return m_own.File(name); }
 
-    std::string m_folder;
+    const platform::RunFolder m_own{"media-utils"};
+    const std::string m_folder = m_own.Path().string();
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 
 namespace {
@@ -39,8 +40,8 @@ TEST(PictureBoundTest, TheWatchSeesAnAllocation) {
 }
 
 TEST(PictureBoundTest, APngClaimingAHugePictureIsRefusedBeforeItsPixelsAreAllocated) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "picture-bound-test";
-    fs::create_directories(folder);
+    const platform::RunFolder own("picture-bound-test");
+    const fs::path& folder = own.Path();
     const std::vector<uint8_t> claim = PictureTesting::ClaimingPicture("png");
     ASSERT_GT(claim.size(), 24u);
     const fs::path path = folder / "claims.png";
@@ -59,7 +60,6 @@ TEST(PictureBoundTest, APngClaimingAHugePictureIsRefusedBeforeItsPixelsAreAlloca
     ASSERT_TRUE(small.savePng((folder / "small.png").string()));
     EXPECT_TRUE(platform::Raster::loadPng((folder / "small.png").string(), picture));
     EXPECT_EQ(picture.width(), 5);
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -15,17 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/RunFolder.h"
+
 namespace PlatformTesting {
 
 class SmallFolder {
   public:
     explicit SmallFolder(std::size_t bytes = 2u << 20) {
-        char pattern[] = "/tmp/small-folder-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            why_ = "no temporary folder";
-            return;
-        }
-        path_ = pattern;
         if (::geteuid() != 0) {
             why_ = "mounting a small file system needs root";
             return;
@@ -41,8 +37,6 @@ class SmallFolder {
         if (mounted_) {
             ::umount2(path_.c_str(), MNT_DETACH);
         }
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
     }
     SmallFolder(const SmallFolder&) = delete;
     SmallFolder& operator=(const SmallFolder&) = delete;
@@ -87,7 +81,8 @@ class SmallFolder {
     static constexpr const char* kFiller = "filler";
 
   private:
-    std::filesystem::path path_;
+    const platform::RunFolder folder_{"small-folder"};
+    const std::filesystem::path& path_ = folder_.Path();
     std::string why_;
     bool mounted_ = false;
 };

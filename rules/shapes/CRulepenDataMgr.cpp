@@ -9,11 +9,11 @@ CRulepenDataMgr::CRulepenDataMgr(const ComponentContext* context) {
 }
 
 bool CRulepenDataMgr::Connect(unsigned key, const Handler& handler) {
-    std::unique_ptr<StateSignal>& signal = signals_[key];
-    if (!signal) {
-        signal = std::make_unique<StateSignal>();
+    Entry& entry = signals_[key];
+    if (!entry.signal) {
+        entry.signal = std::make_unique<StateSignal>();
     }
-    return signal->ConnectDelegate(handler);
+    return entry.signal->ConnectDelegate(handler);
 }
 
 bool CRulepenDataMgr::Disconnect(unsigned key, const Handler& handler) {
@@ -21,7 +21,9 @@ bool CRulepenDataMgr::Disconnect(unsigned key, const Handler& handler) {
     if (found == signals_.end()) {
         return true;
     }
-    return found->second->DisconnectDelegate(handler);
+    const bool disconnected = found->second.signal->DisconnectDelegate(handler);
+    DropWhenUnheard(found);
+    return disconnected;
 }
 
 bool CRulepenDataMgr::Emit(unsigned key, CRulepen* shape, int preState) {
@@ -29,8 +31,19 @@ bool CRulepenDataMgr::Emit(unsigned key, CRulepen* shape, int preState) {
     if (found == signals_.end()) {
         return false;
     }
-    found->second->Emit(shape, preState, 3);
+    // A handler may disconnect (itself or the last one) while the signal calls it; the entry, which
+    // nothing else erases meanwhile, goes after the emit.
+    ++found->second.emits;
+    found->second.signal->Emit(shape, preState, 3);
+    --found->second.emits;
+    DropWhenUnheard(found);
     return true;
+}
+
+void CRulepenDataMgr::DropWhenUnheard(Entries::iterator entry) {
+    if (entry->second.emits == 0 && entry->second.signal->SlotCount() == 0) {
+        signals_.erase(entry);
+    }
 }
 
 }  // namespace Rulepen

@@ -1,7 +1,8 @@
 #pragma once
 // Lets a composite shape hear when one of its parts ends a mouse operation: one signal per shape
-// ID, made on the first connection. The map is used on the component thread only; each signal
-// connects, disconnects and emits under its own mutex.
+// ID, made on the first connection and dropped when its last handler goes (after the emit that
+// runs then, if any), so that IDs once heard keep nothing. The map is used on the component thread
+// only; each signal connects, disconnects and emits under its own mutex.
 #include <map>
 #include <memory>
 
@@ -25,7 +26,8 @@ class CRulepenDataMgr {
 
     // Creates the key's signal when needed; true.
     bool Connect(unsigned key, const Handler& handler);
-    // True when the key has no signal, else the signal's answer.
+    // True when the key has no signal, else the signal's answer; the last handler takes the signal
+    // with it.
     bool Disconnect(unsigned key, const Handler& handler);
     // False when the key has no signal; else every handler gets (shape, preState, 3).
     bool Emit(unsigned key, CRulepen* shape, int preState);
@@ -34,7 +36,16 @@ class CRulepenDataMgr {
     bool HasSignal(unsigned key) const { return signals_.count(key) != 0; }
 
   private:
-    std::map<unsigned, std::unique_ptr<StateSignal>> signals_;
+    struct Entry {
+        std::unique_ptr<StateSignal> signal;
+        int emits = 0;  // emits running now: their signal stays until they end
+    };
+    using Entries = std::map<unsigned, Entry>;
+
+    // Drops the key's entry once no handler is connected and no emit runs.
+    void DropWhenUnheard(Entries::iterator entry);
+
+    Entries signals_;
     ComponentContext hostContext_{};
 };
 

@@ -1,9 +1,12 @@
 // Row tables and the CSV writer, down to the bytes of the file.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "framework/JsonText.h"
 #include "sheets/CCSVOperator.h"
 #include "sheets/CRowTable.h"
 #include "sheets/tests/SheetsTestKit.h"
@@ -75,10 +78,42 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"RowHeader": ["c"], "RowInfomation": [{"c": "x,y\nz"}]})", "\"c\"\r\n\"x,y\nz\"\r\n\r\n"},
         CsvCase{"RowThatIsNoObjectGivesSpaces", R"({"RowHeader": ["a"], "RowInfomation": [5]})",
                 "\"a\"\r\n\" \"\r\n\r\n"},
+        CsvCase{"TextsReadAsFormulasGetALeadingQuoteNumbersDoNot",
+                R"json({"RowHeader": ["=h", "+n"], "RowInfomation": [{"=h": "=cmd|' /C calc'!A0", "+n": -5},
+                    {"=h": "-3.14", "+n": "@SUM(A1)"}, {"=h": "+1e5", "+n": "-"}], "Note": "-1+1"})json",
+                "\"'=h\",\"'+n\"\r\n\"'=cmd|' /C calc'!A0\",\"-5\"\r\n\"-3.14\",\"'@SUM(A1)\"\r\n"
+                "\"+1e5\",\"'-\"\r\n\r\n\"'-1+1\""},
         CsvCase{"CommentsAreAllowed",
                 "// report\n{\"RowHeader\": [\"a\"], \"RowInfomation\": [{\"a\": \"1\"}]}",
                 "\"a\"\r\n\"1\"\r\n\r\n"}),
     [](const ::testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
+
+// Python's csv module, a reader of its own, sees the "'" before every text a spreadsheet program
+// would take for a formula, and the numbers as they were.
+TEST(RowTableCsvTest, AnIndependentReaderSeesTheLeadingQuoteOfFormulaTexts) {
+    SheetsTesting::TempFolder folder;
+    const std::string path = folder.File("formulas.csv");
+    ASSERT_TRUE(Sheetio::WriteCsv(
+        path, R"({"RowHeader": ["a", "b", "c"], "RowInfomation": [{"a": "=1+1", "b": "-5", "c": "@x"}]})"));
+    const std::string command =
+        "/usr/bin/python3 -c 'import csv, json, sys; "
+        "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding=\"utf-8-sig\", newline=\"\")))))' " +
+        path;
+    FILE* reader = ::popen(command.c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) {
+        text.append(buffer, got);
+    }
+    ASSERT_EQ(::pclose(reader), 0) << text;
+    Json::Value rows;
+    ASSERT_TRUE(Foundation::ParseJson(text.c_str(), rows)) << text;
+    ASSERT_GE(rows.size(), 2u) << text;
+    EXPECT_EQ(rows[1][0], "'=1+1");
+    EXPECT_EQ(rows[1][1], "-5") << "a number stays as it is";
+    EXPECT_EQ(rows[1][2], "'@x");
+}
 
 TEST(RowTableCsvTest, RejectedTablesWriteNothing) {
     SheetsTesting::TempFolder folder;

@@ -11,6 +11,7 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/tests/HostTestKit.h"
+#include "platform/RunFolder.h"
 #include "sheets/tests/SheetsTestKit.h"
 
 namespace {
@@ -358,8 +359,8 @@ TEST_F(SheetioExportsTest, ABinaryWorkbookCanBeTheTemplate) {
 TEST_F(SheetioExportsTest, PicturesAreDeletedOrCopiedOnlyInsideTheDataFolders) {
     const std::string inside = Picture("delete-me.png");
     const std::string renamed = Picture("keep.png");
-    const char* tmp = std::getenv("TEST_TMPDIR");
-    const std::string outside = std::string(tmp == nullptr ? "/tmp" : tmp) + "/sheets-outside.png";
+    const platform::RunFolder elsewhere("sheets-outside");
+    const std::string outside = elsewhere.File("outside.png");
     std::filesystem::copy_file(inside, outside, std::filesystem::copy_options::overwrite_existing);
     const std::string path = folder_.File("pictures.xlsx");
     const std::string description = Replaced(
@@ -381,7 +382,6 @@ TEST_F(SheetioExportsTest, PicturesAreDeletedOrCopiedOnlyInsideTheDataFolders) {
     EXPECT_EQ(book["pictures"].size(), 2u);
     EXPECT_EQ(cells["C1"]["value"], outside) << "its path is written as text";
     EXPECT_EQ(cells["D1"]["value"], "t");
-    std::filesystem::remove(outside);
 }
 
 TEST_F(SheetioExportsTest, DescriptionsTheProgramRefusesFail) {

@@ -12,28 +12,21 @@
 #include <string>
 
 #include "framework/Settings.h"
+#include "platform/RunFolder.h"
 
 namespace SheetsTesting {
 
-// A folder inside the system's data folder (where pictures may be read), removed afterwards.
+// A folder of the test's own inside the system's data folder (where pictures may be read), removed
+// afterwards.
 class TempFolder {
   public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            c = c == '/' ? '_' : c;
-        }
-        path_ = Foundation::CSettings::UserDataFolder() + "/sheets-tests/" + name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string File(const std::string& name) const { return folder_.File(name); }
     const std::string& Path() const { return path_; }
 
   private:
-    std::string path_;
+    const platform::RunFolder folder_{"sheets-test",
+                                      Foundation::CSettings::UserDataFolder() + "/sheets-tests"};
+    const std::string path_ = folder_.Path().string();
 };
 
 inline std::string ReadBytes(const std::string& path) {

@@ -34,6 +34,8 @@ CASES = [
     ("the loader table beside the rooms reaches every room", "media/Loaders.cpp", "events/Event.h", True),
     ("a room reaches the loader table", "media/events/Log.cpp", "../ModuleLoaders.cpp", False),
     ("a test reaches up", "platform/tests/LogTest.cpp", "../../infra/base/CTime.h", True),
+    ("a fuzz driver reaches up", "platform/sheets/fuzz/LogFuzz.cpp", "infra/base/CTime.h", False),
+    ("a fuzz driver reaches down", "infra/fuzz/LogFuzz.cpp", "platform/Clock.h", True),
     ("a system header", "platform/Log.cpp", "<vector>", True),
 ]
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/RunFolder.h"
 #include "webservice/CHttpRequstHandler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/tests/FakeHttpStream.h"
@@ -14,9 +15,8 @@ namespace HttpServer {
 namespace {
 
 TEST(CHttpRequstHandlerTest, ServesFromTheRootAndIgnoresEmptyInput) {
-    char pattern[] = "/tmp/http-handler-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
+    const platform::RunFolder own("http-handler");
+    const std::filesystem::path& root = own.Path();
     std::ofstream(root / "a.jpg", std::ios::binary) << "IMG";
     FakeHttpStream raw;
     COutboundQueue queue(1u << 20);
@@ -37,7 +37,6 @@ TEST(CHttpRequstHandlerTest, ServesFromTheRootAndIgnoresEmptyInput) {
     handler.handleMsg("\0", &one);
     handler.handleMsg(nullptr, &length);
     EXPECT_TRUE(raw.FlushAndTake(queue).empty());
-    std::filesystem::remove_all(root);
 }
 
 TEST(CHttpRequstHandlerTest, SendDataFailsOnceTheQueueIsClosed) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "infra/net/CNetThread.h"
+#include "platform/RunFolder.h"
 #include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/IPluginBinder.h"
@@ -248,9 +249,8 @@ TEST_F(CHttpSvrTest, SilentConnectionIsClosedAfterTheHeadTimeLimit) {
 }
 
 TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
-    char pattern[] = "/tmp/http-svr-root-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path base = pattern;
+    const platform::RunFolder own("http-svr-root");
+    const std::filesystem::path& base = own.Path();
     std::filesystem::create_directories(base / "root");
     std::filesystem::create_directories(base / "outside");
     std::ofstream(base / "root" / "a.jpg", std::ios::binary) << "JPEG-BYTES";
@@ -286,7 +286,6 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
             EXPECT_EQ(client.ReadUntil("BYTES").value_or(""), "JPEG-BYTES");
         }
     }
-    std::filesystem::remove_all(base);
 }
 
 TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
@@ -438,9 +437,8 @@ TEST_F(CHttpSvrTest, PictureConnectionsTakeNoSessionSlot) {
 }
 
 TEST_F(CHttpSvrTest, BareLineFeedsEndLinesAndALoneCarriageReturnGets400) {
-    char pattern[] = "/tmp/http-svr-bare-lf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
+    const platform::RunFolder own("http-svr-bare-lf");
+    const std::filesystem::path& root = own.Path();
     std::ofstream(root / "x.jpg", std::ios::binary) << "PICTURE-BYTES";
     EXPECT_EQ(SetServerRootPath(port_, root.c_str()), 1);
     {
@@ -461,7 +459,6 @@ TEST_F(CHttpSvrTest, BareLineFeedsEndLinesAndALoneCarriageReturnGets400) {
         EXPECT_TRUE(client.WaitClosed(3000, &all));
         EXPECT_EQ(all.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << all;
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(CHttpSvrTest, HandshakeChecks) {
@@ -523,9 +520,8 @@ TEST_F(CHttpSvrTest, HandshakeChecks) {
 }
 
 TEST_F(CHttpSvrTest, HttpRequestsAreFramedAcrossReadsAndAnsweredInOrder) {
-    char pattern[] = "/tmp/http-svr-framing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
+    const platform::RunFolder own("http-svr-framing");
+    const std::filesystem::path& root = own.Path();
     std::ofstream(root / "a.jpg", std::ios::binary) << "AAAA";
     std::ofstream(root / "b.jpg", std::ios::binary) << "BBBBBB";
     EXPECT_EQ(SetServerRootPath(port_, root.c_str()), 1);
@@ -562,7 +558,6 @@ TEST_F(CHttpSvrTest, HttpRequestsAreFramedAcrossReadsAndAnsweredInOrder) {
         EXPECT_TRUE(rebound.WaitClosed(3000, &all));
         EXPECT_EQ(all.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u);
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(CHttpSvrTest, IdlePictureConnectionsAndSlowHeadsAreClosed) {

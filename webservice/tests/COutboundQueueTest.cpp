@@ -18,6 +18,7 @@
 
 #include "platform/MessageNumbers.h"
 #include "platform/Processors.h"
+#include "platform/RunFolder.h"
 #include "platform/SendRound.h"
 #include "platform/ThreadMessages.h"
 #include "webservice/CWriteBehind.h"
@@ -74,9 +75,9 @@ bool LoopbackPair(int ends[2]) {
 
 // A file of `size` known bytes, unlinked at once: only the descriptor holds it.
 CFileBody TemporaryFile(size_t size, std::string& bytes) {
-    std::string path = ::testing::TempDir() + "/outbound-file-" + std::to_string(::getpid()) + "-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    ::unlink(path.c_str());
+    const platform::RunFolder own("outbound-file");
+    const int fd = ::open(own.File("body").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ::unlink(own.File("body").c_str());
     bytes.resize(size);
     for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<char>('a' + (i * 7) % 26);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "webservice/CPictureService.h"
 #include "webservice/CServedFolders.h"
 
@@ -22,9 +23,6 @@ constexpr std::time_t kNow = 1781000000;  // a fixed instant, so the Date line i
 class CPictureServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/picture-service-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
         fs::create_directories(base_ / "root" / "sub");
         fs::create_directories(base_ / "outside");
         fs::create_directories(base_ / "pics");
@@ -42,7 +40,6 @@ class CPictureServiceTest : public ::testing::Test {
         service_.SetRootPath((base_ / "root").string());
         service_.SetPictureFolders({(base_ / "pics").string()});
     }
-    void TearDown() override { fs::remove_all(base_); }
 
     static void Write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -53,7 +50,8 @@ class CPictureServiceTest : public ::testing::Test {
     }
     static std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
 
-    fs::path base_;
+    const platform::RunFolder own_{"picture-service"};
+    const fs::path& base_ = own_.Path();
     CPictureService service_;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "framework/Settings.h"
+#include "platform/RunFolder.h"
 #include "webservice/CServiceConfig.h"
 
 namespace HttpServer {
@@ -58,14 +59,14 @@ TEST(CServiceConfigTest, ValidValuesApplyAndInvalidOnesKeepTheDefault) {
 }
 
 TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
-    const auto path = std::filesystem::temp_directory_path() / "service-config-test.json";
+    const platform::RunFolder own("service-config-test");
+    const auto path = own.Path() / "settings.json";
     std::ofstream(path)
         << R"({"httpIdleTimeoutSeconds": 7, "requestHeadTimeoutMs": 250, "pictureFolders": ["/srv/pics"],)"
         << R"( "pendingConnectionLimit": 40})";
     ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
     const CServiceConfig config = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
-    std::filesystem::remove(path);
     EXPECT_EQ(config.httpIdleTimeoutMs, 7000);
     EXPECT_EQ(config.requestHeadTimeoutMs, 250);
     EXPECT_EQ(config.pendingConnectionLimit, 40u);
@@ -74,7 +75,8 @@ TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
 }
 
 TEST(CServiceConfigTest, ScreenPictureIsOffUnlessTheSettingsOrTheEnvironmentTurnItOn) {
-    const auto path = std::filesystem::temp_directory_path() / "service-config-screen.json";
+    const platform::RunFolder own("service-config-screen");
+    const auto path = own.Path() / "settings.json";
     std::ofstream(path) << R"({"screenPicture": true, "screenPicturesPerSecond": 12})";
     ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
     ::unsetenv(CServiceConfig::kScreenPictureVariable);
@@ -82,7 +84,6 @@ TEST(CServiceConfigTest, ScreenPictureIsOffUnlessTheSettingsOrTheEnvironmentTurn
     ::setenv(CServiceConfig::kScreenPictureVariable, "0", 1);
     const CServiceConfig turnedOff = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
-    std::filesystem::remove(path);
     ::setenv(CServiceConfig::kScreenPictureVariable, "1", 1);
     const CServiceConfig turnedOn = CServiceConfig::Load("/nonexistent-folder");
     ::unsetenv(CServiceConfig::kScreenPictureVariable);
@@ -103,12 +104,12 @@ TEST(CServiceConfigTest, ScreenPictureIsOffUnlessTheSettingsOrTheEnvironmentTurn
 }
 
 TEST(CServiceConfigTest, BrokenFileMeansDefaults) {
-    const auto path = std::filesystem::temp_directory_path() / "service-config-broken.json";
+    const platform::RunFolder own("service-config-broken");
+    const auto path = own.Path() / "settings.json";
     std::ofstream(path) << "{ not json";
     ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
     const CServiceConfig config = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
-    std::filesystem::remove(path);
     EXPECT_EQ(config.requestHeadTimeoutMs, 10000);
     EXPECT_EQ(config.httpIdleTimeoutMs, 30000);
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/RunFolder.h"
 #include "webservice/tests/TestClient.h"
 
 namespace HttpServer {
@@ -21,14 +22,10 @@ using StopFn = bool (*)(int);
 class PorticoExportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/portico-exports-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         log_ = folder_ / "calls.log";
         ::setenv("FAKE_HUBLINE_LOG", log_.c_str(), 1);
         ::setenv("PUSHPORT_SETTINGS", (folder_ / "no-settings.json").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // Loads a private copy of Portico.so from the folder (so its own folder is that one).
     void Load(bool withBus) {
@@ -50,7 +47,8 @@ class PorticoExportsTest : public ::testing::Test {
         return text.str();
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"portico-exports"};
+    const fs::path& folder_ = own_.Path();
     fs::path log_;
     StartFn start_ = nullptr;
     StopFn stop_ = nullptr;

@@ -19,8 +19,8 @@
 #include "algorithms/matching/PanoramaStitching.h"
 #include "algorithms/matching/PointMatchRequest.h"
 #include "framework/CFileMapProcess.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Check(bool holds) {
 
 const fs::path& Scratch() {
     static const fs::path folder = [] {
-        const fs::path made = FuzzSupport::FuzzRunFolder::Of("helper-request-fuzz");
+        const fs::path made = platform::RunFolder::OfTheProcess("helper-request-fuzz");
         fs::create_directories(made / "libraries");
         return made;
     }();

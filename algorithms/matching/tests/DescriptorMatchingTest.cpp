@@ -159,6 +159,34 @@ TEST(HomographyEstimationTest, ConsensusSeparatesOutliersAndRepeats) {
     EXPECT_EQ(first.homography, second.homography);
 }
 
+// Points on one line fit no plane map, whatever the line's slope: every sample has three collinear
+// points and is passed by.
+TEST(HomographyEstimationTest, PointsOnOneLineFindNothing) {
+    const struct {
+        const char* name;
+        double slope;
+        double offset;
+    } lines[] = {
+        {"y = x / 2", 0.5, 0},
+        {"y = -3x + 700", -3, 700},
+        {"y = 0.37x + 12.5", 0.37, 12.5},
+        {"y = 5", 0, 5},
+    };
+    for (const auto& line : lines) {
+        std::vector<Point2f> source;
+        std::vector<Point2f> destination;
+        for (int k = 0; k < 50; ++k) {
+            const float x = static_cast<float>(3 + 7 * k);
+            const float y = static_cast<float>(line.slope * x + line.offset);
+            source.push_back({x, y});
+            destination.push_back({x + 11, y - 4});
+        }
+        const ConsensusResult result = FindHomography(source, destination, 3.0, 0.995, 20000, true);
+        EXPECT_FALSE(result.found) << line.name;
+        EXPECT_EQ(result.mask, std::vector<std::uint8_t>(50, 0)) << line.name;
+    }
+}
+
 TEST(HomographyEstimationTest, UpdateIterationsFollowsTheOutlierRatio) {
     EXPECT_EQ(UpdateIterations(0.995, 0.0, 20000), 0);      // every pair an inlier: done
     EXPECT_EQ(UpdateIterations(0.995, 0.5, 20000), 82);     // log(0.005) / log(1 - 1/16) = 82.1

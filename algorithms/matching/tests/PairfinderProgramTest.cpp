@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "algorithms/matching/tests/ProgramRun.h"
 #include "algorithms/matching/tests/SyntheticPicture.h"
 #include "framework/JsonText.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -25,9 +27,6 @@ constexpr int kSensorHeight = 360;
 class PairfinderProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("pairfinder-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         const Picture scene = MatchingTest::SmoothedNoise(kSensorWidth + 60, kSensorHeight + 40, 12345);
         WriteRaw("sensor.raw", MatchingTest::Crop(scene, 0, 0, kSensorWidth, kSensorHeight));
         WriteRaw("ptz.raw", MatchingTest::Crop(scene, 40, 20, kSensorWidth, kSensorHeight));
@@ -89,7 +88,8 @@ class PairfinderProgramTest : public ::testing::Test {
         return reply;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"pairfinder"};
+    const fs::path& folder_ = own_.Path();
 };
 
 TEST(PointMatchRequestTest, FolderIsCutAtTheLaterSeparatorAndGridStopsAt8191) {
@@ -164,6 +164,35 @@ TEST_F(PairfinderProgramTest, RealSensorCountSkipsTheEntry) {
     Json::Value onlyResult(Json::objectValue);
     onlyResult["result"] = false;
     EXPECT_EQ(ResultFile(), onlyResult);
+}
+
+// Sizes the library cannot work with (no sensor, a picture without pixels, a division that would
+// overflow) skip their entry: the failure reply, and no signal ends the program.
+TEST_F(PairfinderProgramTest, SizesThatDoNotFitSkipTheEntry) {
+    const struct {
+        const char* name;
+        int sensorNum;
+        const char* member;
+        int value;
+    } cases[] = {
+        {"sensorNum -1 with panoWidth INT_MIN", -1, "panoWidth", std::numeric_limits<int>::min()},
+        {"sensorNum 0", 0, "panoWidth", 2 * kSensorWidth},
+        {"a panorama narrower than one pixel a sensor", 2, "panoWidth", 1},
+        {"panoHeight below 0", 2, "panoHeight", -kSensorHeight},
+        {"sdWidth 0", 2, "sdWidth", 0},
+        {"sdHeight below 0", 2, "sdHeight", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value entry = Entry("sensor.raw", c.sensorNum);
+        entry[c.member] = c.value;
+        Json::Value params(Json::arrayValue);
+        params.append(entry);
+        EXPECT_EQ(Run(Foundation::WriteStyledJson(Request(params))), Expected(false));
+        Json::Value onlyResult(Json::objectValue);
+        onlyResult["result"] = false;
+        EXPECT_EQ(ResultFile(), onlyResult);
+    }
 }
 
 TEST_F(PairfinderProgramTest, EmptyInfoWritesOnlyAFalseResult) {

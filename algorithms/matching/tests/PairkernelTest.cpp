@@ -13,6 +13,7 @@
 #include "algorithms/matching/PairkernelApi.h"
 #include "algorithms/matching/tests/SyntheticPicture.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ using Pairkernel::PairCandidate;
 class PairkernelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("pairkernel-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         trace_ = folder_ / "trace.txt";
         settings_ = folder_ / "settings.json";
         std::ofstream(settings_) << "{\"pairkernelTraceFile\": \"" << trace_.string() << "\"}";
@@ -38,10 +37,7 @@ class PairkernelTest : public ::testing::Test {
         free_ = library_.function<PairkernelFreeFunction>("Pairkernel_Free");
         ASSERT_TRUE(scale_ && process_ && free_);
     }
-    void TearDown() override {
-        ::unsetenv("PUSHPORT_SETTINGS");
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { ::unsetenv("PUSHPORT_SETTINGS"); }
 
     std::vector<std::string> TraceLines() const {
         std::ifstream in(trace_);
@@ -76,7 +72,8 @@ class PairkernelTest : public ::testing::Test {
         return candidates;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"pairkernel"};
+    const fs::path& folder_ = own_.Path();
     fs::path trace_;
     fs::path settings_;
     platform::DynamicLibrary library_;

@@ -12,6 +12,7 @@
 #include "algorithms/matching/PanoStitchRequest.h"
 #include "algorithms/matching/tests/ProgramRun.h"
 #include "framework/JsonText.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr int kImageSize = kWidth * kHeight * 3 / 2;  // I420
 class StitcheryProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("stitchery-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "work");
         fs::create_directories(folder_ / "save");
         calls_ = folder_ / "calls.txt";
@@ -35,7 +34,6 @@ class StitcheryProgramTest : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("SEAMWEAVE_CALL_LOG");
         ::unsetenv("SEAMWEAVE_FAULTS");
-        fs::remove_all(folder_);
     }
 
     // `count` pictures in the image file; picture i has grey value 40 * (i + 1).
@@ -47,11 +45,11 @@ class StitcheryProgramTest : public ::testing::Test {
         }
     }
 
-    Json::Value Run(int imageCount) {
+    Json::Value Run(int imageCount, int width = kWidth, int height = kHeight) {
         Matching::PanoStitchRequest request{};
         request.imageSize = kImageSize;
-        request.width = kWidth;
-        request.height = kHeight;
+        request.width = width;
+        request.height = height;
         request.third = 7;
         request.params.imageCount = imageCount;
         std::strncpy(request.saveFolder, (folder_ / "save").c_str(), sizeof(request.saveFolder) - 1);
@@ -78,7 +76,8 @@ class StitcheryProgramTest : public ::testing::Test {
         return reply;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"stitchery"};
+    const fs::path& folder_ = own_.Path();
     fs::path calls_;
 };
 
@@ -121,6 +120,27 @@ TEST_F(StitcheryProgramTest, ACountFarPastTheImageFileFailsWithoutCallingTheLibr
     WriteImages(2);
     EXPECT_EQ(Run(2147483647), Failure(-1));
     EXPECT_TRUE(Calls().empty());
+}
+
+// Picture sizes the pictures' bytes do not hold fail before the library reads past them, also
+// where 32 bits would wrap their product; no signal ends the program.
+TEST_F(StitcheryProgramTest, SizesPastThePicturesFailWithoutCallingTheLibrary) {
+    WriteImages(2);
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {
+        {"width 0", 0, kHeight},
+        {"height below 0", kWidth, -1},
+        {"width x height past the picture's bytes", 2 * kWidth, kHeight},
+        {"width x height of 2^32, 0 in 32 bits", 65536, 65536},
+        {"both below 0", -65536, -65536},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(2, c.width, c.height), Failure(-1)) << c.name;
+        EXPECT_TRUE(Calls().empty()) << c.name;
+    }
 }
 
 TEST_F(StitcheryProgramTest, StitchAnsweringZeroFailsAndTheHandleIsStillDestroyed) {

@@ -9,6 +9,7 @@
 
 #include "codecs/quillsound/tests/AudioTestSupport.h"
 #include "codecs/soundkit/tests/SoundkitTestSupport.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 class SoundkitAdaptorTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(Soundkit().loaded());
-        dir_ = fs::path(testing::TempDir()) / ("soundkit-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(Soundkit().loaded()); }
     std::string WriteFile(const std::string& name, const std::string& text) {
         const fs::path path = dir_ / name;
         std::ofstream(path) << text;
@@ -32,7 +28,8 @@ class SoundkitAdaptorTest : public ::testing::Test {
     }
 
     const SoundkitLibrary& sk = Soundkit();
-    fs::path dir_;
+    const platform::RunFolder own_{"soundkit"};
+    const fs::path& dir_ = own_.Path();
 };
 
 TEST_F(SoundkitAdaptorTest, AConfigurationFileWithoutTheKeyLoadsNothing) {

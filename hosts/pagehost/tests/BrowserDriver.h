@@ -20,6 +20,7 @@
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/tests/RecordingListener.h"
 #include "platform/FileDialogs.h"
+#include "platform/RunFolder.h"
 #include "platform/Sound.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
@@ -54,10 +55,6 @@ class BrowserDriver {
         platform::ThreadMessages::ensureQueue();
         platform::FileDialogs::reset();
         platform::Sound::reset();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("pagehost-" + std::to_string(platform::ThreadMessages::currentProcessId()) + "-" +
-                   std::to_string(++Serial()));
-        std::filesystem::create_directories(folder_);
         ModuleManager::Instance().SetHostFolder(hostFolder.empty() ? folder_.string() : hostFolder);
         platform::com::ClassObjects::Register(CLSID_Plugin, &classObject_,
                                               platform::com::ClassUse::MultipleUse, &cookie_);
@@ -81,8 +78,6 @@ class BrowserDriver {
         platform::Windows::resetForTests();
         platform::ThreadMessages::clearMainThreadOverride();
         ModuleManager::Instance().SetHostFolder(std::string());
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     BrowserDriver(const BrowserDriver&) = delete;
@@ -155,16 +150,12 @@ class BrowserDriver {
     CExeModule& Module() { return module_; }
 
   private:
-    static int& Serial() {
-        static int serial = 0;
-        return serial;
-    }
-
     CExeModule module_;
     CPluginClassObject classObject_;
     std::uint32_t cookie_ = 0;
     HWND pageWindow_ = nullptr;
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"pagehost"};
+    const std::filesystem::path& folder_ = own_.Path();
 };
 
 }  // namespace Pagehost::testing

@@ -13,6 +13,7 @@
 
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/RegistryScripts.h"
+#include "platform/RunFolder.h"
 #include "platform/com/Registry.h"
 
 namespace Pagehost {
@@ -22,12 +23,7 @@ using namespace std::chrono_literals;
 
 class PagehostProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("pagehost-process-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        registry_ = (folder_ / "config" / "pushport" / "registry.json").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { registry_ = (folder_ / "config" / "pushport" / "registry.json").string(); }
 
     // Starts the program with one argument line and the registry file in its environment.
     pid_t Start(const std::vector<std::string>& args, const std::string& registry) {
@@ -58,7 +54,8 @@ class PagehostProcessTest : public ::testing::Test {
         return registry.Load(registry_) && registry.KeyExists(RegistryScripts::ClassKey());
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"pagehost-process"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::string registry_;
 };
 
@@ -75,7 +72,6 @@ TEST_F(PagehostProcessTest, RegistrationRunsEndWithTheirResult) {
     EXPECT_EQ(Run({"-REGSERVER"}, registry_), 0);
     EXPECT_TRUE(Registered());
 
-    std::filesystem::create_directories(folder_);
     const std::string blocked = (folder_ / "plain-file").string();
     std::ofstream(blocked) << "x";
     EXPECT_NE(Run({"/RegServer"}, blocked + "/registry.json"), 0);

@@ -15,6 +15,7 @@
 #include "hosts/pagehost/CPlugin.h"
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/PagehostProgram.h"
+#include "platform/RunFolder.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "platform/com/ClassObjects.h"
@@ -183,9 +184,6 @@ class ServerRun {
 class PagehostProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("pagehost-program-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
         std::filesystem::copy_file(PAGEHOST_TEST_COMPONENT, folder_ / "PagehostTestComponent.so");
         journal_ = (folder_ / "journal.txt").string();
         ::setenv("PAGEHOST_TEST_JOURNAL", journal_.c_str(), 1);
@@ -194,7 +192,6 @@ class PagehostProgramTest : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("PAGEHOST_TEST_JOURNAL");
         ModuleManager::Instance().SetHostFolder(std::string());
-        std::filesystem::remove_all(folder_);
     }
     std::vector<std::string> Journal() const {
         std::vector<std::string> lines;
@@ -205,7 +202,8 @@ class PagehostProgramTest : public ::testing::Test {
         return lines;
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"pagehost-program"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::string journal_;
 };
 

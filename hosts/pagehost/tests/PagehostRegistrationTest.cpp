@@ -10,6 +10,7 @@
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/PagehostProgram.h"
 #include "hosts/pagehost/RegistryScripts.h"
+#include "platform/RunFolder.h"
 
 namespace Pagehost {
 namespace {
@@ -52,20 +53,15 @@ TEST(PagehostCommandLineTest, ExitCodesKeepFailuresVisible) {
 
 class RegistrationTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("pagehost-registration-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        file_ = (folder_ / "pushport" / "registry.json").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { file_ = (folder_ / "pushport" / "registry.json").string(); }
     Registry Load() {
         Registry registry;
         EXPECT_TRUE(registry.Load(file_));
         return registry;
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"pagehost-registration"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::string file_;
     const std::string program_ = "/opt/pushport/Pagehost";
 };

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "platform/RunFolder.h"
 
 extern char** environ;
 
@@ -93,10 +94,6 @@ std::vector<PortHolder> HoldPortRun(int& first, int count) {
 class LauncherProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() / ("launcher-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "objects");
         fs::copy_file(PUSHPORT_PROGRAM, folder_ / "Pushport");
         fs::permissions(folder_ / "Pushport", fs::perms::owner_all);
@@ -108,7 +105,6 @@ class LauncherProcessTest : public ::testing::Test {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        fs::remove_all(folder_);
     }
 
     void PlaceServerLibrary(const char* name) {
@@ -229,7 +225,8 @@ class LauncherProcessTest : public ::testing::Test {
         return std::string(library) + " stop " + std::to_string(port);
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"launcher"};
+    const fs::path& folder_ = own_.Path();
     std::string Served(int port) const {
         return "Pushport: serving " + folder_.string() + " on 127.0.0.1:" + std::to_string(port) +
                " (Portico)";

@@ -1,19 +1,12 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it.
-#include <cstdlib>
-#include <filesystem>
+// A fresh folder of the test's own, removed with everything in it.
 #include <string>
+
+#include "platform/RunFolder.h"
 
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "infra-test-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    TempFolder() : m_path(m_folder.Path().string()) {}
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -21,5 +14,6 @@ class TempFolder {
     std::string file(const std::string& name) const { return m_path + "/" + name; }
 
   private:
-    std::string m_path;
+    const platform::RunFolder m_folder{"infra-test"};
+    const std::string m_path;
 };

@@ -17,6 +17,7 @@
 #include "infra/net/CSslAcceptor.h"
 #include "infra/net/CSslStream.h"
 #include "infra/net/EventBits.h"
+#include "platform/RunFolder.h"
 
 using namespace General::NetFramework;
 using NetTest::waitFor;
@@ -27,8 +28,6 @@ namespace {
 class CertificateFolder {
   public:
     CertificateFolder() {
-        char pattern[] = "/tmp/netssl-XXXXXX";
-        m_path = mkdtemp(pattern);
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* certificate = X509_new();
         ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
@@ -49,11 +48,12 @@ class CertificateFolder {
         X509_free(certificate);
         EVP_PKEY_free(key);
     }
-    ~CertificateFolder() { std::filesystem::remove_all(m_path); }
+
     const std::string& path() const { return m_path; }
 
   private:
-    std::string m_path;
+    const platform::RunFolder m_folder{"netssl"};
+    const std::string m_path = m_folder.Path().string();
 };
 
 // Answers every text with "echo:" and the text; ends itself when its stream finishes.

@@ -16,6 +16,7 @@
 #include "infra/net/tests/NetTestSupport.h"
 #include "infra/tools/CFileStream.h"
 #include "infra/tools/CFileThread.h"
+#include "platform/RunFolder.h"
 
 using namespace General::NetFramework;
 using NetTest::waitFor;
@@ -25,12 +26,7 @@ namespace {
 // A file in a temporary folder, removed afterwards.
 class TempFile {
   public:
-    TempFile() {
-        char pattern[] = "/tmp/per-filestream-XXXXXX";
-        m_fd = mkstemp(pattern);
-        m_path = pattern;
-    }
-    ~TempFile() { ::unlink(m_path.c_str()); }
+    TempFile() : m_fd(::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)) {}
     int take() { return std::exchange(m_fd, -1); }
     std::string contents() {
         int fd = ::open(m_path.c_str(), O_RDONLY);
@@ -46,8 +42,9 @@ class TempFile {
     const std::string& path() const { return m_path; }
 
   private:
+    const platform::RunFolder m_folder{"per-filestream"};
+    const std::string m_path = m_folder.File("stream");
     int m_fd;
-    std::string m_path;
 };
 
 // Records the stream's notifications.

@@ -18,6 +18,7 @@
 #include "media/analytics/tests/FlatFrame.h"
 #include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -89,15 +90,11 @@ class ActiveLevelMapTest : public OverlayHost {
         devices_->TransmitInfoExOf.bind(this, &ActiveLevelMapTest::TransmitEx);
         customer_->GetStoragePath.bind(this, &ActiveLevelMapTest::StoragePath);
         files_->GetRootPath.bind(this, &ActiveLevelMapTest::RootPath);
-        base_ = (std::filesystem::temp_directory_path() / ("activity-" + std::to_string(::getpid()))).string();
         PermitFolders({base_});
         ctrl_ = std::make_unique<Avcore::CActiveLevelMap>(&context_);
         StartUp();
     }
-    void TearDown() override {
-        ctrl_.reset();
-        std::filesystem::remove_all(base_);
-    }
+    void TearDown() override { ctrl_.reset(); }
     void* Resolve(const char* module, const char* name) {
         const std::string n = name == nullptr ? "" : name;
         if (n == "REEL_QueryInfo") {
@@ -154,7 +151,8 @@ class ActiveLevelMapTest : public OverlayHost {
     Foundation::ResolveFunctionSlot resolve_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
     std::unique_ptr<Avcore::CActiveLevelMap> ctrl_;
-    std::string base_;
+    const platform::RunFolder own_{"activity"};
+    const std::string base_ = own_.Path().string();
     std::vector<std::uint8_t> values_ = StatReply(4, {1, 5, 0, 3});
     Json::Value request_;
     std::map<int, wpRect> places_;

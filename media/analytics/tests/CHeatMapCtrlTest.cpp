@@ -16,6 +16,7 @@
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/tests/FlatFrame.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -41,7 +42,6 @@ class HeatMapCtrlTest : public OverlayHost {
         customer_->GetStoragePath.bind(this, &HeatMapCtrlTest::StoragePath);
         files_->GetRootPath.bind(this, &HeatMapCtrlTest::RootPath);
         files_->DeleteFile.bind(this, &HeatMapCtrlTest::Delete);
-        base_ = (std::filesystem::temp_directory_path() / ("heatctrl-" + std::to_string(::getpid()))).string();
         folder_ = base_ + "/snaps";
         PermitFolders({base_});
         grid_.assign(16, 0);
@@ -49,10 +49,7 @@ class HeatMapCtrlTest : public OverlayHost {
         ctrl_ = std::make_unique<Avcore::CHeatMapCtrl>(&context_);
         StartUp();
     }
-    void TearDown() override {
-        ctrl_.reset();
-        std::filesystem::remove_all(base_);
-    }
+    void TearDown() override { ctrl_.reset(); }
 
     void* Resolve(const char* module, const char* name) {
         const std::string n = name == nullptr ? "" : name;
@@ -122,7 +119,8 @@ class HeatMapCtrlTest : public OverlayHost {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> logins_;
     Foundation::CSharedPtr<Partsdeck::IShapeEleDrawSet> shapes_;
     std::unique_ptr<Avcore::CHeatMapCtrl> ctrl_;
-    std::string base_;
+    const platform::RunFolder own_{"heatctrl"};
+    const std::string base_ = own_.Path().string();
     std::string folder_;
     std::vector<std::uint8_t> grid_;
     int sentBytes_ = 16;
@@ -200,7 +198,6 @@ TEST_F(HeatMapCtrlTest, NoDeviceObjectAnswersNothing) {
 }
 
 TEST_F(HeatMapCtrlTest, AFolderThatCannotBeMadeAnswersNothingAndRegistersNoSave) {
-    std::filesystem::create_directories(base_);
     std::ofstream(base_ + "/blocker") << "x";
     folder_ = base_ + "/blocker/snaps";
     EXPECT_EQ(Create(), "");

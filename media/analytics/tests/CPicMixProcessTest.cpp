@@ -17,6 +17,7 @@
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/tests/FlatFrame.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -90,11 +91,8 @@ class PicMixerTest : public OverlayHost {
         files_->DeleteFile.bind(this, &PicMixerTest::Delete);
         translations_ = RegisterEmpty<Partsdeck::ITranslationTableSet>();
         translations_->Translate.bind(this, &PicMixerTest::Translate);
-        folder_ = (std::filesystem::temp_directory_path() / ("picmix-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(folder_);
         node_ = fakes_.selectedWindow;
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void* Resolve(const char* module, const char* name) {
         if (std::string(name == nullptr ? "" : name) == "REEL_GetPicBMPEx") {
@@ -137,7 +135,8 @@ class PicMixerTest : public OverlayHost {
     Foundation::ResolveFunctionSlot resolve_;
     Foundation::CSharedPtr<Partsdeck::IShapeEleDrawSet> shapes_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
-    std::string folder_;
+    const platform::RunFolder own_{"picmix"};
+    const std::string folder_ = own_.Path().string();
     std::vector<std::string> shownPaths_;
     std::vector<bool> shownExisted_;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/overlays/tests/OverlayHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
   protected:
     void SetUp() override {
         // The workbooks' folders (the temporary ones) are the page's.
-        PermitFolders({Out(), std::filesystem::temp_directory_path().string()});
+        PermitFolders({Out(), workbooks_.Path().string()});
         context_.ResolveFunction.bind(&Resolve);
         Avcore::CImportFactory::Instance().Register("xls", &RecordingWriter::Create);
         {
@@ -170,8 +171,8 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
         return Foundation::WriteFastJson(title);
     }
     // The folder the page names for the workbooks (the recording writer makes nothing in it).
-    static std::string Out() {
-        return std::filesystem::weakly_canonical(std::filesystem::temp_directory_path() / "flow-out").string();
+    std::string Out() const {
+        return std::filesystem::weakly_canonical(workbooks_.Path() / "flow-out").string();
     }
     bool Start(const std::string& title = Title()) {
         Json::Value params;
@@ -214,6 +215,8 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
         return index < log().tables.size() ? log().tables[index] : Written{};
     }
 
+    // The folders the page names for the workbooks.
+    const platform::RunFolder workbooks_{"traffic-flow"};
     Provider provider_;
     StateTexts stateTexts_;
     Foundation::CSharedPtr<Flow> stream_;
@@ -360,7 +363,7 @@ TEST_F(TrafficFlowDataTest, AWorkbookReadBackHoldsEachCountAsItsTextAlone) {
     if (g_installedSheets == nullptr) {
         GTEST_SKIP() << "the spreadsheet library is not built";
     }
-    const std::string folder = OverlayTesting::MakeTempFolder("flow-workbook");
+    const std::string folder = workbooks_.Path().string();
     Json::Value params;
     params["channel"] = 2;
     params["filePath"] = folder;
@@ -386,7 +389,6 @@ TEST_F(TrafficFlowDataTest, AWorkbookReadBackHoldsEachCountAsItsTextAlone) {
     EXPECT_EQ(rows[1u][0u], "1") << text;
     EXPECT_EQ(rows[1u][3u], "12.50");
     EXPECT_EQ(rows[2u][0u], "2");
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrafficFlowDataTest, ARefusedSubscriptionChangesNothing) {

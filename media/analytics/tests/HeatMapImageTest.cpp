@@ -11,6 +11,7 @@
 
 #include "media/analytics/HeatColourRamp.h"
 #include "media/analytics/HeatMapLegend.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -179,8 +180,8 @@ TEST(HeatMapImageTest, ComposedPictureIsHotWhereTheGridIsAndTheBackgroundElsewhe
 }
 
 TEST(HeatMapImageTest, BitmapFilesHoldTheHeaderThenThePixels) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("heatmap-" + std::to_string(::getpid()) + ".bmp")).string();
+    const platform::RunFolder own("heatmap");
+    const std::string path = own.File("heatmap.bmp");
     const std::vector<std::uint8_t> header = HMI::BitmapHeader24(2, 1);
     const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 0, 0};
     ASSERT_TRUE(HMI::WriteBitmapFile(pixels.size(), pixels.data(), header.data(), path.c_str()));
@@ -190,7 +191,6 @@ TEST(HeatMapImageTest, BitmapFilesHoldTheHeaderThenThePixels) {
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[54], 1);
     EXPECT_EQ(bytes[59], 6);
-    std::remove(path.c_str());
     EXPECT_FALSE(HMI::WriteBitmapFile(8, pixels.data(), header.data(), ""));
     EXPECT_FALSE(HMI::WriteBitmapFile(8, nullptr, header.data(), path.c_str()));
     EXPECT_FALSE(HMI::WriteBitmapFile(8, pixels.data(), header.data(), "/nonexistent-dir/x/y.bmp"));

@@ -26,6 +26,7 @@
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/WindowsHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -112,7 +113,6 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         gFrames = &frames_;
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         // Of this process: builds of other kinds may run the same test at the same time.
-        base_ = std::filesystem::path(::testing::TempDir()) / ("autocal-" + name + "-" + std::to_string(::getpid()));
         const std::filesystem::path& base = base_;
         std::filesystem::remove_all(base);
         host_.user = (base / "user").string();
@@ -160,10 +160,9 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         ::unsetenv("MATCH_TEST_CHANNEL");
         WindowsHost::TearDown();
         gFrames = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(base_, ignored);
     }
-    std::filesystem::path base_;
+    const platform::RunFolder own_{"autocal"};
+    const std::filesystem::path& base_ = own_.Path();
     void* Resolve(const char* module, const char* function) {
         if (std::string(function) == "REEL_GetLastYUVFrame") {
             return reinterpret_cast<void*>(&FakeGetLastYUVFrame);

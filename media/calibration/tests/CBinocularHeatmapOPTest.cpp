@@ -18,6 +18,7 @@
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/FileUtf8.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/SmallFolder.h"
 
 namespace {
@@ -107,9 +108,6 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
   protected:
     void SetUp() override {
         WindowsHost::SetUp();
-        char pattern[] = "/tmp/radiometry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         // The captures' folder is the page's.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             folder_ + "/settings.json", std::vector<std::string>{folder_});
@@ -131,7 +129,6 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         Call("StopSnatchAtHeatmapData", Json::Value(Json::objectValue));
         WindowsHost::TearDown();
         pageFolders_.reset();
-        std::filesystem::remove_all(folder_);
     }
     int LastLogin() { return 4; }
 
@@ -162,7 +159,8 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::string folder_;
+    const platform::RunFolder own_{"radiometry"};
+    const std::string folder_ = own_.Path().string();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     FakeThermalCamera camera_;
     CaptureFiles files_;

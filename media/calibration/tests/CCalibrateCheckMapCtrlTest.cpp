@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "media/players/tests/WindowsHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -107,9 +108,6 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
   protected:
     void SetUp() override {
         WindowsHost::SetUp();
-        char pattern[] = "/tmp/check-map-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         context_.ResolveFunction.bind(&play_, &FakeSnapshot::Resolve);
         customer_->GetStoragePath.bind(this, &CalibrateCheckMapTest::StoragePath);
         display_->GetSelectedWindowId.bind(this, &CalibrateCheckMapTest::Selected);
@@ -126,10 +124,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
         StartUp();
         FakeSnapshot::Set(400, 200, 255, 255, 255);
     }
-    void TearDown() override {
-        WindowsHost::TearDown();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { WindowsHost::TearDown(); }
 
     const char* StoragePath(const char* key) { return std::string(key) == "LiveSnapshot" ? folder_.c_str() : ""; }
     int Selected() { return 2; }
@@ -154,7 +149,8 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
     }
 
   public:
-    std::string folder_;
+    const platform::RunFolder own_{"check-map"};
+    std::string folder_ = own_.Path().string();
     FakeSnapshot play_;
     FakeGroundDevice device_;
     int login_ = 3;

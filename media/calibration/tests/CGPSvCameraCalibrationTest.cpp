@@ -17,6 +17,7 @@
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "platform/FileUtf8.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -73,9 +74,6 @@ struct RealFiles {
 class GpsCalibrationTest : public CalibrationHost {
   protected:
     void LoadObjects() override {
-        char pattern[] = "/tmp/gps-calibration-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         setenv("XDG_DATA_HOME", folder_.c_str(), 1);
         context_.ResolveFunction.bind(&grab_, &FakeGrab::Resolve);
         context_.RunAndReleaseTask.bind(&queue_, &ComponentQueue::Post);
@@ -105,7 +103,6 @@ class GpsCalibrationTest : public CalibrationHost {
     void TearDown() override {
         CalibrationHost::TearDown();
         unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(folder_);
     }
 
     const char* StoragePath(const char* key) { return std::string(key) == "LiveSnapshot" ? folder_.c_str() : ""; }
@@ -140,7 +137,8 @@ class GpsCalibrationTest : public CalibrationHost {
 
     bool Shown() { return pictures_->PlayerOf(kPictureWindow) != nullptr && pictures_->PlayerOf(kPictureWindow)->IsShown(); }
 
-    std::string folder_;
+    const platform::RunFolder own_{"gps-calibration"};
+    std::string folder_ = own_.Path().string();
     FakeGrab grab_;
     RealFiles files_;
     ComponentQueue queue_;

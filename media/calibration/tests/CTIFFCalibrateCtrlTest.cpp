@@ -10,6 +10,7 @@
 #include "interfaces/ITIFFParserSet.h"
 #include "media/calibration/tests/CalibrationHost.h"
 #include "media/players/CPicturePlayerCtrl.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -78,9 +79,6 @@ class MapCalibrationTest : public CalibrationHost {
     }
     void SetUp() override {
         CalibrationHost::SetUp();
-        char pattern[] = "/tmp/map-calibration-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         // The maps' folder and the logs' folder are the page's.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             folder_ + "/settings.json", std::vector<std::string>{"/maps", folder_});
@@ -103,11 +101,10 @@ class MapCalibrationTest : public CalibrationHost {
     void TearDown() override {
         CalibrationHost::TearDown();
         pageFolders_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
-    std::string folder_;
+    const platform::RunFolder own_{"map-calibration"};
+    const std::string folder_ = own_.Path().string();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     FakeMapParser parser_;
     Foundation::CSharedPtr<Partsdeck::ITIFFParserSet> parserSet_;

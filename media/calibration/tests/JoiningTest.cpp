@@ -21,6 +21,7 @@
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
 #include "media/players/tests/WindowsHost.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/FullFolderWriters.h"
 
 namespace {
@@ -49,8 +50,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     void SetUp() override {
         WindowsHost::SetUp();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / ("join-" + name);
-        std::filesystem::remove_all(base);
+        const std::filesystem::path& base = base_.Path();
         folders_.user = (base / "user").string();
         folders_.host = (base / "host").string();
         std::filesystem::create_directories(folders_.user);
@@ -114,6 +114,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     }
     std::vector<unsigned char> Request() { return ReadFile(folders_.host + "/request.bin"); }
 
+    const platform::RunFolder base_{"join"};
     JoinFolders folders_;
     SimulatedDevice device_;
     std::string channel_;
@@ -199,6 +200,10 @@ TEST_F(JoiningTest, FailingStepsGiveTheirErrorCodes) {
     device_.replies["MultiVideo.getAVSAutoFTConfig"] = R"({"result":true,"params":{"SrcWidth":64,"SrcHeight":48}})";
     device_.files["/camera_1.jpg"] = {1, 2, 3};
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    // A picture of another size than the first: the request could name only one, so none is sent.
+    device_.files["/camera_1.jpg"] = SensorJpeg(50, 3, kWidth / 2, kPictureHeight / 2);
+    EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    EXPECT_TRUE(Request().empty()) << "no request for the program";
     device_.replies.erase("MultiVideo.genAVSAutoFTPicture");
     EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), 1);
 }

@@ -20,11 +20,12 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
+#include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
 #include "media/core/CxImage.h"
 #include "media/core/utils/StringUtils.h"
-#include "media/calibration/tests/DeviceSimulation.h"
 #include "media/players/tests/WindowsHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
   protected:
     void SetUp() override {
         WindowsHost::SetUp();
-        folders_.user = (std::filesystem::path(::testing::TempDir()) /
-                         ("splice-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                            .string();
-        std::filesystem::remove_all(folders_.user);
+        folders_.user = own_.Path().string();
         std::filesystem::create_directories(folders_.user + "/dat");
         customer_->GetUserDirectory.bind(&folders_, &Folders::User);
         RegisterEmpty<Partsdeck::ILocalFileSystemSet>()->GetRootPath.bind(&folders_, &Folders::Root);
@@ -92,7 +90,6 @@ class SplicingTest : public WindowsTesting::WindowsHost {
     void TearDown() override {
         concat_->WaitForSplice();
         WindowsHost::TearDown();
-        std::filesystem::remove_all(folders_.user);
     }
 
     void OverlappingViews(unsigned secondSeed = 1) {
@@ -116,6 +113,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
         return false;
     }
 
+    const platform::RunFolder own_{"splice"};
     Folders folders_;
     SimulatedDevice device_;
     CAutoMultiVideoConcat* concat_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -26,15 +27,9 @@ CxImage Checker(int width, int height) {
 
 class CxImageTest : public ::testing::Test {
   protected:
-    CxImageTest() : folder_(fs::temp_directory_path() / ("cximage-" + std::to_string(::getpid()))) {
-        fs::create_directories(folder_);
-    }
-    ~CxImageTest() override {
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
     std::string Path(const char* name) const { return (folder_ / name).string(); }
-    fs::path folder_;
+    const platform::RunFolder own_{"cximage"};
+    const fs::path& folder_ = own_.Path();
 };
 
 TEST_F(CxImageTest, ALoadedPictureKnowsItsType) {

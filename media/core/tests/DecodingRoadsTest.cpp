@@ -24,6 +24,7 @@
 #include "media/core/CxImage.h"
 #include "platform/JpegDecodeTrap.h"
 #include "platform/PictureBound.h"
+#include "platform/RunFolder.h"
 #include "platform/Raster.h"
 #include "platform/tests/LargestAllocation.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
@@ -250,9 +251,6 @@ struct Road {
 
 class DecodingRoadsTest : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directories(folder_); }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::vector<Road> Roads() {
         return {
             {"stream frames", false,
@@ -305,8 +303,8 @@ class DecodingRoadsTest : public ::testing::Test {
         return decoded;
     }
 
-    const fs::path folder_ =
-        fs::path(::testing::TempDir()) / ("decoding-roads-" + std::to_string(::getpid()));
+    const platform::RunFolder own_{"decoding-roads"};
+    const fs::path& folder_ = own_.Path();
     StillpressLibrary stillpress_;
 };
 

@@ -14,6 +14,7 @@
 #include "media/core/RectHelpers.h"
 #include "media/core/ReportCanvas.h"
 #include "media/core/YuvToRgb.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -256,12 +257,7 @@ TEST(G711AEncodeTest, KnownCodes) {
 
 class BmpFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/media-bmp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override {}
 
     static std::vector<unsigned char> ReadAll(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -275,7 +271,8 @@ class BmpFileTest : public ::testing::Test {
         return std::system(("gdk-pixbuf-thumbnailer -s 16 '" + bmp + "' '" + png + "' 2>/dev/null").c_str());
     }
 
-    std::string dir_;
+    const platform::RunFolder own_{"media-bmp"};
+    const std::string dir_ = own_.Path().string();
 };
 
 TEST_F(BmpFileTest, OddWidthI420ImageHasPaddedRowsAndOpens) {

@@ -21,6 +21,7 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -35,7 +36,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
 #include "media/core/tests/FakeDeviceClient.h"
-#include "framework/tests/ScopedPageFileFolders.h"
+#include "platform/RunFolder.h"
 
 namespace MediaTesting {
 
@@ -76,9 +77,6 @@ class MediaHost : public ::testing::Test {
         AvcoreLibrary& avcore = Avcore();
         ASSERT_NE(avcore.handle, nullptr) << dlerror();
         ASSERT_TRUE(avcore.init && avcore.load && avcore.clear);
-        char pattern[] = "/tmp/avcore-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempDir_ = pattern;
 
         registries_.FillContext(context_, &Modules());
         context_.SendPageText.bind(this, &MediaHost::OnPageText);
@@ -103,7 +101,6 @@ class MediaHost : public ::testing::Test {
         pageFolders_.reset();
         registries_.ClearMethods();
         registries_.ClearInterfaces();
-        std::system(("rm -rf '" + tempDir_ + "'").c_str());
     }
 
     void RegisterSets() {
@@ -176,7 +173,8 @@ class MediaHost : public ::testing::Test {
     std::vector<std::string> PageTexts() { return texts_.Strings(); }
     void OnPageText(const char* text) { texts_.Add(text); }
 
-    std::string tempDir_;
+    const platform::RunFolder own_{"avcore-test"};
+    const std::string tempDir_ = own_.Path().string();
     Foundation::CHostRegistries registries_;
     Foundation::HostFileService fileService_;
     ComponentContext context_{};

@@ -22,7 +22,6 @@
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ModuleManager.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IIVSFrameAnalyCtrlSet.h"
@@ -36,6 +35,7 @@
 #include "media/overlays/COSDPlus.h"
 #include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
 
@@ -74,7 +74,7 @@ class Host {
         context_.ResolveFunction.bind(&modules_, &ModuleManager::ResolveFunction);
         signals_.RegisterIn(registries_.Signals());
         Check(Avcore::Reel::GetFreePort(&context_, &facts_.port) == 1);
-        facts_.folder = FuzzSupport::FuzzRunFolder::Of("analysis-packet-fuzz").string();
+        facts_.folder = platform::RunFolder::OfTheProcess("analysis-packet-fuzz").string();
         RegisterSets();
         ivs_ = std::make_unique<Avcore::CIVSFrameAnalysis>(kNode, nullptr, kPlayer, &context_);
         door_ = std::make_unique<Avcore::CElevatorAccessControl>(&context_);

@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
-#include "framework/tests/ScopedPageFileFolders.h"
-#include "framework/ITask.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
+#include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -43,9 +43,10 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
-#include "media/core/CCXImageOpt.h"
 #include "interfaces/types/FaceAppendRecord.h"
+#include "media/core/CCXImageOpt.h"
 #include "media/events/DeviceEventMessage.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
 
@@ -292,27 +293,18 @@ class EventsHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         registries_.Signals().RegisterSignal("ProductFieldPublishingSignal", &productField_);
         registries_.Signals().RegisterSignal("SetSnapSource", &snapSource_);
-        folder_ = fs::temp_directory_path() / ("events-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
-        fs::create_directories(folder_);
         RegisterSets();
     }
     ~EventsHost() override {
         Pump();
         registries_.ClearMethods();
         registries_.ClearInterfaces();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     // The test's folder becomes one a page may use, as the settings can make a folder.
     void PermitFolder() {
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
-    }
-
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
     }
 
     template <class Set>
@@ -432,7 +424,8 @@ class EventsHost : public ::testing::Test {
     FakeSnapManager snap_;
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
-    fs::path folder_;
+    const platform::RunFolder own_{"events"};
+    const fs::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSignal1<unsigned int> preLogout_;
     Foundation::CSignal1<const char*> productField_;

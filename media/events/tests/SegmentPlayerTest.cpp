@@ -24,6 +24,7 @@
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/recording/tests/PlaybackHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -67,11 +68,6 @@ class SegmentPlayerTest : public PlaybackTesting::PlaybackHost {
     static constexpr int kWindow = 100;  // the fake display's selected window
 
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) /
-                  ("segment-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         file_ = (folder_ / "alarm.dav").string();
         WriteRecording(file_);
         RegisterObject(new Avcore::CVisibleDecodeDataPublisherMgr(&context_));
@@ -86,7 +82,6 @@ class SegmentPlayerTest : public PlaybackTesting::PlaybackHost {
         commonComExit_.Emit();
         Pump();
         Sim<ReelcastSim::HoldNewPortsFn>("REEL_Sim_HoldNewPorts")(0);
-        fs::remove_all(folder_);
     }
 
     int ActivePlayer() { return playerSet_->GetActivePlayer(kWindow); }
@@ -109,7 +104,8 @@ class SegmentPlayerTest : public PlaybackTesting::PlaybackHost {
         return Call("ConnectRealVideo", params).asInt();
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"segment"};
+    const fs::path& folder_ = own_.Path();
     std::string file_;
     Avcore::CRealtimeStreamPlayerMgr* live_ = nullptr;
     Avcore::CLocalFileSegmentPlayerMgr* segments_ = nullptr;

@@ -18,6 +18,7 @@
 #include "media/players/tests/DisplayHost.h"
 #include "platform/DrawingContext.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -65,20 +66,13 @@ class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
         const char* colours[] = {"red", "green", "blue", "yellow"};
         const platform::ColorRef values[] = {kRed, kGreen, kBlue, kYellow};
         for (int i = 0; i < 4; ++i) {
-            // Named for this process: the tests of this suite run at once and each removes its own.
-            pictures_.push_back(::testing::TempDir() + "media-wall-" + std::to_string(::getpid()) + "-" +
-                                colours[i] + ".png");
+            pictures_.push_back(folder_.File(std::string(colours[i]) + ".png"));
             platform::Raster picture(60, 40);
             picture.fill(values[i]);
             ASSERT_TRUE(picture.savePng(pictures_.back()));
         }
     }
-    void TearDown() override {
-        for (const std::string& picture : pictures_) {
-            std::remove(picture.c_str());
-        }
-        DisplayHost::TearDown();
-    }
+    void TearDown() override { DisplayHost::TearDown(); }
 
     Json::Value Enable(const std::string& page, int node = 0) {
         Json::Value params;
@@ -146,6 +140,7 @@ class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
     FakeTimers fakeTimers_;
     Avcore::CMediaRenderCtrl* ctrl_ = nullptr;
     int windowId_ = 0;
+    const platform::RunFolder folder_{"media-wall"};
     std::vector<std::string> pictures_;
 };
 

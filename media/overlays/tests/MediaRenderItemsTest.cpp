@@ -13,6 +13,7 @@
 #include "media/players/PanekitLibrary.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/DrawingContext.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -165,8 +166,8 @@ TEST_F(MediaRenderItemsTest, ThreeCheckBoxesWithTheirMarksAndAForgivingHitTest) 
 }
 
 TEST_F(MediaRenderItemsTest, PicturesAndTheirFrames) {
-    const std::string picture =
-        ::testing::TempDir() + "media-render-red-" + std::to_string(::getpid()) + ".png";
+    const platform::RunFolder own("media-render-red");
+    const std::string picture = own.File("red.png");
     platform::Raster red(40, 30);
     red.fill(kRed);
     ASSERT_TRUE(red.savePng(picture));
@@ -179,7 +180,6 @@ TEST_F(MediaRenderItemsTest, PicturesAndTheirFrames) {
 
     ASSERT_TRUE(Draw("Picture", wpRect{350, 0, 550, 150}, "BackGround", ""));
     EXPECT_EQ(Pixel(450, 75), platform::rgb(20, 20, 20));
-    std::remove(picture.c_str());
 }
 
 TEST_F(MediaRenderItemsTest, WherePicturesGo) {

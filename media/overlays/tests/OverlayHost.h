@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,19 +37,16 @@
 #include "media/core/WinEventHandlerTable.h"
 #include "media/players/PanekitLibrary.h"
 #include "platform/DrawingContext.h"
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 
 namespace OverlayTesting {
 
-// A new empty folder below TMPDIR (the test's own temporary folder), "" when none can be made.
+// A new empty folder of the test's own; removed when the test program ends if the test has not
+// removed it before.
 inline std::string MakeTempFolder(const std::string& prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made == nullptr ? "" : made;
+    static std::deque<platform::RunFolder> folders;
+    return folders.emplace_back(prefix).Path().string();
 }
 
 // The fakes behind the interface sets; each keeps what it was asked.

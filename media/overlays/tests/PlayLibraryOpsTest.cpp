@@ -11,6 +11,7 @@
 
 #include "framework/ModuleManager.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 
 namespace {
@@ -20,10 +21,9 @@ namespace Ops = Avcore::PlayLibraryOps;
 
 // A folder without any library: every operation fails without crashing.
 TEST(PlayLibraryOpsTest, WithoutThePlayLibraryEveryOperationAnswersZero) {
-    char pattern[] = "/tmp/no-play-library-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const platform::RunFolder own("no-play-library");
     ModuleManager empty;
-    empty.SetHostFolder(pattern);
+    empty.SetHostFolder(own.Path().string());
     ComponentContext withResolver{};
     withResolver.ResolveFunction.bind(&empty, &ModuleManager::ResolveFunction);
     ComponentContext noResolver{};
@@ -53,7 +53,6 @@ TEST(PlayLibraryOpsTest, WithoutThePlayLibraryEveryOperationAnswersZero) {
         EXPECT_EQ(Avcore::Reel::GetLastYUVFrame(context, 1, &frame), 0);
         EXPECT_EQ(Avcore::Reel::SetVisibleDecCallBack(context, 1, nullptr, nullptr), 0);
     }
-    rmdir(pattern);
 }
 
 TEST(PlayLibraryOpsTest, DemuxDescriptionsAreReadAtTheirOffsets) {
@@ -234,9 +233,8 @@ TEST_F(PlayLibraryOpsLiveTest, DemuxCallbackAndVideoSizeComeFromTheStream) {
 }
 
 TEST_F(PlayLibraryOpsLiveTest, RawFrameBecomesABitmapFile) {
-    char pattern[] = "/tmp/play-ops-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/nuc.bmp";
+    const platform::RunFolder own("play-ops");
+    const std::string path = own.File("nuc.bmp");
     // 4 x 2: the raw bytes first, then 128 for the colour planes, as the thermal picture source does.
     std::vector<char> buffer(4 * 2 * 3, static_cast<char>(128));
     for (int i = 0; i < 8; ++i) {
@@ -252,7 +250,6 @@ TEST_F(PlayLibraryOpsLiveTest, RawFrameBecomesABitmapFile) {
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_EQ(Ops::ConvertToBmpFile(&context_, buffer.data(), 2, 4, 2, (path + "2").c_str()), 0)
         << "too few bytes for the size";
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 }  // namespace

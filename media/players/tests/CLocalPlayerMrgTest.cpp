@@ -11,15 +11,16 @@
 #include <string>
 #include <thread>
 
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/ModuleManager.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ILocalPlayMrgSet.h"
 #include "media/players/CLocalPlayerMrg.h"
-#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CPlayerMgr.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
 #include "media/players/tests/ReelcastStandIn.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -61,6 +62,7 @@ bool WaitUntil(Condition condition) {
 
 class LocalPlayerTest : public PlayersTesting::LiveHost {
   protected:
+    const platform::RunFolder own_{"local-player"};
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     void SetUp() override {
         library_.Bind(context_);
@@ -71,16 +73,13 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
             RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
         }
         StartUp();
-        const std::string folder = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-        path_ = folder + "/local-player-" + std::to_string(::getpid()) + ".dav";
-        // The temporary folder is the folder a page may use.
+        // The test's folder is the folder a page may use.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
-            folder + "/local-player-" + std::to_string(::getpid()) + ".json", std::vector<std::string>{folder});
+            own_.File("settings.json"), std::vector<std::string>{own_.Path().string()});
     }
     void TearDown() override {
         Call("StopLocalFile", Json::Value(Json::objectValue));
         library_.Reset();
-        std::remove(path_.c_str());
     }
 
     // A local recording as the library writes it from a device's stream.
@@ -126,7 +125,7 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
 
     PlayersTesting::ReelcastStandIn library_;
     Foundation::CSharedPtr<Partsdeck::ILocalPlayMrgSet> localSet_;
-    std::string path_;
+    std::string path_ = own_.File("local-player.dav");
     bool withLiveView_ = false;
 };
 

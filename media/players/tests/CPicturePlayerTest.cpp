@@ -15,6 +15,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -22,8 +23,7 @@ namespace {
 constexpr platform::ColorRef kRed = platform::rgb(255, 0, 0);
 
 std::string TempPath(const std::string& name) {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string(folder != nullptr ? folder : "/tmp") + "/" + std::to_string(::getpid()) + "-" + name;
+    return (platform::RunFolder::OfTheProcess("picture-player") / name).string();
 }
 
 class PicturePlayerTest : public WindowsTesting::DisplayHost {

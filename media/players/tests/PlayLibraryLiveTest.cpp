@@ -15,6 +15,7 @@
 #include "framework/ModuleManager.h"
 #include "media/players/CSoundShare.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/RunFolder.h"
 #include "platform/Windows.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
@@ -90,10 +91,9 @@ TEST_F(PlayLibraryLiveTest, BridgeResolvesTheLibraryUnderItsPrefixedNames) {
 }
 
 TEST_F(PlayLibraryLiveTest, WithoutTheLibraryEveryCallFailsAndSoundDoesNotStart) {
+    const platform::RunFolder own("no-library");
     ModuleManager empty;
-    char pattern[] = "/tmp/no-library-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    empty.SetHostFolder(pattern);
+    empty.SetHostFolder(own.Path().string());
     ComponentContext context{};
     context.ResolveFunction.bind(&empty, &ModuleManager::ResolveFunction);
     int port = 0;
@@ -105,7 +105,6 @@ TEST_F(PlayLibraryLiveTest, WithoutTheLibraryEveryCallFailsAndSoundDoesNotStart)
     EXPECT_FALSE(share.Start());
     EXPECT_TRUE(share.ChooseChannels(0, true));
     EXPECT_FALSE(share.IsStarted());
-    rmdir(pattern);
 }
 
 TEST_F(PlayLibraryLiveTest, SoundShareDrivesTheLibrarySoundState) {

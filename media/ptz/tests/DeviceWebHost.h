@@ -26,6 +26,7 @@
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "infra/net/CNetThread.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -33,8 +34,8 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
+#include "platform/RunFolder.h"
 #include "webservice/client/CHttpClient.h"
 #include "webservice/client/DigestAuth.h"
 
@@ -156,10 +157,6 @@ class DeviceWebHost : public ::testing::Test {
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ =
-            fs::path(::testing::TempDir()) / ("deviceweb-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(folder_);
         storage_ = folder_ / "storage";
         fs::create_directories(storage_);
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
@@ -208,8 +205,6 @@ class DeviceWebHost : public ::testing::Test {
         registries_.ClearInterfaces();
         platform::FileDialogs::reset();
         pageFolders_.reset();
-        std::error_code error;
-        fs::remove_all(folder_, error);
     }
 
     // The object under test, made and given its sets as the host does.
@@ -284,7 +279,8 @@ class DeviceWebHost : public ::testing::Test {
     std::string transmitReply_ = R"({"id":1,"result":true})";
     bool transmitResult_ = true;
     std::string digestResponse_;
-    fs::path folder_;
+    const platform::RunFolder own_{"deviceweb"};
+    const fs::path& folder_ = own_.Path();
     fs::path storage_;  // a folder the page may use
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;

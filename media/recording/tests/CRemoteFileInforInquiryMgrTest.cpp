@@ -12,6 +12,7 @@
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/tests/PlaybackHost.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -72,16 +73,12 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
         files->SubcontractUploadFile.bind(&fake_, &SearchFake::SubcontractUploadFile);
         search_ = std::make_unique<Avcore::CRemoteFileInforInquiryMgr>(&context_);
         StartUp();
-        folder_ = std::filesystem::temp_directory_path() / ("inquiry-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
     void TearDown() override {
         search_.reset();
         pageFolders_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     // A file the page may send: inside the test's page folder.
     std::string PageFile(const char* name) const { return (folder_ / name).string(); }
@@ -122,7 +119,8 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
 
     SearchFake fake_;
     std::unique_ptr<Avcore::CRemoteFileInforInquiryMgr> search_;
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"inquiry"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 

@@ -19,6 +19,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -76,9 +77,6 @@ class RecordingHost : public PlayersTesting::LiveHost {
         files_->WriteFile.bind(&fileService_, &Foundation::HostFileService::WriteFile);
         files_->ReadAt.bind(&fileService_, &Foundation::HostFileService::ReadAt);
         files_->GetFileSize.bind(&fileService_, &Foundation::HostFileService::GetFileSize);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
-        std::filesystem::create_directories(folder_);
         // The test's folder is the folder a page may use; its settings file lies beside it.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             folder_.string() + ".settings.json", std::vector<std::string>{folder_.string()});
@@ -87,7 +85,6 @@ class RecordingHost : public PlayersTesting::LiveHost {
         pageFolders_.reset();
         std::error_code ignored;
         std::filesystem::remove(folder_.string() + ".settings.json", ignored);
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     void SetUp() override {
@@ -160,15 +157,11 @@ class RecordingHost : public PlayersTesting::LiveHost {
         return decoded;
     }
 
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
-
     ModuleManager modules_;
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"recording"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     ReelcastSim::ResetFn reset_ = nullptr;
 };

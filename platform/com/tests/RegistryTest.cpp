@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/RunFolder.h"
 #include "platform/com/Registry.h"
 
 namespace platform::com {
@@ -14,17 +15,9 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("registry-test-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        file_ = (folder_ / "conf" / "registry.json").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path folder_;
-    std::string file_;
+    const platform::RunFolder own_{"registry-test"};
+    const std::filesystem::path& folder_ = own_.Path();
+    const std::string file_ = (folder_ / "conf" / "registry.json").string();
 };
 
 TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndKeepTheirSpelling) {

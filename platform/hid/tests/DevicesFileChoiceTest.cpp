@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/ModulePath.h"
+#include "platform/RunFolder.h"
 #include "platform/hid/SimulatedBus.h"
 
 namespace {
@@ -52,17 +53,14 @@ TEST(DevicesFileChoiceTest, SettingsNameTheFileElseTheInstallFolderHoldsIt) {
         {"does not parse", R"({"hidDevices": )", "Sdkshelf/hid.json"},
         {"no settings file", nullptr, "Sdkshelf/hid.json"},
     };
-    const char* temp = std::getenv("TEST_TMPDIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(temp != nullptr ? temp : "/tmp") / ("hid-choice-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const platform::RunFolder own("hid-choice");
+    const std::filesystem::path& folder = own.Path();
     int index = 0;
     for (const ChoiceCase& choice : cases) {
         SCOPED_TRACE(choice.name);
         const std::filesystem::path settings = folder / ("settings-" + std::to_string(index++) + ".json");
         EXPECT_EXIT(ChooseAndExit(settings, choice), ::testing::ExitedWithCode(0), "chosen");
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "platform/hid/Hid.h"
 #include "platform/hid/SimulatedBus.h"
 #include "platform/hid/SimulatedReader.h"
@@ -25,10 +26,6 @@ using namespace std::chrono_literals;
 class HidStandInTest : public ::testing::Test {
   protected:
     HidStandInTest() {
-        const char* temp = std::getenv("TEST_TMPDIR");
-        folder_ = std::filesystem::path(temp != nullptr ? temp : "/tmp") /
-                  ("hid-stand-in-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
         ::setenv("HID_DEVICES", (folder_ / "hid.json").c_str(), 1);
         hid::SimulatedBus::Instance().Reset();
     }
@@ -38,7 +35,6 @@ class HidStandInTest : public ::testing::Test {
         }
         ::unsetenv("HID_DEVICES");
         hid::SimulatedBus::Instance().Reset();
-        std::filesystem::remove_all(folder_);
     }
 
     void WriteFile(const std::string& name, const std::string& text) {
@@ -101,7 +97,8 @@ class HidStandInTest : public ::testing::Test {
         return frame;
     }
 
-    std::filesystem::path folder_;
+    const platform::RunFolder own_{"hid-stand-in"};
+    const std::filesystem::path& folder_ = own_.Path();
     std::vector<hid::Handle> opened_;
 };
 

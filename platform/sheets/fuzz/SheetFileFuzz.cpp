@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/fuzz/FuzzRunFolder.h"
+#include "platform/RunFolder.h"
 #include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/SqlStatement.h"
 #include "platform/sheets/Workbook.h"
@@ -36,7 +36,7 @@ void Check(bool holds) {
 }
 
 std::string FileOf(const char* extension) {
-    return (FuzzSupport::FuzzRunFolder::Of("sheet-fuzz") / "sheet").string() + extension;
+    return (platform::RunFolder::OfTheProcess("sheet-fuzz") / "sheet").string() + extension;
 }
 
 std::string WriteBytes(const char* extension, const std::string& bytes) {

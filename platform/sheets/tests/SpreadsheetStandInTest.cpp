@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/Utf16.h"
 #include "platform/sheets/AutomationObjects.h"
@@ -26,25 +27,18 @@ namespace com = platform::com;
 
 class SpreadsheetStandInTest : public ::testing::Test {
   protected:
-    SpreadsheetStandInTest() {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        folder_ = std::string(tmp == nullptr ? "/tmp" : tmp) + "/sheets-stand-in-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
     ~SpreadsheetStandInTest() override {
-        std::filesystem::remove_all(folder_);
         OdbcInstaller::ResetForTests();
         SpreadsheetProgram::ResetForTests();
     }
-    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    std::string File(const std::string& name) const { return own_.File(name); }
     std::string Connect(const std::string& path) const {
         return std::string("DRIVER={") + kSpreadsheetDriverName +
                "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + path + "\";DBQ=" + path;
     }
 
-    std::string folder_;
+    const platform::RunFolder own_{"sheets-stand-in"};
+    const std::string folder_ = own_.Path().string();
 };
 
 TEST_F(SpreadsheetStandInTest, BinaryWorkbooksKeepSheetsTextsAndNumbersAcrossManySectors) {

@@ -11,6 +11,7 @@
 
 #include "interfaces/Ruledraw/RuledrawExports.h"
 #include "platform/DebugOutput.h"
+#include "platform/RunFolder.h"
 #include "rules/engine/tests/EngineFakes.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 #include "sdkshelf/scenekit/ScenekitSim.h"
@@ -42,19 +43,13 @@ bool IsLoaded(const fs::path& path) {
 // A folder of the test's own holding a copy of the engine library, loaded from there.
 class EngineFolder {
   public:
-    explicit EngineFolder(const std::string& name) {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        folder_ = fs::path(tmp != nullptr ? tmp : "/tmp") / ("ruledraw-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+    explicit EngineFolder(const std::string& name) : own_("ruledraw-" + name) {
         fs::copy_file(OutFile("Ruledraw.so"), folder_ / "Ruledraw.so");
     }
     ~EngineFolder() {
         if (handle_ != nullptr) {
             ::dlclose(handle_);
         }
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     void AddScenekit(const fs::path& from = OutFile("Scenekit.so")) { fs::copy_file(from, ScenekitPath()); }
@@ -78,7 +73,8 @@ class EngineFolder {
     RuledrawApi::PacketDataFn packet = nullptr;
 
   private:
-    fs::path folder_;
+    const platform::RunFolder own_;
+    const fs::path& folder_ = own_.Path();
     void* handle_ = nullptr;
 };
 

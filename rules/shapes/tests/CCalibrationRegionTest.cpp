@@ -166,6 +166,7 @@ TEST_F(CCalibrationRegionTest, DeletingTheAreaRemovesEveryRulerAndARulerLeavesTh
     EXPECT_FALSE(region_->DeleteSubShape(99));
     EXPECT_TRUE(dataMgr_->HasSignal(kAreaID));
     EXPECT_TRUE(region_->DeleteSubShape(kAreaID));
+    EXPECT_FALSE(dataMgr_->HasSignal(kAreaID)) << "the area's number keeps no entry";
     EXPECT_EQ(region_->AreaPolygon(), nullptr);
     EXPECT_TRUE(region_->VerticalRulers().empty());
     EXPECT_EQ(region_->FirstLine(), nullptr);

@@ -209,7 +209,40 @@ TEST_F(CRulepenFactoryTest, DataManagerSignalsByShapeID) {
     EXPECT_EQ(listener.preState, 4);
     EXPECT_EQ(listener.curState, 3);
     EXPECT_TRUE(dataMgr_->Disconnect(5, handler));
-    EXPECT_TRUE(dataMgr_->Emit(5, marker, 5));
+    EXPECT_FALSE(dataMgr_->HasSignal(5)) << "the last handler takes the signal with it";
+    EXPECT_FALSE(dataMgr_->Emit(5, marker, 5));
+    EXPECT_EQ(listener.calls, 1);
+}
+
+// Every calibration-area number once subscribed keeps no entry after its last handler goes, also
+// when that handler leaves while its own signal calls it.
+TEST_F(CRulepenFactoryTest, DataManagerDropsAKeyWithItsLastHandler) {
+    struct Listener {
+        Rulepen::CRulepenDataMgr* manager = nullptr;
+        unsigned key = 0;
+        int calls = 0;
+        void Stay(CRulepen*, int, int) { ++calls; }
+        void Leave(CRulepen*, int, int) {
+            ++calls;
+            manager->Disconnect(key, Rulepen::CRulepenDataMgr::Handler(this, &Listener::Leave));
+        }
+    } listener{dataMgr_, 7};
+    const Rulepen::CRulepenDataMgr::Handler stay(&listener, &Listener::Stay);
+    const Rulepen::CRulepenDataMgr::Handler leave(&listener, &Listener::Leave);
+    for (unsigned key = 100; key < 200; ++key) {
+        ASSERT_TRUE(dataMgr_->Connect(key, stay));
+        ASSERT_TRUE(dataMgr_->Disconnect(key, stay));
+        EXPECT_FALSE(dataMgr_->HasSignal(key)) << key;
+    }
+
+    ASSERT_TRUE(dataMgr_->Connect(7, stay));
+    ASSERT_TRUE(dataMgr_->Connect(7, leave));
+    ASSERT_TRUE(dataMgr_->Disconnect(7, stay));
+    EXPECT_TRUE(dataMgr_->HasSignal(7)) << "one handler is left";
+    EXPECT_TRUE(dataMgr_->Emit(7, nullptr, 4));
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_FALSE(dataMgr_->HasSignal(7)) << "the last handler left during the emit";
+    EXPECT_FALSE(dataMgr_->Emit(7, nullptr, 4));
     EXPECT_EQ(listener.calls, 1);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunFolder.h"
 #include "sdkshelf/framesift/FramesiftApi.h"
 #include "sdkshelf/framesift/FramesiftSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
@@ -80,14 +81,11 @@ class FramesiftTest : public ::testing::Test {
         destroy_ = Get<FramesiftApi::Fn::Destroy>("FS_Destroy");
         ASSERT_TRUE(create_ != nullptr && parse_ != nullptr && destroy_ != nullptr);
         Get<FramesiftSim::ResetFn>("FS_Sim_Reset")();
-        std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
         if (library_ != nullptr) {
             Get<FramesiftSim::ResetFn>("FS_Sim_Reset")();
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     template <class Fn>
     Fn Get(const char* name) {
@@ -114,8 +112,8 @@ class FramesiftTest : public ::testing::Test {
     FramesiftApi::Fn::CreateFileHandle create_ = nullptr;
     FramesiftApi::Fn::FileParser parse_ = nullptr;
     FramesiftApi::Fn::Destroy destroy_ = nullptr;
-    std::filesystem::path folder_ =
-        std::filesystem::temp_directory_path() / ("framesift-" + std::to_string(::getpid()));
+    const platform::RunFolder own_{"framesift"};
+    const std::filesystem::path& folder_ = own_.Path();
 };
 
 TEST_F(FramesiftTest, ReportsEveryFrameOfTheFileOnItsOwnThread) {

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace {
 
 const std::string& PicturePath() {
-    static const std::string path = (FuzzSupport::FuzzRunFolder::Of("picture-fuzz") / "picture").string();
+    static const std::string path = (platform::RunFolder::OfTheProcess("picture-fuzz") / "picture").string();
     return path;
 }
 

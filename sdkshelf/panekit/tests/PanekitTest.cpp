@@ -16,6 +16,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageNumbers.h"
+#include "platform/RunFolder.h"
 #include "platform/Screen.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
@@ -395,9 +396,9 @@ TEST_F(PanekitTest, GridCellsDivideTheDisplay) {
 }
 
 TEST_F(PanekitTest, ButtonPicturesComeFromPngFilesAndClicksAskTheOwner) {
-    char folder[] = "/tmp/panekit-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string prefix = std::string(folder) + "/Close";
+    const platform::RunFolder own("panekit-test");
+    const std::string folder = own.Path().string();
+    const std::string prefix = folder + "/Close";
     platform::Raster picture(12, 16);
     picture.fill(platform::rgb(200, 0, 0));
     ASSERT_TRUE(picture.savePng(prefix + "_InActive.png"));
@@ -427,7 +428,6 @@ TEST_F(PanekitTest, ButtonPicturesComeFromPngFilesAndClicksAskTheOwner) {
     Windows::injectMouse(platform::WM_LBUTTONDOWN, platform::Point{100 + 165, 50 + 5});
     Pump();
     EXPECT_EQ(clicks_.size(), 1u);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 TEST_F(PanekitTest, FullScreenMovesTheViewsOntoTheScreenAndBack) {
@@ -790,9 +790,9 @@ TEST_F(PanekitTest, PictureFilesAreScaledIntoTheirRectangleAndReadAgainWhenRewri
     view->Place(0, 0, 200, 100);
     Panekit::IWindowRender* render = view->GetRenderer(nullptr);
     ASSERT_NE(render, nullptr);
-    char folder[] = "/tmp/panekit-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/snapshot.bmp";
+    const platform::RunFolder own("panekit-picture");
+    const std::string folder = own.Path().string();
+    const std::string path = folder + "/snapshot.bmp";
     WriteTwoColourBitmap(path, 4, {0, 0, 255}, {255, 0, 0});
     int width = 0;
     int height = 0;
@@ -827,7 +827,6 @@ TEST_F(PanekitTest, PictureFilesAreScaledIntoTheirRectangleAndReadAgainWhenRewri
     EXPECT_FALSE(render->DrawImageFile(nullptr, path.c_str(), 0, 0, 200, 100, 0, 0));
     std::remove(path.c_str());
     EXPECT_FALSE(render->GetImageSize(path.c_str(), &width, &height)) << "a removed file is no picture";
-    rmdir(folder);
 }
 
 // Texts are the bitmap font at the pen's size; what op 8 measures is what op 10 covers, and the
@@ -908,9 +907,9 @@ TEST_F(PanekitTest, OffScreenImagesAndFileSurfacesWriteBitmapFiles) {
     ASSERT_TRUE(image->DrawBitmap(rows.data(), 4, 2, 24, 0, wpRect{0, 0, 40, 30}));
     image->FillLegendBox(wpRect{30, 0, 40, 30});
     image->DrawLine(Panekit::wpPoint{0, 20}, Panekit::wpPoint{20, 20}, 0, 1, Panekit::wpColor{255, 0, 0, 1});
-    char folder[] = "/tmp/panekit-bitmap-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/image.bmp";
+    const platform::RunFolder own("panekit-bitmap");
+    const std::string folder = own.Path().string();
+    const std::string path = folder + "/image.bmp";
     ASSERT_TRUE(image->SaveToFile(path.c_str(), 40, 30));
     std::ifstream file(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -929,7 +928,7 @@ TEST_F(PanekitTest, OffScreenImagesAndFileSurfacesWriteBitmapFiles) {
     EXPECT_GT(at(35, 29)[2], 150) << "and cold at the bottom";
 
     std::shared_ptr<Panekit::IFileSurface> surface;
-    ASSERT_TRUE(render->CreateFileSurface(nullptr, &surface, (std::string(folder) + "/").c_str(), "image.bmp", 40, 30));
+    ASSERT_TRUE(render->CreateFileSurface(nullptr, &surface, (folder + "/").c_str(), "image.bmp", 40, 30));
     ASSERT_TRUE(surface->Open());
     Panekit::wpPen pen{255, 255, 255, 255.0f, 8, "Tahoma"};
     surface->DrawText("7", Panekit::wpPoint{2, 2}, &pen);
@@ -940,10 +939,9 @@ TEST_F(PanekitTest, OffScreenImagesAndFileSurfacesWriteBitmapFiles) {
     ASSERT_EQ(texted.size(), bytes.size());
     EXPECT_NE(texted, bytes) << "the text is in the file";
     std::shared_ptr<Panekit::IFileSurface> missing;
-    ASSERT_TRUE(render->CreateFileSurface(nullptr, &missing, folder, "/none.bmp", 40, 30));
+    ASSERT_TRUE(render->CreateFileSurface(nullptr, &missing, folder.c_str(), "/none.bmp", 40, 30));
     EXPECT_FALSE(missing->Open());
     std::remove(path.c_str());
-    rmdir(folder);
 }
 
 // An image element given a bitmap lies over what others draw into its view (a video picture);
@@ -968,9 +966,9 @@ TEST_F(PanekitTest, ImageElementBitmapsLieOverTheVideoAndClear) {
     EXPECT_EQ(screen.pixel(100 + 10, 50 + 10), platform::rgb(0, 200, 0)) << "the picture over the video";
     EXPECT_EQ(screen.pixel(100 + 90, 50 + 40), platform::rgb(0, 0, 200)) << "the video beside it";
 
-    char folder[] = "/tmp/panekit-element-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string notBitmap = std::string(folder) + "/text.bmp";
+    const platform::RunFolder own("panekit-element");
+    const std::string folder = own.Path().string();
+    const std::string notBitmap = folder + "/text.bmp";
     std::ofstream(notBitmap) << "no picture";
     EXPECT_FALSE(image->LoadBitmapFile(notBitmap.c_str(), 1));
     video->Redraw(true);
@@ -980,7 +978,6 @@ TEST_F(PanekitTest, ImageElementBitmapsLieOverTheVideoAndClear) {
     video->Redraw(true);
     EXPECT_EQ(videoPainted().pixel(110, 60), platform::rgb(0, 0, 200)) << "cleared";
     std::remove(notBitmap.c_str());
-    rmdir(folder);
 }
 
 // The layer an image element lies in is made by the thread that paints; when that thread has

@@ -2,8 +2,6 @@
 // refused before anything of its size is allocated, and one within the bound is read.
 #include "sdkshelf/panekit/PictureFiles.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "platform/PictureBound.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 
 namespace {
@@ -20,18 +19,14 @@ namespace fs = std::filesystem;
 
 class PictureFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directories(folder_); }
-    void TearDown() override { fs::remove_all(folder_); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path path = folder_ / name;
+        const fs::path path = folder_.Path() / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
 
-    // A folder of this process's own: the tests of this file run side by side.
-    const fs::path folder_ =
-        fs::path(::testing::TempDir()) / ("picture-files-test-" + std::to_string(::getpid()));
+    const platform::RunFolder folder_{"picture-files-test"};
 };
 
 TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAreAllocated) {
@@ -51,7 +46,7 @@ TEST_F(PictureFilesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAre
 TEST_F(PictureFilesTest, PicturesWithinTheBoundAreRead) {
     platform::Raster drawn(12, 7);
     for (const bool jpeg : {false, true}) {
-        const std::string path = (folder_ / (jpeg ? "small.jpg" : "small.png")).string();
+        const std::string path = (folder_.Path() / (jpeg ? "small.jpg" : "small.png")).string();
         ASSERT_TRUE(Panekit::PictureFiles::Write(path, drawn, jpeg));
         platform::Raster picture;
         bool wasJpeg = !jpeg;
@@ -74,7 +69,7 @@ TEST_F(PictureFilesTest, TheCacheKeepsWhatViewsPaintAndAFewRecentPictures) {
     for (int i = 0; i < kPictures; ++i) {
         platform::Raster picture(1280, 720);  // 3.5 MiB as read
         picture.fill(platform::rgb(static_cast<uint8_t>(i * 20), 0, 0));
-        paths.push_back((folder_ / ("picture-" + std::to_string(i) + ".png")).string());
+        paths.push_back((folder_.Path() / ("picture-" + std::to_string(i) + ".png")).string());
         ASSERT_TRUE(picture.savePng(paths.back()));
     }
     const std::size_t before = Panekit::PictureFiles::LiveBytes();

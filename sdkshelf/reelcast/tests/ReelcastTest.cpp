@@ -18,6 +18,7 @@
 
 #include "interfaces/types/DewarpRecords.h"
 #include "platform/DrawingContext.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
@@ -36,14 +37,8 @@ class ReelcastTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(lib_.Loaded()) << dlerror();
         lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
-        char pattern[] = "/tmp/reelcast-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
-    void TearDown() override {
-        lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")(); }
 
     int OpenStreamPort(int bufferBytes = 4 * 1024 * 1024, int mode = ReelcastApi::kStreamModeFile) {
         int port = 0;
@@ -67,7 +62,8 @@ class ReelcastTest : public ::testing::Test {
     }
 
     ReelLibrary lib_{"Sdkshelf/Reelcast.so", "MEDIA_"};
-    std::string dir_;
+    const platform::RunFolder own_{"reelcast-test"};
+    const std::string dir_ = own_.Path().string();
 };
 
 TEST_F(ReelcastTest, FreePortsNeverIncludeTheFixedPorts) {

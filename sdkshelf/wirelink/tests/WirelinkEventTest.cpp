@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include <json/json.h>
 
+#include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
 namespace {
@@ -170,16 +172,14 @@ TEST_F(WirelinkEventTest, DroppingADeviceEndsItsSubscriptionsAndTellsTheConnecti
 namespace {
 
 TEST_F(WirelinkEventTest, DeviceShowsItsScriptedEventsToEveryNewEventSubscription) {
-    char pattern[] = "/tmp/wirelink-picture-XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
+    const platform::RunFolder own("wirelink-picture");
+    const std::string picture = own.File("picture.jpg");
     const std::string bytes = "not a painted picture";
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
+    std::ofstream(picture, std::ios::binary) << bytes;
     const std::string devices = std::string(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
         "user": "admin", "password": "secret1", "snapEventsOnAttach": true, "snapEvents": [
         {"Channel": 0, "Events": [{"Code": "FaceDetection", "Data": {"Image": {"Picture": {"file": ")") +
-                                pattern + R"("}}}}]},
+                                picture + R"("}}}}]},
         {"Channel": 1, "Events": [{"Code": "FaceDetection"}]}]}]})";
     ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
     Received received;
@@ -196,7 +196,6 @@ TEST_F(WirelinkEventTest, DeviceShowsItsScriptedEventsToEveryNewEventSubscriptio
     ASSERT_GT(Attach(LoginAdmin(), R"({"method":"eventManager.attach","params":{"proc":2}})", other), 0);
     ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
     EXPECT_EQ(other.Count(), 0u) << "only event subscriptions";
-    unlink(pattern);
 }
 
 // A device that repeats some of its scripted events: each round goes to the subscription again,

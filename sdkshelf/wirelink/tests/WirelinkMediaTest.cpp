@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/RunFolder.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
@@ -37,14 +38,8 @@ class WirelinkMediaTest : public WirelinkTesting::SimFixture {
         SimFixture::SetUp();
         login_ = LoginAdmin();
         ASSERT_GT(login_, 0);
-        char pattern[] = "/tmp/wirelink-media-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
-    void TearDown() override {
-        SimFixture::TearDown();
-        std::system(("rm -rf " + dir_).c_str());
-    }
+    void TearDown() override { SimFixture::TearDown(); }
     static std::string ReadAll(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         std::ostringstream text;
@@ -63,7 +58,8 @@ class WirelinkMediaTest : public WirelinkTesting::SimFixture {
     }
 
     int32_t login_ = 0;
-    std::string dir_;
+    const platform::RunFolder own_{"wirelink-media"};
+    const std::string dir_ = own_.Path().string();
 };
 
 TEST_F(WirelinkMediaTest, CalendarMarksTheDaysWithRecords) {

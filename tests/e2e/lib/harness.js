@@ -82,15 +82,23 @@ for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) 
 }
 
 // A sanitized launcher (make asan, make tsan) writes its findings to stderr and goes on, or reports
-// its leaks as it exits: any such report fails the test, whatever its checks said. The launcher
-// then also gets longer to end, since the leak check runs at its exit.
-const SANITIZER_REPORT = /^(==[0-9]+==ERROR: [A-Za-z]+Sanitizer|WARNING: ThreadSanitizer:|SUMMARY: [A-Za-z]+Sanitizer:|.*: runtime error: )/;
+// its leaks as it exits: any such report fails the test, whatever its checks said, and so does a
+// leak check that could not run. The launcher then also gets longer to end, since the leak check
+// runs at its exit.
+const SANITIZER_REPORT = /^(==[0-9]+==ERROR: [A-Za-z]+Sanitizer|WARNING: ThreadSanitizer:|SUMMARY: [A-Za-z]+Sanitizer:|.*: runtime error: |==[0-9]+==LeakSanitizer has encountered a fatal error)/;
 const sanitizerReports = [];
 const STOP_GRACE_MS = Number(process.env.PP_E2E_STOP_S || 5) * 1000;
 // How much slower than a release build the launcher runs: limits on how long an answer may take
 // are multiplied by it (3 under the sanitizers, whose checks are not about speed).
 const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
+// A launcher that ends other than with code 0 once it was stopped (a crash or a failed check at its
+// exit) fails the test as well.
+const badEnds = [];
 process.on('exit', () => {
+  for (const end of badEnds) {
+    console.log('FAIL ' + end);
+    process.exitCode = 1;
+  }
   if (sanitizerReports.length === 0) { return; }
   console.log('FAIL the launcher\'s sanitizer reports (' + sanitizerReports.length + '), the first: ' + sanitizerReports[0]);
   process.exitCode = 1;
@@ -204,6 +212,8 @@ async function stopChild(child, objects, signal = 'SIGTERM') {
     if (!ended) {
       tell('the launcher (pid ' + child.pid + ') did not end within ' + STOP_GRACE_MS / 1000 + ' s of SIGTERM; killing it');
       child.kill('SIGKILL');
+    } else if (child.exitCode !== 0) {
+      badEnds.push('the launcher (pid ' + child.pid + ') ' + endedHow(child.exitCode, child.signalCode) + ' after its stop');
     }
   } else {
     tell('the launcher (pid ' + child.pid + ') had already ended: it ' + endedHow(child.exitCode, child.signalCode));

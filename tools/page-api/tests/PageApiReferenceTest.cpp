@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "framework/CComMethod.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(PageApiReferenceTest, ListsOverloadsInOrderWithNamesAndTypes) {
 }
 
 TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
-    const fs::path root = fs::temp_directory_path() / ("page-api-" + std::to_string(::getpid()));
+    const platform::RunFolder own("page-api");
+    const fs::path& root = own.Path();
     fs::create_directories(root / "media" / "tests");
     std::ofstream(root / "media" / "CSender.cpp")
         << "void f() {\n    Foundation::FirePageEvent(&context_, \"PlayEnded\", params);\n"
@@ -74,7 +76,6 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
     PageApiReference reference;
     reference.ScanPageEvents(root.string());
     const std::string text = reference.Markdown();
-    fs::remove_all(root);
 
     EXPECT_NE(text.find("| `PlayEnded` | `media/CSender.cpp` |"), std::string::npos) << text;
     EXPECT_NE(text.find("| `SnapDone` | `media/CSender.cpp` |"), std::string::npos) << text;
@@ -86,7 +87,8 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
 // a method's meaning on its first row (its other rows point to it), an event's parameters and meaning,
 // and an event listed from its description alone.
 TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
-    const fs::path root = fs::temp_directory_path() / ("page-api-notes-" + std::to_string(::getpid()));
+    const platform::RunFolder own("page-api-notes");
+    const fs::path& root = own.Path();
     fs::create_directories(root / "media");
     std::ofstream(root / "media" / "CReceiver.cpp")
         << "void f() {\n    SendOnComponentThread(\"PicDownloadProgress\", params);\n"
@@ -107,7 +109,6 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
     reference.ScanPageEvents(root.string());
     reference.ReadNotes(root.string());
     const std::string text = reference.Markdown();
-    fs::remove_all(root);
 
     const std::string rows[] = {
         "| `Login` | `ip` text, `port` number, `tls` boolean | Hubline (the bus) | at once | logs in; the device ID, "
@@ -131,7 +132,8 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
 // as the first row; a note whose parameters fit no overload shows nowhere; and a method without any
 // note keeps its cells empty.
 TEST(PageApiReferenceTest, OverloadsWithAndWithoutTheirOwnNotes) {
-    const fs::path root = fs::temp_directory_path() / ("page-api-overloads-" + std::to_string(::getpid()));
+    const platform::RunFolder own("page-api-overloads");
+    const fs::path& root = own.Path();
     fs::create_directories(root / "media");
     std::ofstream(root / "media" / "CLogin.cpp")
         << "// Page method \"Login\": logs in; the device ID, or a negative error code.\n"
@@ -156,7 +158,6 @@ TEST(PageApiReferenceTest, OverloadsWithAndWithoutTheirOwnNotes) {
     reference.ReadMethods(methods, ThisProgram());
     reference.ReadNotes(root.string());
     const std::string text = reference.Markdown();
-    fs::remove_all(root);
 
     const std::string rows[] = {
         "| `GetVersion` | (none) | Hubline (the bus) | at once |  |",
@@ -182,7 +183,8 @@ TEST(PageApiReferenceTest, OverloadsWithAndWithoutTheirOwnNotes) {
 // A method the older page adds takes its meaning from its own kind of note, so a new method of the
 // same name keeps its own description.
 TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
-    const fs::path root = fs::temp_directory_path() / ("page-api-older-" + std::to_string(::getpid()));
+    const platform::RunFolder own("page-api-older");
+    const fs::path& root = own.Path();
     fs::create_directories(root / "adaptor");
     std::ofstream(root / "adaptor" / "CBridge.cpp")
         << "// Page method \"Login\": logs in; the device ID.\n"
@@ -202,7 +204,6 @@ TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
     reference.ReadOlderPageMethods(older, ThisProgram());
     reference.ReadNotes(root.string());
     const std::string text = reference.Markdown();
-    fs::remove_all(root);
 
     const std::size_t olderTable = text.find("## Methods of a page of the older interface");
     ASSERT_NE(olderTable, std::string::npos) << text;

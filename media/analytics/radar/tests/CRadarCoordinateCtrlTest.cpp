@@ -22,6 +22,7 @@
 #include "media/analytics/radar/tests/ScriptedCarrier.h"
 #include "media/core/CxImage.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -72,8 +73,6 @@ struct DisplayFakes {
 class RadarCoordinateTest : public ::testing::Test {
   protected:
     RadarCoordinateTest() {
-        folder_ = fs::temp_directory_path() / ("radar-coordinate-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         userFolder_ = folder_.string();
         fakes_.devicePicture = (folder_ / "map.png").string();
         platform::Raster(960, 540).savePng(fakes_.devicePicture);
@@ -108,8 +107,6 @@ class RadarCoordinateTest : public ::testing::Test {
     ~RadarCoordinateTest() override {
         registries_.ClearMethods();
         registries_.ClearInterfaces();
-        std::error_code error;
-        fs::remove_all(folder_, error);
     }
     const char* UserFolder() { return userFolder_.c_str(); }
 
@@ -135,7 +132,8 @@ class RadarCoordinateTest : public ::testing::Test {
         return fakes_.render.calls;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"radar-coordinate"};
+    const fs::path& folder_ = own_.Path();
     std::string userFolder_;
     ModuleManager modules_;
     Foundation::CHostRegistries registries_;

@@ -21,6 +21,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 
 namespace {
 
@@ -77,8 +78,6 @@ struct Heard {
 class RadarMapTest : public WindowsTesting::DisplayHost {
   protected:
     void LoadObjects() override {
-        folder_ = fs::temp_directory_path() / ("radar-map-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         // The maps the page loads lie in a folder it may use.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
@@ -104,11 +103,7 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
         DisplayHost::SetUp();
         CreateDisplay(4);
     }
-    void TearDown() override {
-        DisplayHost::TearDown();
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
+    void TearDown() override { DisplayHost::TearDown(); }
     Json::Value Activate(const Json::Value& pixelLine, const std::string& path = "/mnt/appdata/radarmap.jpg") {
         Json::Value params;
         params["deviceID"] = 5;
@@ -127,7 +122,8 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
         return player != nullptr && player->IsShown();
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"radar-map"};
+    const fs::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     RadarFakes fakes_;
     Heard heard_;

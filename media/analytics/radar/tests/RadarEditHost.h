@@ -28,6 +28,7 @@
 #include "media/analytics/radar/tests/RecordingRender.h"
 #include "media/analytics/radar/tests/ScriptedCarrier.h"
 #include "media/core/CxImage.h"
+#include "platform/RunFolder.h"
 
 namespace RadarTesting {
 
@@ -96,8 +97,6 @@ struct EditorFakes {
 class RadarEditHost : public ::testing::Test {
   protected:
     RadarEditHost() {
-        folder_ = fs::temp_directory_path() / ("radar-edit-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         userFolder_ = folder_.string();
         // The maps the tests load lie in a folder the page may use.
         pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
@@ -137,8 +136,6 @@ class RadarEditHost : public ::testing::Test {
     ~RadarEditHost() override {
         registries_.ClearMethods();
         registries_.ClearInterfaces();
-        std::error_code error;
-        fs::remove_all(folder_, error);
     }
     const char* UserFolder() { return userFolder_.c_str(); }
 
@@ -176,7 +173,8 @@ class RadarEditHost : public ::testing::Test {
         return fakes_.render.calls;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"radar-edit"};
+    const fs::path& folder_ = own_.Path();
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     std::string userFolder_;
     ModuleManager modules_;

@@ -74,9 +74,13 @@ async function main() {
         await replied('EnableResolutionFraud', true);
       }],
       ['"Calibration: off" lays the grid out again, and its row then shows the toggle\'s own answer', async () => {
+        // Both answers are new ones: the marks of the earlier toggle and layout stay on the page.
+        const marks = (method) => page.$$eval('.reply-mark[data-method="' + method + '"]', (found) => found.length);
+        const before = [await marks('EnableManualCalibration'), await marks('SwicthMultiWndNum')];
         await press('calib-enable');
-        await replied('EnableManualCalibration', true);
-        await page.waitForSelector('.reply-mark[data-method="SwicthMultiWndNum"]', { state: 'attached', timeout: 5000 }).catch(explain);
+        await page.waitForFunction(([toggled, laidOut]) =>
+          document.querySelectorAll('.reply-mark[data-method="EnableManualCalibration"][data-result="true"]').length > toggled &&
+          document.querySelectorAll('.reply-mark[data-method="SwicthMultiWndNum"]').length > laidOut, before, { timeout: 5000 }).catch(explain);
         const status = await page.$eval('#calib-enable', (b) => b.closest('p').nextElementSibling.textContent);
         assert.match(status, /^EnableManualCalibration/);
         assert.strictEqual(await page.textContent('#calib-enable'), 'Calibration: off');
