@@ -52,7 +52,8 @@ class FakeTrafficStore : public Avcore::ITrafficPictureStore {
     bool OnRealPictureSubscribeInfo(const char* text, const unsigned char*, int length) override {
         Json::Value parsed;
         Foundation::ParseJson(text, parsed);
-        HandedOver().Add("store filter=" + std::to_string(filter_) + " channel=" + std::to_string(parsed["channel"].asInt()) +
+        HandedOver().Add("store filter=" + std::to_string(filter_) +
+                         " channel=" + std::to_string(parsed["channel"].asInt()) +
                          " bytes=" + std::to_string(length) + " writer=" + (writer_.empty() ? "no" : "yes"));
         return true;
     }
@@ -82,18 +83,58 @@ class FakeParser : public Avcore::IEvent {
     std::string folder_;
 };
 
-struct PortGate;
+// Holds the event worker inside its port query until opened; counts who passed and how many at once.
+struct PortGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int inside = 0;
+    int most = 0;
+    std::vector<std::thread::id> callers;
+
+    void Pass() {
+        std::unique_lock<std::mutex> lock(mutex);
+        callers.push_back(std::this_thread::get_id());
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        --inside;
+    }
+    void SetOpen(bool value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = value;
+        changed.notify_all();
+    }
+    bool WaitForCallers(size_t count, std::chrono::milliseconds within) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, within, [&] { return callers.size() >= count; });
+    }
+    std::vector<std::thread::id> Callers() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return callers;
+    }
+};
 
 class CEventPicReceiverTest : public EventsHost {
   protected:
     // The worker takes a first face event and is held on it at the gate while `more` arrive.
-    void HoldTheWorkerThenDeliver(PortGate& gate, size_t more);
+    void HoldTheWorkerThenDeliver(size_t more);
+    // Every port query of the worker passes the gate from here on.
+    void GateThePortQueries() {
+        n_.onGetPort = [this] { gate_.Pass(); };
+    }
     void SetUp() override {
         StartUp();
         receiver_ = std::make_unique<Avcore::CEventPicReceiver>(&context_);
         pictures_ = folder_ / "pictures";
     }
-    void TearDown() override { receiver_.reset(); }
+    // The worker may still be held at the gate when a test ends early: opened, it finishes its
+    // handler and the receiver's end can join it.
+    void TearDown() override {
+        gate_.SetOpen(true);
+        receiver_.reset();
+        n_.onGetPort = nullptr;
+    }
 
     void Start(int channel = 1) { ASSERT_TRUE(receiver_->StartWorker(pictures_.string(), channel)); }
     void Deliver(int alarmType, void* record, const std::vector<uint8_t>& picture) {
@@ -102,6 +143,8 @@ class CEventPicReceiverTest : public EventsHost {
     std::string Tag() { return std::to_string(receiver_->Tag()); }
     static std::string Url(const std::string& name) { return "http://127.0.0.1:8080//" + name; }
 
+    // Declared before the receiver: it outlives the worker's last port query.
+    PortGate gate_;
     std::unique_ptr<Avcore::CEventPicReceiver> receiver_;
     fs::path pictures_;
     HostTesting::FillingFileService disk_;  // bound only by the tests of a full disk
@@ -220,8 +263,9 @@ TEST_F(CEventPicReceiverTest, ATrafficEventWhoseChannelIsBeyondAnIntIsDropped) {
     Start(2);
     HandedOver().Take();
     productField_.Emit("Camera");
-    for (std::string event : {R"({"Code": "X", "channel": 4294967298})", R"({"Code": "X", "channel": -3000000000})",
-                              R"({"Code": "X", "channel": 1e12})"}) {
+    for (std::string event :
+         {R"({"Code": "X", "channel": 4294967298})", R"({"Code": "X", "channel": -3000000000})",
+          R"({"Code": "X", "channel": 1e12})"}) {
         Deliver(1, event.data(), Jpeg(8, 8));
     }
     std::string fits = R"({"Code": "X", "channel": 2147483647})";
@@ -364,59 +408,25 @@ TEST_F(CEventPicReceiverTest, AStoppedSubscriptionSendsNothingOfWhatItHadHandled
     EXPECT_EQ(Events("FireDetection").size(), 1u);
 }
 
-// Holds the event worker inside its port query until opened; counts who passed and how many at once.
-struct PortGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = true;
-    int inside = 0;
-    int most = 0;
-    std::vector<std::thread::id> callers;
-
-    void Pass() {
-        std::unique_lock<std::mutex> lock(mutex);
-        callers.push_back(std::this_thread::get_id());
-        most = std::max(most, ++inside);
-        changed.notify_all();
-        changed.wait(lock, [this] { return open; });
-        --inside;
-    }
-    void SetOpen(bool value) {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = value;
-        changed.notify_all();
-    }
-    bool WaitForCallers(size_t count, std::chrono::milliseconds within) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, within, [&] { return callers.size() >= count; });
-    }
-    std::vector<std::thread::id> Callers() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return callers;
-    }
-};
-
-void CEventPicReceiverTest::HoldTheWorkerThenDeliver(PortGate& gate, size_t more) {
-    gate.SetOpen(false);
-    n_.onGetPort = [&gate] { gate.Pass(); };
+void CEventPicReceiverTest::HoldTheWorkerThenDeliver(size_t more) {
+    gate_.SetOpen(false);
+    GateThePortQueries();
     Start();
     auto record = std::make_unique<SnapFaceDetectionRecord>();
     record->pictureType = 2;
     Deliver(26, record.get(), Jpeg(8, 8));
-    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
+    ASSERT_TRUE(gate_.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
     for (size_t i = 0; i < more; ++i) {
         Deliver(26, record.get(), Jpeg(8, 8));
     }
 }
 
 TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
-    PortGate gate;
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, Avcore::CEventPicReceiver::kQueueBound + 5));
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(Avcore::CEventPicReceiver::kQueueBound + 5));
     EXPECT_EQ(receiver_->QueuedEvents(), Avcore::CEventPicReceiver::kQueueBound);
     EXPECT_EQ(receiver_->DroppedEvents(), 5u) << "the oldest went first";
-    gate.SetOpen(true);
+    gate_.SetOpen(true);
     ASSERT_TRUE(WaitHandled());
-    n_.onGetPort = nullptr;
     EXPECT_EQ(Events().size(), Avcore::CEventPicReceiver::kQueueBound + 1);
 }
 
@@ -466,13 +476,11 @@ TEST_F(CEventPicReceiverTest, TheQueueIsBoundedByBytes) {
 
 // Events a page never saw are told on standard error, once, with the count since the last line and in all.
 TEST_F(CEventPicReceiverTest, DroppedEventsAreToldOnStandardError) {
-    PortGate gate;
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 1500));
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(1500));
     ::testing::internal::CaptureStderr();
-    gate.SetOpen(true);
+    gate_.SetOpen(true);
     const bool handled = WaitHandled();
     const std::string said = ::testing::internal::GetCapturedStderr();
-    n_.onGetPort = nullptr;
     ASSERT_TRUE(handled);
     std::vector<std::string> lines;
     std::istringstream text(said);
@@ -486,28 +494,26 @@ TEST_F(CEventPicReceiverTest, DroppedEventsAreToldOnStandardError) {
 }
 
 TEST_F(CEventPicReceiverTest, AWorkerKeptAfterTheStopWaitNeverRunsBesideItsSuccessor) {
-    PortGate gate;
-    gate.SetOpen(false);
-    n_.onGetPort = [&gate] { gate.Pass(); };
+    gate_.SetOpen(false);
+    GateThePortQueries();
     Start();
     auto record = std::make_unique<SnapFaceDetectionRecord>();
     record->pictureType = 2;
     Deliver(26, record.get(), Jpeg(8, 8));
-    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10)));
-    const std::thread::id first = gate.Callers()[0];
+    ASSERT_TRUE(gate_.WaitForCallers(1, std::chrono::seconds(10)));
+    const std::thread::id first = gate_.Callers()[0];
     receiver_->StopWorker(-1);  // gives up on the held worker after its 2,000 ms
     Start();
     EXPECT_EQ(receiver_->WorkerStarts(), 2);
     Deliver(26, record.get(), Jpeg(8, 8));
-    EXPECT_FALSE(gate.WaitForCallers(2, std::chrono::milliseconds(300)))
+    EXPECT_FALSE(gate_.WaitForCallers(2, std::chrono::milliseconds(300)))
         << "the new worker waits while the old one is still inside a handler";
-    gate.SetOpen(true);
+    gate_.SetOpen(true);
     ASSERT_TRUE(WaitHandled());
-    n_.onGetPort = nullptr;
-    const std::vector<std::thread::id> callers = gate.Callers();
+    const std::vector<std::thread::id> callers = gate_.Callers();
     EXPECT_EQ(std::count(callers.begin(), callers.end(), first), 1) << "the old worker handles nothing more";
     EXPECT_GT(callers.size(), 1u) << "the new worker handled the new event";
-    EXPECT_EQ(gate.most, 1) << "never two at once";
+    EXPECT_EQ(gate_.most, 1) << "never two at once";
     EXPECT_EQ(Events().size(), 1u) << "the stopped worker's event was dropped, the new one sent";
 }
 
@@ -531,8 +537,8 @@ class FacePictureTest : public CEventPicReceiverTest {
         CEventPicReceiverTest::SetUp();
         source_ = folder_ / "face.jpg";
         const std::vector<uint8_t> face = Jpeg(1920, 1080);
-        std::ofstream(source_, std::ios::binary).write(reinterpret_cast<const char*>(face.data()),
-                                                        static_cast<std::streamsize>(face.size()));
+        std::ofstream(source_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
         Start();
     }
     fs::path source_;
@@ -551,7 +557,8 @@ TEST_F(FacePictureTest, FaceFileIsCopiedAndPublished) {
 TEST_F(FacePictureTest, OnlyARegularPictureFileThatDecodesIsTaken) {
     std::ofstream(folder_ / "secret.txt") << "password";
     std::ofstream(folder_ / "fake.jpg") << "not a picture";
-    for (const fs::path& path : {folder_ / "secret.txt", folder_ / "fake.jpg", folder_, folder_ / "none.jpg"}) {
+    for (const fs::path& path :
+         {folder_ / "secret.txt", folder_ / "fake.jpg", folder_, folder_ / "none.jpg"}) {
         EXPECT_FALSE(receiver_->MakeFaceFileUrl(pictures_.string(), path.string())) << path;
     }
     EXPECT_TRUE(FilesIn(pictures_).empty());
