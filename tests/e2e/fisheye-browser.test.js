@@ -135,11 +135,15 @@ async function main() {
         await page.selectOption('#fe-camera-index', '3');
         await press('fe-camera-set');
         await waitForMark('SetFisheyeParams');
-        // The camera's new layout redraws the window: wait for its picture rather than take the first one.
+        // The camera's new layout redraws the window, its labels and grid first: wait for the circle
+        // itself, as a box around the labels alone would put the drag in the upper left cell.
         const area = await videoArea();
-        const shown = await h.waitForScreen(service.port, (s) => fisheye.sceneBox(s, area) !== null, 10000);
-        if (shown.error) { throw new Error(shown.error + ': no picture in the video area'); }
-        const box = fisheye.sceneBox(shown, area);
+        let box = null;
+        const shown = await h.waitForScreen(service.port, (s) => {
+          box = fisheye.sceneBox(s, area);
+          return box !== null && fisheye.circleIn(s, box);
+        }, 10000);
+        if (shown.error) { throw new Error(shown.error + ': no circle in the video area: ' + JSON.stringify(box)); }
         const x = Math.round(box.left + box.width / 4);
         const y = Math.round(box.top + box.height * 3 / 4);
         const input = (type, px, py) => h.screenInput(service.port, { type, button: 'left', x: px, y: py });
