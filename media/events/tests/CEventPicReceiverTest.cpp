@@ -432,8 +432,7 @@ TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
 
 // The events of one notification carry its one attachment: copied once, counted once.
 TEST_F(CEventPicReceiverTest, TheEventsOfOneNotificationShareItsAttachment) {
-    PortGate gate;
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 0));
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(0));
     std::vector<uint8_t> attachment = Jpeg(64, 64);
     attachment.resize(1460000, 0x5A);
     auto record = std::make_unique<SnapFaceDetectionRecord>();
@@ -444,16 +443,14 @@ TEST_F(CEventPicReceiverTest, TheEventsOfOneNotificationShareItsAttachment) {
     EXPECT_EQ(receiver_->QueuedEvents(), 200u);
     EXPECT_GE(receiver_->QueuedBytes(), attachment.size());
     EXPECT_LT(receiver_->QueuedBytes(), attachment.size() + 200 * (sizeof(SnapFaceDetectionRecord) + 1024));
-    gate.SetOpen(true);
+    gate_.SetOpen(true);
     ASSERT_TRUE(WaitHandled());
-    n_.onGetPort = nullptr;
     EXPECT_EQ(Events().size(), 201u);
 }
 
 // Events of pictures that differ count each picture: past the byte bound the oldest go first.
 TEST_F(CEventPicReceiverTest, TheQueueIsBoundedByBytes) {
-    PortGate gate;
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 0));
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(0));
     auto record = std::make_unique<SnapFaceDetectionRecord>();
     record->pictureType = 2;
     constexpr size_t kPictureBytes = size_t{4} << 20;
@@ -468,9 +465,8 @@ TEST_F(CEventPicReceiverTest, TheQueueIsBoundedByBytes) {
     EXPECT_GT(receiver_->QueuedBytes(), Avcore::CEventPicReceiver::kQueueByteBound - 2 * kPictureBytes);
     EXPECT_EQ(receiver_->QueuedEvents() + receiver_->DroppedEvents(), kEvents);
     EXPECT_GE(receiver_->DroppedEvents(), 8u);
-    gate.SetOpen(true);
+    gate_.SetOpen(true);
     ASSERT_TRUE(WaitHandled());
-    n_.onGetPort = nullptr;
     EXPECT_EQ(receiver_->QueuedBytes(), 0u);
 }
 
