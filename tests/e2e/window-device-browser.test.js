@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow, pageControls } = require('./lib/page');
 const { cellBox, videoArea, pictureIn, waitForLabels } = require('./lib/window-labels');
 
 const CAMERA = DEVICE.ip;
@@ -31,11 +31,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'window-device-browser-'));
   const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
-    const log = async () => (await page.textContent('#log')).slice(-600);
-    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
-    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
-    const fill = (id, value) => page.evaluate(([name, v]) => { document.getElementById(name).value = v; }, [id, value]);
-    const grid = () => page.$$eval('.window-cell span', (cells) => cells.map((c) => c.textContent));
+    const { log, explain, press, fill, grid } = pageControls(page);
     const lineOf = (id) => page.evaluate((name) => {
       const line = document.getElementById(name).closest('p').nextElementSibling;
       return { kind: line.dataset.kind || '', text: line.textContent };
