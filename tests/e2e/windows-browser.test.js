@@ -6,12 +6,10 @@
 // through "PlayLocalFile" is named. The tabs' "On the selected window" lines say what the grid says.
 // The radar's live targets (which draw every window at 16 : 9) are told, with the way back.
 'use strict';
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, selectWindow, pageControls } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow, pageControls, ownFolderRun } = require('./lib/page');
 const { cellBox, videoArea, pictureIn, waitForLabels } = require('./lib/window-labels');
 
 const CAMERA = DEVICE.ip;  // 352 x 288 pictures: small labels
@@ -22,8 +20,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so',
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-browser-'));
-  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const { folder, run } = ownFolderRun('windows-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const { log, explain, press, fill, grid } = pageControls(page);
     const layout = async (count) => {

@@ -171,6 +171,13 @@ async function pageHeardEvent(page, name, explain = (error) => { throw error; },
                              [name, withTexts], { timeout: 10000 }).catch(explain);
 }
 
+// The options of runPageChecks for a test whose page files lie in a fresh folder of its own (named
+// from `prefix`), one the settings let a page use, removed after the checks: { folder, run }.
+function ownFolderRun(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  return { folder, run: { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) } };
+}
+
 // The steps a page test takes on the page's own controls: the log's tail, a failed wait explained by
 // it, a button pressed, a field filled, and the texts of the window grid's cells.
 function pageControls(page) {
@@ -182,5 +189,5 @@ function pageControls(page) {
   return { log, explain, press, fill, grid };
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, pageControls, connectDevice, openTabOf,
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, ownFolderRun, pageControls, connectDevice, openTabOf,
                    videoAreaInView, pageHeardEvent, selectWindow };
