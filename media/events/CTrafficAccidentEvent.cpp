@@ -8,12 +8,14 @@ using Kit = EventParserKit;
 
 }  // namespace
 
-CTrafficAccidentEvent::CTrafficAccidentEvent(const ComponentContext* context, const char* folder, const PictureWriter* writer)
+CTrafficAccidentEvent::CTrafficAccidentEvent(const ComponentContext* context, const char* folder,
+                                             const PictureWriter* writer)
     : kit_(context, folder, writer, true) {}
 
 CTrafficAccidentEvent::~CTrafficAccidentEvent() = default;
 
-IEvent* CTrafficAccidentEvent::Create(const ComponentContext* context, const char* folder, const PictureWriter* writer) {
+IEvent* CTrafficAccidentEvent::Create(const ComponentContext* context, const char* folder,
+                                      const PictureWriter* writer) {
     return new CTrafficAccidentEvent(context, folder, writer);
 }
 
@@ -21,9 +23,7 @@ bool CTrafficAccidentEvent::Handle(const char* eventText, const unsigned char* p
     if (!kit_.Begin(eventText)) {
         return false;
     }
-    scenePath_ = kit_.Path("%s-%s_%d_%u_%s_%d_%d_%d_%u.jpg", kit_.Code().c_str(), kit_.Label("com.Panorama").c_str(),
-                           kit_.Channel(), kit_.Tag(), kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()),
-                           kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType());
+    scenePath_ = kit_.CodeScenePath();
     if (kit_.WriteWholeScene(picture, pictureLength, scenePath_)) {
         kit_.StoreUrl("url", scenePath_);
     }

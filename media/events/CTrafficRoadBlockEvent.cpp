@@ -23,10 +23,7 @@ bool CTrafficRoadBlockEvent::Handle(const char* eventText, const unsigned char* 
     if (!kit_.Begin(eventText)) {
         return false;
     }
-    scenePath_ =
-        kit_.Path("%s-%s_%d_%u_%s_%d_%d_%d_%u.jpg", kit_.Code().c_str(), kit_.Label("com.Panorama").c_str(),
-                  kit_.Channel(), kit_.Tag(), kit_.Stamp().c_str(), static_cast<int>(kit_.EventID()),
-                  kit_.CountInGroup(), kit_.IndexInGroup(), kit_.PictureType());
+    scenePath_ = kit_.CodeScenePath();
     const Kit::Scene saved = kit_.SaveScene(picture, pictureLength, scenePath_);
     if (saved == Kit::Scene::Missing) {
         return false;

@@ -160,6 +160,12 @@ std::string EventParserKit::PathOf(const std::string& name) const {
     return path.size() > kMaxPath ? "" : path;
 }
 
+std::string EventParserKit::CodeScenePath() const {
+    return Path("%s-%s_%d_%u_%s_%d_%d_%d_%u.jpg", Code().c_str(), Label("com.Panorama").c_str(), Channel(),
+                Tag(), Stamp().c_str(), static_cast<int>(EventID()), CountInGroup(), IndexInGroup(),
+                PictureType());
+}
+
 bool EventParserKit::WriteSlice(const Json::Value& slice, const unsigned char* picture, int pictureLength,
                                 const std::string& path) const {
     if (path.empty() || picture == nullptr || pictureLength <= 0 || !Present(slice, "Offset") ||

@@ -59,6 +59,8 @@ class EventParserKit {
     std::string Path(const char* pattern, Pieces... pieces) const {
         return PathOf(Format(pattern, pieces...));
     }
+    // The whole scene's path of a traffic event, named by the event's code and "EventID".
+    std::string CodeScenePath() const;
 
     // The picture steps; each answers whether the file was written.
     bool WriteSlice(const Json::Value& slice, const unsigned char* picture, int pictureLength,

@@ -7,32 +7,17 @@
 // names the folder once, and no picture file is left behind.
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { facePictures, faceDevicesFile } = require('./lib/events');
+const { mountSmallFolder, unmountSmallFolder, fillSmallFolder } = require('./lib/small-folder');
 
 let WebSocket;
 let jpeg;
 try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
-if (typeof process.getuid !== 'function' || process.getuid() !== 0) { h.skip('mounting a small file system needs root'); }
-
-// Takes every free byte of the folder's file system with one file.
-function fillBytes(folder) {
-  const descriptor = fs.openSync(path.join(folder, 'filler'), 'a');
-  const block = Buffer.alloc(4096, 0x66);
-  try {
-    for (;;) { fs.writeSync(descriptor, block); }
-  } catch (error) {
-    for (;;) {
-      try { fs.writeSync(descriptor, block, 0, 1); } catch (last) { break; }
-    }
-  }
-  fs.closeSync(descriptor);
-}
 
 // Takes every free inode of the folder's file system with empty files; its bytes stay free.
 function fillInodes(folder) {
@@ -42,20 +27,14 @@ function fillInodes(folder) {
 }
 
 const FULL = [
-  { name: 'no byte free', options: 'size=2m', fill: fillBytes },
-  { name: 'no inode free', options: 'size=8g,nr_inodes=32', fill: fillInodes },
+  { name: 'no byte free', size: '2m', fill: fillSmallFolder },
+  { name: 'no inode free', size: '8g', inodes: 32, fill: fillInodes },
 ];
 
 async function run(out, full) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-full-e2e-'));
   const small = path.join(folder, 'small');
-  fs.mkdirSync(small);
-  try {
-    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', full.options, 'tmpfs', small], { stdio: 'pipe' });
-  } catch (error) {
-    fs.rmSync(folder, { recursive: true, force: true });
-    h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
-  }
+  mountSmallFolder(small, full.size, full.inodes);
   const { files: pictures } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];
@@ -105,7 +84,7 @@ async function run(out, full) {
   } finally {
     for (const socket of opened) { socket.terminate(); }
     await service.stop();
-    try { childProcess.execFileSync('umount', ['-l', small], { stdio: 'pipe' }); } catch (error) { /* already gone */ }
+    unmountSmallFolder(small);
     fs.rmSync(folder, { recursive: true, force: true });
   }
 }

@@ -6,12 +6,9 @@
 // repeated login leaves the grid naming what each window shows; and with three devices logged in and
 // the camera made the page's device, the event row subscribes the camera and its events arrive.
 'use strict';
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow, ownFolderRun } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const FISHEYE = '192.168.1.111';
@@ -40,8 +37,7 @@ async function main() {
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
   // The folder of the event pictures, one the settings let a page use.
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'layout-browser-'));
-  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const { folder, run } = ownFolderRun('layout-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };

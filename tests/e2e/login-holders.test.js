@@ -45,17 +45,8 @@ async function main() {
   const tellDevice = (line) => fs.appendFileSync(control, line + '\n');
   const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : []);
   const newPage = () => h.openPageSession(WebSocket, port, opened, { callMs: 30000 });
-  const until = async (test, what, timeoutMs = 15000) => {
-    const deadline = Date.now() + timeoutMs * h.SLOWDOWN;
-    for (;;) {
-      const value = await test();
-      if (value) { return value; }
-      if (Date.now() > deadline) { throw new Error('waited for ' + what); }
-      await h.sleep(100);
-    }
-  };
   // The call-log lines from `mark` on, once the logout is among them.
-  const untilLogout = (mark, what) => until(() => {
+  const untilLogout = (mark, what) => h.pollUntil(() => {
     const lines = logLines().slice(mark);
     return lines.some((line) => line.startsWith('WIRELINK_Logout')) ? lines : undefined;
   }, 'the logout of ' + what);
@@ -126,7 +117,7 @@ async function main() {
         tellDevice('restore ' + DEVICE.ip);
         await page.until(() => page.events.slice(from).find((e) => e.event === 'DeviceConnectionChanged' && e.params.connected),
                          10000, 'the return');
-        await until(() => logLines().slice(mark).some((line) => ATTACH.test(line)), 'the attach at the return');
+        await h.pollUntil(() => logLines().slice(mark).some((line) => ATTACH.test(line)), 'the attach at the return');
         const back = await h.waitForScreen(port, (s) => markerAt(s, onScreen(map, STAYING.at)), 10000);
         assert.ok(!back.error, back.error + ': the targets after the return');
         assert.strictEqual(await page.call('ActiveRadarLive', { nodeIndex: 0, deviceID: deviceId, enable: false }), true);
@@ -199,7 +190,7 @@ async function main() {
         page.socket.terminate();
         await untilLogout(closed, "the page's close");
         tellDevice('restore ' + DEVICE.ip);
-        await until(() => logLines().some((line) => line.startsWith('control restore')), 'the restore');
+        await h.pollUntil(() => logLines().some((line) => line.startsWith('control restore')), 'the restore');
         await h.sleep(300);
         const next = await newPage();
         await openOneWindow(next, VIDEO);

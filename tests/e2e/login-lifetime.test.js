@@ -49,15 +49,6 @@ async function main() {
     return { page, deviceId, record };
   };
   const progressOf = (page, id) => page.call('GetDownoadProgress', { requestID: id });
-  const until = async (test, what, timeoutMs = 15000) => {
-    const deadline = Date.now() + timeoutMs * h.SLOWDOWN;
-    for (;;) {
-      const value = await test();
-      if (value) { return value; }
-      if (Date.now() > deadline) { throw new Error('waited for ' + what); }
-      await h.sleep(100);
-    }
-  };
   const echoOf = (page, text, from) => page.until(
     () => page.events.slice(from).find((e) => e.event === 'TransComDataInfo' && e.params.data === text), 5000, 'the echo of ' + text);
   let ok = false;
@@ -74,7 +65,7 @@ async function main() {
           assert.strictEqual(await page.call('MoveLeft', { levelSpeed: 4, flag: true }), true, road.name);
           const mark = logLines().length;
           await road.end(page, deviceId);
-          const since = await until(() => {
+          const since = await h.pollUntil(() => {
             const lines = logLines().slice(mark);
             return lines.some((line) => line.startsWith('WIRELINK_Logout')) ? lines : undefined;
           }, 'the logout of ' + road.name);
@@ -92,7 +83,7 @@ async function main() {
         await page.until(() => page.events.slice(dropAt).find((e) => e.event === 'DeviceConnectionChanged'), 5000, 'the loss');
         assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
         tellDevice('restore ' + DEVICE.ip);
-        await until(() => logLines().some((line) => line.startsWith('control restore')), 'the restore');
+        await h.pollUntil(() => logLines().some((line) => line.startsWith('control restore')), 'the restore');
         await h.sleep(300);
         const mark = logLines().length;
         assert.ok(await page.call('LoginDevice', DEVICE) > 0);
@@ -105,10 +96,10 @@ async function main() {
       ['a logout ends the playback and fails the download, leaving no file', async () => {
         const { page, deviceId, record } = await recordPage();
         assert.ok(await page.call('PlaybackRemoteRecord', { fileInfo: record, locateTime: record.StartTime }) > 0);
-        await until(async () => (await page.call('GetPlayTime', {})).startsWith(DAY), 'the play time');
+        await h.pollUntil(async () => (await page.call('GetPlayTime', {})).startsWith(DAY), 'the play time');
         const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'cut', format: 'dav' });
         assert.ok(id > 0, 'request id ' + id);
-        await until(async () => (await progressOf(page, id)) > 0, 'the download under way');
+        await h.pollUntil(async () => (await progressOf(page, id)) > 0, 'the download under way');
         assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
         const error = await page.event('DownLoadError', (p) => p.id === id);
         assert.strictEqual(error.params.type, -3);
@@ -167,10 +158,10 @@ async function main() {
         const whole = await page.call('DownloadByTime', { fileInfo: '[{"Channel": 0}]', path: folder, savedName: 'two',
                                                           startTime: DAY + ' 08:00:01', endTime: DAY + ' 08:00:03', format: 'dav' });
         assert.ok(stopped > 0 && whole > stopped, 'request ids ' + stopped + ', ' + whole);
-        await until(async () => (await progressOf(page, stopped)) > 0, 'the first download under way');
+        await h.pollUntil(async () => (await progressOf(page, stopped)) > 0, 'the first download under way');
         assert.strictEqual(await page.call('StopDownload', { requestID: stopped }), true);
         const seen = [];
-        await until(async () => {
+        await h.pollUntil(async () => {
           seen.push(await progressOf(page, whole));
           assert.strictEqual(await progressOf(page, stopped), -1, 'the stopped one');
           return seen[seen.length - 1] === 1000 || seen[seen.length - 1] === -1;
@@ -185,10 +176,10 @@ async function main() {
         const { page, record } = await recordPage();
         const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'closed', format: 'dav' });
         assert.ok(id > 0);
-        await until(async () => (await progressOf(page, id)) > 0, 'the download under way');
+        await h.pollUntil(async () => (await progressOf(page, id)) > 0, 'the download under way');
         const mark = logLines().length;
         page.socket.terminate();
-        await until(() => logLines().slice(mark).some((line) => line.startsWith('WIRELINK_Logout')), 'the close');
+        await h.pollUntil(() => logLines().slice(mark).some((line) => line.startsWith('WIRELINK_Logout')), 'the close');
         await h.sleep(500);
         const names = fs.readdirSync(folder).filter((name) => name.startsWith('closed'));
         assert.deepStrictEqual(names, ['closed.dav.part']);

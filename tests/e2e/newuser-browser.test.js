@@ -6,11 +6,10 @@
 // shipped camera's statistics, an empty answer being shown as a failure with the panel's reasons.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, ownFolderRun } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const GREY = [127, 127, 127];  // the display's own background, where no window is laid out
@@ -38,9 +37,7 @@ async function main() {
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
   // The folder a new user names on the login row for the files the system writes.
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'newuser-browser-'));
-  // It is one of the page folders, as the user's storage folders must be.
-  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const { folder, run } = ownFolderRun('newuser-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };

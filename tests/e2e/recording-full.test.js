@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
+const { DEVICE, openWindows } = require('./lib/live');
 
 let WebSocket;
 let streamformat;
@@ -100,11 +100,7 @@ async function main() {
     };
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+        await openWindows(page, { left: 0, top: 0, width: 640, height: 480 }, 4);
         deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         await connectLive();

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
+const { DEVICE, openWindows } = require('./lib/live');
 
 let WebSocket;
 let jpeg;
@@ -38,11 +38,7 @@ async function main() {
     const address = DEVICE.ip;
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+        await openWindows(page, { left: 0, top: 0, width: 640, height: 480 }, 4);
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(folder, 'snaps') }), true);
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveRecord', path: path.join(folder, 'records') }), true);
         const deviceId = await page.call('LoginDevice', DEVICE);

@@ -5,12 +5,10 @@
 // when the window's video changes; and "Log out" of a device removes its row and what is drawn
 // over its windows, and the next panel call acts on a device still logged in.
 'use strict';
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow, pageControls, ownFolderRun } = require('./lib/page');
 const { cellBox, videoArea, pictureIn, waitForLabels } = require('./lib/window-labels');
 
 const CAMERA = DEVICE.ip;
@@ -28,14 +26,9 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so',
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'window-device-browser-'));
-  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const { folder, run } = ownFolderRun('window-device-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
-    const log = async () => (await page.textContent('#log')).slice(-600);
-    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
-    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
-    const fill = (id, value) => page.evaluate(([name, v]) => { document.getElementById(name).value = v; }, [id, value]);
-    const grid = () => page.$$eval('.window-cell span', (cells) => cells.map((c) => c.textContent));
+    const { log, explain, press, fill, grid } = pageControls(page);
     const lineOf = (id) => page.evaluate((name) => {
       const line = document.getElementById(name).closest('p').nextElementSibling;
       return { kind: line.dataset.kind || '', text: line.textContent };

@@ -6,12 +6,10 @@
 // through "PlayLocalFile" is named. The tabs' "On the selected window" lines say what the grid says.
 // The radar's live targets (which draw every window at 16 : 9) are told, with the way back.
 'use strict';
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow, pageControls, ownFolderRun } = require('./lib/page');
 const { cellBox, videoArea, pictureIn, waitForLabels } = require('./lib/window-labels');
 
 const CAMERA = DEVICE.ip;  // 352 x 288 pictures: small labels
@@ -22,14 +20,9 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so',
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-browser-'));
-  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const { folder, run } = ownFolderRun('windows-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
-    const log = async () => (await page.textContent('#log')).slice(-600);
-    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
-    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
-    const fill = (id, value) => page.evaluate(([name, v]) => { document.getElementById(name).value = v; }, [id, value]);
-    const grid = () => page.$$eval('.window-cell span', (cells) => cells.map((c) => c.textContent));
+    const { log, explain, press, fill, grid } = pageControls(page);
     const layout = async (count) => {
       await page.evaluate((n) => { const s = document.getElementById('layout'); s.value = String(n); s.dispatchEvent(new Event('change')); }, count);
       await page.waitForFunction((n) => document.querySelectorAll('.window-cell').length === n, count, { timeout: 5000 }).catch(explain);

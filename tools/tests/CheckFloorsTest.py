@@ -2,13 +2,12 @@
 """The floors check over scratch source trees: each case writes one include into a small tree and
 expects the check to pass or to fail on it, whether the include is written from the source root or
 relative to the including file."""
-import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-floors")
+from scratch_tree import run_check, write
+
+CHECK = "check-floors"
 
 # A tree with a file on a low floor, one on a high floor, and one in each of two of media's rooms.
 TREE = {
@@ -40,13 +39,6 @@ CASES = [
 ]
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
 class CheckFloorsTest(unittest.TestCase):
     def test_cases(self):
         for case, source, include, passes in CASES:
@@ -55,7 +47,7 @@ class CheckFloorsTest(unittest.TestCase):
                     write(root, path, text)
                 spelled = include if include.startswith("<") else f'"{include}"'
                 write(root, source, f"#include {spelled}\n")
-                run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+                run = run_check(CHECK, root)
                 self.assertEqual(run.returncode == 0, passes, run.stdout + run.stderr)
                 if not passes:
                     self.assertIn(f"{source}:1: includes {include}", run.stdout)

@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """The test folder check over scratch source trees: each case plants one test file and expects the
 check to pass or to fail on it."""
-import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-test-folders")
+from scratch_tree import run_check, write
+
+CHECK = "check-test-folders"
 
 HELPER = "platform/RunFolder.h"
 HELPER_TEXT = 'const char* base = std::getenv("TEST_TMPDIR");\nmkdtemp(pattern.data());\n'
@@ -38,20 +37,13 @@ CASES = [
 ]
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
 class CheckTestFoldersTest(unittest.TestCase):
     def test_cases(self):
         for case, source, text, passes in CASES:
             with self.subTest(case), tempfile.TemporaryDirectory() as root:
                 write(root, HELPER, HELPER_TEXT)
                 write(root, source, text)
-                run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+                run = run_check(CHECK, root)
                 self.assertEqual(run.returncode == 0, passes, run.stdout + run.stderr)
                 if not passes:
                     self.assertIn(f"{source}:1: ", run.stdout)

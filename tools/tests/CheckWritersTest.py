@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """The writers check over scratch source trees: each case plants one file and expects the check to
 pass, or to fail naming the planted file's line, whichever way the file is opened for writing."""
-import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-writers")
+from scratch_tree import run_check, write
+
+CHECK = "check-writers"
 
 # (case, planted file, its text, whether the check passes)
 CASES = [
@@ -50,23 +49,12 @@ CASES = [
 ]
 
 
-def write(root, path, text):
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
-def run(root):
-    return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-
-
 class CheckWritersTest(unittest.TestCase):
     def test_cases(self):
         for case, source, text, passes in CASES:
             with self.subTest(case), tempfile.TemporaryDirectory() as root:
                 write(root, source, text)
-                result = run(root)
+                result = run_check(CHECK, root)
                 self.assertEqual(result.returncode == 0, passes, result.stdout + result.stderr)
                 if not passes:
                     self.assertIn(f"{source}:1: ", result.stdout)
@@ -74,7 +62,7 @@ class CheckWritersTest(unittest.TestCase):
     def test_a_listed_writer_that_is_gone_fails(self):
         with tempfile.TemporaryDirectory() as root:
             write(root, "bus/DebugLog.cpp", "void Nothing() {}\n")
-            result = run(root)
+            result = run_check(CHECK, root)
             self.assertNotEqual(result.returncode, 0)
             self.assertIn("bus/DebugLog.cpp: listed as", result.stdout)
 

@@ -2,7 +2,9 @@
 // resolution crops, the file names and URLs, and each parser's own steps.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "media/core/CxImage.h"
 #include "media/events/CTrafficCommonEvent.h"
@@ -33,6 +35,20 @@ std::string UrlDecode(const std::string& text) {
         }
     }
     return out;
+}
+
+// The codes the common traffic parser serves, between the codes `before` and `after`.
+std::vector<const char*> WithCommonTrafficCodes(std::initializer_list<const char*> before,
+                                                std::initializer_list<const char*> after) {
+    std::vector<const char*> codes(before);
+    codes.insert(codes.end(),
+                 {"TrafficU-Turn", "TrafficBacking", "TrafficPedestrainPriority", "TrafficWrongRoute",
+                  "TrafficTruckforbid", "TrafficUnderSpeed", "TrafficWithoutSafeBelt", "TrafficJam",
+                  "TrafficQueueJump", "TrafficVehicleInRoute", "TrafficYellowPlateInLane",
+                  "TrafficVehicleInBusRoute", "TrafficOverSpeed", "TrafficOverLine", "TrafficOverYellowLine",
+                  "TrafficRetrograde", "TrafficCrossLane", "TrafficManualSnap"});
+    codes.insert(codes.end(), after);
+    return codes;
 }
 
 class EventParsersTest : public EventsHost {
@@ -125,50 +141,15 @@ class EventParsersTest : public EventsHost {
 };
 
 TEST_F(EventParsersTest, CodesSelectTheirParsers) {
-    const char* codes[] = {"CityMotorParking",
-                           "FireDetection",
-                           "HumanTrait",
-                           "WorkClothesDetection",
-                           "SmartKitchenClothesDetection",
-                           "ManStandDetection",
-                           "ParkingDetection",
-                           "SmokeDetection",
-                           "TrafficAccident",
-                           "AnimalDetection",
-                           "TrafficU-Turn",
-                           "TrafficBacking",
-                           "TrafficPedestrainPriority",
-                           "TrafficWrongRoute",
-                           "TrafficTruckforbid",
-                           "TrafficUnderSpeed",
-                           "TrafficWithoutSafeBelt",
-                           "TrafficJam",
-                           "TrafficQueueJump",
-                           "TrafficVehicleInRoute",
-                           "TrafficYellowPlateInLane",
-                           "TrafficVehicleInBusRoute",
-                           "TrafficOverSpeed",
-                           "TrafficOverLine",
-                           "TrafficOverYellowLine",
-                           "TrafficRetrograde",
-                           "TrafficCrossLane",
-                           "TrafficManualSnap",
-                           "TrafficJunction",
-                           "TrafficParking",
-                           "TrafficParkingB",
-                           "TrafficParkingC",
-                           "TrafficParkingD",
-                           "TrafficParkingManual",
-                           "TrafficParkingSpaceNoParking",
-                           "TrafficParkingSpaceParking",
-                           "CarDrivingInOut",
-                           "TrafficPedestrain",
-                           "TrafficRoadBlock",
-                           "TrafficRoadConstruction",
-                           "TrafficThrow",
-                           "FogDetection",
-                           "WorkStatDetection"};
-    static_assert(std::size(codes) == 43);
+    const std::vector<const char*> codes = WithCommonTrafficCodes(
+        {"CityMotorParking", "FireDetection", "HumanTrait", "WorkClothesDetection",
+         "SmartKitchenClothesDetection", "ManStandDetection", "ParkingDetection", "SmokeDetection",
+         "TrafficAccident", "AnimalDetection"},
+        {"TrafficJunction", "TrafficParking", "TrafficParkingB", "TrafficParkingC", "TrafficParkingD",
+         "TrafficParkingManual", "TrafficParkingSpaceNoParking", "TrafficParkingSpaceParking",
+         "CarDrivingInOut", "TrafficPedestrain", "TrafficRoadBlock", "TrafficRoadConstruction",
+         "TrafficThrow", "FogDetection", "WorkStatDetection"});
+    ASSERT_EQ(codes.size(), 43u);
     for (const char* code : codes) {
         EXPECT_TRUE(Parser(code)) << code;
     }
@@ -209,39 +190,10 @@ TEST_F(EventParsersTest, FrameWithoutPicturesAsATable) {
 // A scene-first parser whose scene the writer refuses (a full folder) still sends its event, with an
 // empty "url" and no cut-out of the scene, even where a picture of the scene's name lies from before.
 TEST_F(EventParsersTest, ARefusedSceneSendsTheEventWithAnEmptyLinkAndNoCuts) {
-    const char* codes[] = {"FireDetection",
-                           "SmokeDetection",
-                           "ParkingDetection",
-                           "AnimalDetection",
-                           "ManStandDetection",
-                           "TrafficU-Turn",
-                           "TrafficBacking",
-                           "TrafficPedestrainPriority",
-                           "TrafficWrongRoute",
-                           "TrafficTruckforbid",
-                           "TrafficUnderSpeed",
-                           "TrafficWithoutSafeBelt",
-                           "TrafficJam",
-                           "TrafficQueueJump",
-                           "TrafficVehicleInRoute",
-                           "TrafficYellowPlateInLane",
-                           "TrafficVehicleInBusRoute",
-                           "TrafficOverSpeed",
-                           "TrafficOverLine",
-                           "TrafficOverYellowLine",
-                           "TrafficRetrograde",
-                           "TrafficCrossLane",
-                           "TrafficManualSnap",
-                           "TrafficParking",
-                           "TrafficParkingB",
-                           "TrafficParkingC",
-                           "TrafficParkingD",
-                           "TrafficParkingManual",
-                           "TrafficPedestrain",
-                           "TrafficRoadBlock",
-                           "TrafficRoadConstruction",
-                           "TrafficThrow",
-                           "FogDetection"};
+    const std::vector<const char*> codes = WithCommonTrafficCodes(
+        {"FireDetection", "SmokeDetection", "ParkingDetection", "AnimalDetection", "ManStandDetection"},
+        {"TrafficParking", "TrafficParkingB", "TrafficParkingC", "TrafficParkingD", "TrafficParkingManual",
+         "TrafficPedestrain", "TrafficRoadBlock", "TrafficRoadConstruction", "TrafficThrow", "FogDetection"});
     const std::vector<uint8_t> scene = Jpeg(320, 180);
     for (const char* code : codes) {
         SCOPED_TRACE(code);

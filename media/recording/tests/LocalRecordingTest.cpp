@@ -21,11 +21,12 @@
 #include "media/recording/tests/TimersFake.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/panekit/PanekitApi.h"
-#include "sdkshelf/streamformat/FrameParser.h"
+#include "sdkshelf/streamformat/tests/WholeFrames.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using StreamformatTesting::WholeFramesOf;
 
 const char* AddressOf(int) {
     return "10.0.0.7";
@@ -465,20 +466,6 @@ TEST_F(LocalRecordingTest, OneNameMadeTwiceGivesTwoFiles) {
             EXPECT_GT(PlayBackFrames(file), 0) << file;
         }
     }
-}
-
-// The frames of a recorded file, -1 when any byte of it is not part of a whole frame.
-int WholeFramesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Streamformat::FrameParser parser;
-    parser.Feed(bytes.data(), bytes.size());
-    int frames = 0;
-    Streamformat::Frame frame;
-    while (parser.Next(frame)) {
-        ++frames;
-    }
-    return parser.PendingBytes() == 0 && parser.SkippedBytes() == 0 ? frames : -1;
 }
 
 // The free space of the folder, as the control's probe sees it: plenty until the test takes it.

@@ -26,10 +26,12 @@
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/OsdRecords.h"
+#include "sdkshelf/streamformat/tests/WholeFrames.h"
 
 namespace {
 
 using namespace ReelcastTesting;
+using StreamformatTesting::WholeFramesOf;
 using namespace std::chrono_literals;
 
 class ReelcastTest : public ::testing::Test {
@@ -592,20 +594,6 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
     EXPECT_EQ(lib_.State(port).framesShown, 15u);
     EXPECT_EQ(REEL(lib_, Stop)(port), 1);
     EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
-}
-
-// The frames of a recorded file, -1 when any byte of it is not part of a whole frame.
-int WholeFramesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Streamformat::FrameParser parser;
-    parser.Feed(bytes.data(), bytes.size());
-    int frames = 0;
-    Streamformat::Frame frame;
-    while (parser.Next(frame)) {
-        ++frames;
-    }
-    return parser.PendingBytes() == 0 && parser.SkippedBytes() == 0 ? frames : -1;
 }
 
 // A recording whose disk fills: the first frame the disk refuses ends the file at the last whole

@@ -488,6 +488,18 @@ async function screenPicture(port) {
   return { width, height, pixel: (x, y) => { const i = (y * width + x) * 4; return [data[i], data[i + 1], data[i + 2]]; } };
 }
 
+// Asks `test` (which may be async) every 100 ms until it answers a truthy value, and answers that;
+// fails naming `what` once `timeoutMs` (times the slowdown) have passed.
+async function pollUntil(test, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs * SLOWDOWN;
+  for (;;) {
+    const value = await test();
+    if (value) { return value; }
+    if (Date.now() > deadline) { throw new Error('waited for ' + what); }
+    await sleep(100);
+  }
+}
+
 // Asks for the screen picture until `test(picture)` holds (the screen is composed a few times a
 // second); the last picture otherwise, with `error` set.
 async function waitForScreen(port, test, timeoutMs = 10000) {
@@ -552,4 +564,4 @@ async function runChecks(checks) {
 
 module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
-                   httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };
+                   httpRequest, pollUntil, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };

@@ -9,14 +9,18 @@ const h = require('./harness');
 const CHANNEL_COLOURS = [[24, 64, 120], [110, 40, 40], [30, 100, 50], [100, 80, 20]];
 const DEVICE = { ip: '192.168.1.108', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP' };
 
-// The page's first steps: the plugin window over `video` (page pixels) with a display of one window.
-async function openOneWindow(page, video) {
+// The page's first steps: the plugin window over `video` (page pixels) with a display of `count`
+// windows.
+async function openWindows(page, video, count) {
   assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
   assert.strictEqual(await page.call('ResizeVideoByDoc', video), true);
   assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
   await page.call('NoticeInitializedSignal', {});
-  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: count }), true);
 }
+
+// The first steps to a display of one window.
+function openOneWindow(page, video) { return openWindows(page, video, 1); }
 
 // Logs in to the device (the simulated one by default); its ID.
 async function loginDevice(page, device = DEVICE) {
@@ -110,5 +114,5 @@ function lineShare(screen, win, colour) {
   return hits / all;
 }
 
-module.exports = { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard, shareOfColour,
+module.exports = { CHANNEL_COLOURS, DEVICE, openWindows, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard, shareOfColour,
                    waitForChannelPictures, findWindow, nearAround, lineShare };

@@ -171,5 +171,23 @@ async function pageHeardEvent(page, name, explain = (error) => { throw error; },
                              [name, withTexts], { timeout: 10000 }).catch(explain);
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice, openTabOf,
+// The options of runPageChecks for a test whose page files lie in a fresh folder of its own (named
+// from `prefix`), one the settings let a page use, removed after the checks: { folder, run }.
+function ownFolderRun(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  return { folder, run: { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) } };
+}
+
+// The steps a page test takes on the page's own controls: the log's tail, a failed wait explained by
+// it, a button pressed, a field filled, and the texts of the window grid's cells.
+function pageControls(page) {
+  const log = async () => (await page.textContent('#log')).slice(-600);
+  const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
+  const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
+  const fill = (id, value) => page.evaluate(([name, v]) => { document.getElementById(name).value = v; }, [id, value]);
+  const grid = () => page.$$eval('.window-cell span', (cells) => cells.map((c) => c.textContent));
+  return { log, explain, press, fill, grid };
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, ownFolderRun, pageControls, connectDevice, openTabOf,
                    videoAreaInView, pageHeardEvent, selectWindow };

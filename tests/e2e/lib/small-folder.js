@@ -8,13 +8,14 @@ const h = require('./harness');
 
 const FILLER = 'filler';
 
-// Mounts a tmpfs of `size` (mount's size text, such as '2m') on `folder`; skips the test where that
-// cannot be done.
-function mountSmallFolder(folder, size) {
+// Mounts a tmpfs of `size` (mount's size text, such as '2m') on `folder`, with at most `inodes` inodes
+// where given; skips the test where that cannot be done.
+function mountSmallFolder(folder, size, inodes) {
   if (typeof process.getuid !== 'function' || process.getuid() !== 0) { h.skip('mounting a small file system needs root'); }
   fs.mkdirSync(folder, { recursive: true });
+  const options = 'size=' + size + (inodes === undefined ? '' : ',nr_inodes=' + inodes);
   try {
-    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=' + size, 'tmpfs', folder], { stdio: 'pipe' });
+    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', options, 'tmpfs', folder], { stdio: 'pipe' });
   } catch (error) {
     h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
   }
