@@ -218,6 +218,20 @@ class LauncherProcessTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // A launcher on a free port, its web service started and its serving line said: its process and
+    // the port it serves on.
+    void LaunchServing(pid_t& child, int& served) {
+        int port = 0;
+        std::vector<PortHolder> probe = HoldPortRun(port, 2);
+        ASSERT_NE(port, 0);
+        probe.clear();
+        child = Launch(std::to_string(port));
+        const std::optional<int> started = WaitForStartFrom("Portico", port);
+        ASSERT_TRUE(started.has_value());
+        served = *started;
+        ASSERT_TRUE(WaitToSay(Served(served)));
+    }
+
     static std::string Start(const char* library, int port, bool ok) {
         return std::string(library) + " start " + std::to_string(port) + (ok ? " 1" : " 0") + " 127.0.0.1 0";
     }
@@ -272,16 +286,11 @@ class LauncherStopSignalTest : public LauncherProcessTest, public ::testing::Wit
 
 TEST_P(LauncherStopSignalTest, RunsTheWholeStop) {
     PlaceServerLibrary("Portico");
-    int port = 0;
-    std::vector<PortHolder> probe = HoldPortRun(port, 2);
-    ASSERT_NE(port, 0);
-    probe.clear();
-    pid_t child = Launch(std::to_string(port));
-    const std::optional<int> served = WaitForStartFrom("Portico", port);
-    ASSERT_TRUE(served.has_value());
-    ASSERT_TRUE(WaitToSay(Served(*served)));
+    pid_t child = 0;
+    int served = 0;
+    ASSERT_NO_FATAL_FAILURE(LaunchServing(child, served));
     EXPECT_EQ(Stop(child, GetParam()), 0);
-    EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", served));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LauncherStopSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -311,16 +320,11 @@ TEST_F(LauncherProcessTest, AllNinePortsRefusedStopsPortPlusNineAndEndsWithAnErr
 
 TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceWithThreeAndTheFirstKeepsServing) {
     PlaceServerLibrary("Portico");
-    int port = 0;
-    std::vector<PortHolder> probe = HoldPortRun(port, 2);
-    ASSERT_NE(port, 0);
-    probe.clear();
-    pid_t first = Launch(std::to_string(port));
-    const std::optional<int> served = WaitForStartFrom("Portico", port);
-    ASSERT_TRUE(served.has_value());
-    ASSERT_TRUE(WaitToSay(Served(*served)));
+    pid_t first = 0;
+    int served = 0;
+    ASSERT_NO_FATAL_FAILURE(LaunchServing(first, served));
     const size_t linesOfTheFirst = LogLines().size();
-    pid_t second = Launch(std::to_string(*served + 1));
+    pid_t second = Launch(std::to_string(served + 1));
     // 3 tells "already running" apart from a copy that served and ended (0) or a refused port (2).
     EXPECT_EQ(WaitExit(second), 3);
     EXPECT_EQ(LogLines().size(), linesOfTheFirst) << "the second copy touched nothing";
@@ -331,12 +335,12 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceWithThreeAndTheFirstKeepsSer
         1);
     // The second copy names where the first one serves.
     EXPECT_EQ(std::count(said.begin(), said.end(),
-                         "Pushport: already running on 127.0.0.1:" + std::to_string(*served) +
+                         "Pushport: already running on 127.0.0.1:" + std::to_string(served) +
                              "; another copy holds the lock in " + (folder_ / "objects").string() +
                              "; this copy ends"),
               1)
         << ::testing::PrintToString(said);
-    EXPECT_TRUE(Connects(*served));
+    EXPECT_TRUE(Connects(served));
     EXPECT_EQ(Stop(first), 0);
 }
 
