@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "platform/DrawingContext.h"
 #include "platform/Windows.h"
@@ -499,9 +500,9 @@ bool PlayPort::SetDirection(int direction) {
 void PlayPort::SetDisplayRegion(int region, const int* rect, intptr_t window, bool enable) {
     // Removing the second region waits for a drawing of it in progress, so that its callback never
     // reaches a caller that has gone (the gate is free on the decode thread itself).
-    std::unique_lock<std::recursive_mutex> gate(callbackGate_, std::defer_lock);
+    std::optional<CallbackGate::Change> gate;
     if (region != 0 && !enable) {
-        gate.lock();
+        gate.emplace(callbackGate_);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     int* target = region == 0 ? region0_ : secondRect_;
@@ -655,7 +656,7 @@ void PlayPort::ThreadMain() {
         const auto hook = hooks_.fileRef;
         lock.unlock();
         {
-            std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+            const CallbackGate::Callbacks gate(callbackGate_);
             hook.function(number_, 1, hook.user);
         }
         lock.lock();
@@ -695,7 +696,7 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         std::lock_guard<std::mutex> lock(mutex_);
         hooks = hooks_;
     }
-    std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+    const CallbackGate::Callbacks gate(callbackGate_);
     if (hooks.demux.function != nullptr) {
         const std::vector<uint8_t> bytes = FrameBytes(frame);
         ReelcastApi::DemuxFrameInfo info{};
@@ -998,7 +999,7 @@ void PlayPort::AfterFileFrame(const Callbacks& hooks) {
         }
         reportEnd = atEnd && fileEndReported_;
     }
-    std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+    const CallbackGate::Callbacks gate(callbackGate_);
     if (percent >= 0 && hooks.percent.function != nullptr) {
         hooks.percent.function(number_, percent, hooks.percent.user);
     }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "sdkshelf/reelcast/CallbackGate.h"
 #include "sdkshelf/reelcast/Pictures.h"
 #include "sdkshelf/reelcast/ReelcastApi.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
@@ -166,7 +167,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     const int number_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::recursive_mutex callbackGate_;  // held by the decode thread while it calls back
+    CallbackGate callbackGate_;  // held by the decode thread while it calls back
     std::thread thread_;
     std::thread::id threadId_;
     bool stopping_ = false;
@@ -253,7 +254,7 @@ void PlayPort::SetHook(Hook<Function> Callbacks::*member, Function function, voi
     if (function == nullptr) {
         // A call in progress ends before the hook is cleared (the gate is free on the decode
         // thread itself, where a callback may clear its own hook).
-        std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+        const CallbackGate::Change gate(callbackGate_);
         std::lock_guard<std::mutex> lock(mutex_);
         hooks_.*member = Hook<Function>{};
         return;

@@ -410,6 +410,33 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
     EXPECT_EQ(probe.calls, calls);
 }
 
+// Frames due back to back keep the decode thread from ever idling: a removal still waits for the
+// frame in progress only, not for every frame after it (the thread takes the gate again at once).
+TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToBack) {
+    const int port = OpenStreamPort();
+    std::atomic<int> calls{0};
+    auto onFrame = [](int, const char*, int, const ReelcastApi::FrameInfo*, void* user, int) {
+        std::this_thread::sleep_for(3ms);
+        ++*static_cast<std::atomic<int>*>(user);
+    };
+    const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void*, int) {};
+    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &calls), 1);
+    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, nullptr), 1);
+    constexpr int kFrames = 300;
+    for (int i = 1; i <= kFrames; ++i) {
+        ASSERT_EQ(Feed(port, VideoFrame(i, 1000)), 1) << "one stamp for all: each is due at once";
+    }
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 5; }));
+    for (int removal = 0; removal < 5; ++removal) {
+        const int before = calls;
+        ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, removal % 2 == 0 ? nullptr : onDecoded, nullptr), 1);
+        EXPECT_LE(calls - before, 2) << "the removal waited past the frame in progress";
+    }
+    EXPECT_LT(calls.load(), kFrames - 20);
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+}
+
 // What the demultiplexer and decode-information callbacks were given, copied while they ran.
 struct OsdProbe {
     std::mutex mutex;

@@ -143,6 +143,18 @@ function watchForDeadLoginCalls(child, options) {
   });
 }
 
+// A call the launcher never answers is most often a thread waiting on another: where gdb is
+// installed, the stacks of every launcher's threads go to standard error to show which.
+function tellLauncherStacks(why) {
+  for (const child of launchers) {
+    if (child.exitCode !== null || child.signalCode !== null) { continue; }
+    const dump = childProcess.spawnSync('gdb', ['-p', String(child.pid), '-batch', '-nx', '-ex', 'thread apply all bt'],
+                                        { encoding: 'utf8', timeout: 60000 });
+    if (dump.error) { return; }
+    process.stderr.write('harness: ' + why + '; the threads of the launcher (pid ' + child.pid + '):\n' + dump.stdout + '\n');
+  }
+}
+
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
@@ -424,7 +436,8 @@ class PageSession {
   async call(method, params, timeoutMs = this.callMs) {
     const id = this.nextId++;
     this.socket.send(encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await this.until(() => this.replies.get(id), timeoutMs, 'the reply to ' + method);
+    const reply = await this.until(() => this.replies.get(id), timeoutMs, 'the reply to ' + method)
+      .catch((error) => { tellLauncherStacks('no reply to ' + method); throw error; });
     assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
     return reply.result;
   }
