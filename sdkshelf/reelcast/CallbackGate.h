@@ -20,26 +20,20 @@ class CallbackGate {
     void EnterChange();
     void LeaveChange();
 
-    class Callbacks {
+    // Holds one side of the gate for its lifetime.
+    template <void (CallbackGate::*Enter)(), void (CallbackGate::*Leave)()>
+    class Held {
       public:
-        explicit Callbacks(CallbackGate& gate) : gate_(gate) { gate_.EnterCallbacks(); }
-        ~Callbacks() { gate_.LeaveCallbacks(); }
-        Callbacks(const Callbacks&) = delete;
-        Callbacks& operator=(const Callbacks&) = delete;
+        explicit Held(CallbackGate& gate) : gate_(gate) { (gate_.*Enter)(); }
+        ~Held() { (gate_.*Leave)(); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
 
       private:
         CallbackGate& gate_;
     };
-    class Change {
-      public:
-        explicit Change(CallbackGate& gate) : gate_(gate) { gate_.EnterChange(); }
-        ~Change() { gate_.LeaveChange(); }
-        Change(const Change&) = delete;
-        Change& operator=(const Change&) = delete;
-
-      private:
-        CallbackGate& gate_;
-    };
+    using Callbacks = Held<&CallbackGate::EnterCallbacks, &CallbackGate::LeaveCallbacks>;
+    using Change = Held<&CallbackGate::EnterChange, &CallbackGate::LeaveChange>;
 
   private:
     std::recursive_mutex gate_;
