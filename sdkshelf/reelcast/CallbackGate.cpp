@@ -29,6 +29,11 @@ void CallbackGate::EnterChange() {
     changesDone_.notify_all();
 }
 
+int CallbackGate::WaitingChanges() {
+    std::lock_guard<std::mutex> lock(waitLock_);
+    return waitingChanges_;
+}
+
 void CallbackGate::LeaveChange() {
     gate_.unlock();
 }

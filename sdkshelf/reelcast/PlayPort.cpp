@@ -1253,6 +1253,7 @@ ReelcastSim::PortState PlayPort::State() {
     state.secondWindow = secondWindow_;
     state.recordFrameRate = recordFrameRate_;
     state.recordAudioRate = recordAudioRate_;
+    state.waitingClears = callbackGate_.WaitingChanges();
     return state;
 }
 

@@ -411,29 +411,52 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
 }
 
 // Frames due back to back keep the decode thread from ever idling: a removal still waits for the
-// frame in progress only, not for every frame after it (the thread takes the gate again at once).
+// frame in progress only. The removal waits while frame 6 is held in its callback; frame 6 is let
+// go and frame 7 held in turn, and the removal must end while frame 7 is held (the thread used to
+// take the gate again at once, and the removal then waited behind every frame after it).
 TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToBack) {
     const int port = OpenStreamPort();
-    std::atomic<int> calls{0};
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;  // callbacks begun
+        int allowed = 5;  // callbacks let through; the one after waits
+    } probe;
     auto onFrame = [](int, const char*, int, const ReelcastApi::FrameInfo*, void* user, int) {
-        std::this_thread::sleep_for(3ms);
-        ++*static_cast<std::atomic<int>*>(user);
+        auto* p = static_cast<Probe*>(user);
+        std::unique_lock<std::mutex> lock(p->mutex);
+        const int frame = ++p->entered;
+        p->changed.notify_all();
+        p->changed.wait(lock, [&] { return frame <= p->allowed; });
     };
     const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void*, int) {};
-    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &calls), 1);
+    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &probe), 1);
     ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, nullptr), 1);
-    constexpr int kFrames = 300;
-    for (int i = 1; i <= kFrames; ++i) {
+    for (int i = 1; i <= 50; ++i) {
         ASSERT_EQ(Feed(port, VideoFrame(i, 1000)), 1) << "one stamp for all: each is due at once";
     }
+    const auto letThrough = [&](int allowed) {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        probe.allowed = allowed;
+        probe.changed.notify_all();
+    };
+    const auto entered = [&] {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        return probe.entered;
+    };
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 5; }));
-    for (int removal = 0; removal < 5; ++removal) {
-        const int before = calls;
-        ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, removal % 2 == 0 ? nullptr : onDecoded, nullptr), 1);
-        EXPECT_LE(calls - before, 2) << "the removal waited past the frame in progress";
-    }
-    EXPECT_LT(calls.load(), kFrames - 20);
+    ASSERT_TRUE(WaitUntil([&] { return entered() == 6; }));
+    std::atomic<bool> removed{false};
+    std::thread removal([&] {
+        EXPECT_EQ(REEL(lib_, SetDecInfoCallBack)(port, nullptr, nullptr), 1);
+        removed = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return lib_.State(port).waitingClears == 1; })) << "the removal waits for frame 6";
+    EXPECT_FALSE(removed);
+    letThrough(6);
+    EXPECT_TRUE(WaitUntil([&] { return removed.load(); })) << "the removal waited past the frame in progress";
+    letThrough(1000);
+    removal.join();
     ASSERT_EQ(REEL(lib_, Stop)(port), 1);
 }
 
