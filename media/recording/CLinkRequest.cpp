@@ -175,20 +175,19 @@ void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& ho
     RunInSession(&context_, session_, [this](uint64_t) { AfterResult(true); });
 }
 
+// The connect thread runs only while there is a client: it is joined before the client closes.
 void CLinkRequest::CloseClient() {
-    if (client_ != nullptr) {
-        closing_ = true;
-        // A connect in progress gives up its name lookup; the client is closed only once it returned.
-        client_->stopConnect();
-        if (connector_.joinable()) {
-            connector_.join();
-        }
-        client_->close();  // no callback runs once it has returned
-        client_ = nullptr;
+    if (client_ == nullptr) {
+        return;
     }
+    closing_ = true;
+    // A connect in progress gives up its name lookup; the client is closed only once it returned.
+    client_->stopConnect();
     if (connector_.joinable()) {
         connector_.join();
     }
+    client_->close();  // no callback runs once it has returned
+    client_ = nullptr;
     closing_ = false;
 }
 

@@ -142,6 +142,19 @@ class CEventPicReceiverTest : public EventsHost {
     }
     std::string Tag() { return std::to_string(receiver_->Tag()); }
     static std::string Url(const std::string& name) { return "http://127.0.0.1:8080//" + name; }
+    // A coded event of one object with a box, as the device sends it.
+    static std::string BoxEventText(const char* code, int channel) {
+        Json::Value event;
+        event["Code"] = code;
+        event["channel"] = channel;
+        event["Data"]["Name"] = "P";
+        event["Data"]["Object"]["ObjectType"] = "Thing";
+        event["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
+        for (int value : {0, 0, 4096, 4096}) {
+            event["Data"]["Object"]["BoundingBox"].append(value);
+        }
+        return Foundation::WriteFastJson(event);
+    }
 
     // Declared before the receiver: it outlives the worker's last port query.
     PortGate gate_;
@@ -283,16 +296,7 @@ TEST_F(CEventPicReceiverTest, CodedEventsReachTheirParsersThroughTheWorker) {
     for (const char* code : {"FireDetection", "SmokeDetection", "AnimalDetection", "ParkingDetection",
                              "CityMotorParking", "CarDrivingInOut"}) {
         ClearTexts();
-        Json::Value event;
-        event["Code"] = code;
-        event["channel"] = 0;
-        event["Data"]["Name"] = "P";
-        event["Data"]["Object"]["ObjectType"] = "Thing";
-        event["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
-        for (int value : {0, 0, 4096, 4096}) {
-            event["Data"]["Object"]["BoundingBox"].append(value);
-        }
-        std::string text = Foundation::WriteFastJson(event);
+        std::string text = BoxEventText(code, 0);
         Deliver(1, text.data(), scene);
         ASSERT_TRUE(WaitHandled());
         const std::vector<Json::Value> sent = Events(code);
@@ -381,16 +385,7 @@ TEST_F(CEventPicReceiverTest, AStoppedSubscriptionSendsNothingOfWhatItHadHandled
     Start(1);
     auto record = std::make_unique<SnapFaceDetectionRecord>();
     record->pictureType = 2;
-    Json::Value coded;
-    coded["Code"] = "FireDetection";
-    coded["channel"] = 1;
-    coded["Data"]["Name"] = "P";
-    coded["Data"]["Object"]["ObjectType"] = "Thing";
-    coded["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
-    for (int value : {0, 0, 4096, 4096}) {
-        coded["Data"]["Object"]["BoundingBox"].append(value);
-    }
-    std::string text = Foundation::WriteFastJson(coded);
+    std::string text = BoxEventText("FireDetection", 1);
     for (int i = 0; i < 3; ++i) {
         Deliver(26, record.get(), Jpeg(16, 16));
         Deliver(1, text.data(), Jpeg(64, 36));
