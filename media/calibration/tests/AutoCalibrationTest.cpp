@@ -112,9 +112,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         WindowsHost::SetUp();
         gFrames = &frames_;
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // Of this process: builds of other kinds may run the same test at the same time.
         const std::filesystem::path& base = base_;
-        std::filesystem::remove_all(base);
         host_.user = (base / "user").string();
         host_.host = (base / "host").string();
         std::filesystem::create_directories(host_.user);
