@@ -74,15 +74,20 @@ struct Host {
     const char* User() { return user.c_str(); }
     const char* HostFolder() { return host.c_str(); }
     const char* Model() { return model.c_str(); }
-    bool MakeFolder(const char*, const char* path) { return std::filesystem::create_directories(path) || std::filesystem::is_directory(path); }
+    bool MakeFolder(const char*, const char* path) {
+        return std::filesystem::create_directories(path) || std::filesystem::is_directory(path);
+    }
     FILE* Open(const char*, const char* folder, const char* name, const char* mode) {
-        const std::string path = std::string(folder) + (std::string(folder).empty() || std::string(folder).back() == '/' ? "" : "/") + name;
+        const std::string path =
+            std::string(folder) +
+            (std::string(folder).empty() || std::string(folder).back() == '/' ? "" : "/") + name;
         return std::fopen(path.c_str(), mode);
     }
     int Close(FILE* file) { return std::fclose(file); }
     int Delete(const char* path) { return std::remove(path); }
     int Write(FILE* file, const void* data, int size, int count) {
-        return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
+        return static_cast<int>(
+            std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
     }
     long Size(FILE* file) {
         std::fseek(file, 0, SEEK_END);
@@ -95,11 +100,26 @@ struct Host {
         return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), file));
     }
     // The windows, players and streams live on the component thread: each call counts where it came from.
-    int Window(int node, int) { Reached(); return 100 + node; }
-    int Player(int window) { Reached(); return window; }
-    int Port(int player) { Reached(); return player == 100 ? kPanoPort : player == 101 ? kDomePort : 0; }
-    int Connect(int, int, int, int, int, int) { Reached(); return 1; }
-    bool Disconnect(int, int, int, int) { Reached(); return true; }
+    int Window(int node, int) {
+        Reached();
+        return 100 + node;
+    }
+    int Player(int window) {
+        Reached();
+        return window;
+    }
+    int Port(int player) {
+        Reached();
+        return player == 100 ? kPanoPort : player == 101 ? kDomePort : 0;
+    }
+    int Connect(int, int, int, int, int, int) {
+        Reached();
+        return 1;
+    }
+    bool Disconnect(int, int, int, int) {
+        Reached();
+        return true;
+    }
     void Reached() { ++(std::this_thread::get_id() == componentThread ? onThread : offThread); }
     std::thread::id componentThread = std::this_thread::get_id();
     std::atomic<int> onThread{0};
@@ -112,9 +132,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         WindowsHost::SetUp();
         gFrames = &frames_;
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // Of this process: builds of other kinds may run the same test at the same time.
         const std::filesystem::path& base = base_;
-        std::filesystem::remove_all(base);
         host_.user = (base / "user").string();
         host_.host = (base / "host").string();
         std::filesystem::create_directories(host_.user);
@@ -139,7 +157,8 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         auto streams = RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>();
         streams->ConnectRealVideo.bind(&host_, &Host::Connect);
         streams->DisConnectStream.bind(&host_, &Host::Disconnect);
-        RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
+        RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_,
+                                                                               &SimulatedDevice::LastLogin);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         device_.replies["ptz.factory.instance"] = R"({"result": 77})";

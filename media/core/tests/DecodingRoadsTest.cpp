@@ -24,12 +24,13 @@
 #include "media/core/CxImage.h"
 #include "platform/JpegDecodeTrap.h"
 #include "platform/PictureBound.h"
-#include "platform/RunFolder.h"
 #include "platform/Raster.h"
+#include "platform/RunFolder.h"
 #include "platform/tests/LargestAllocation.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 #include "sdkshelf/stillpress/StillpressApi.h"
+#include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 
 namespace {
@@ -140,18 +141,6 @@ Bytes CutShort() {
     return jpeg;
 }
 
-// The CRC of PNG chunks (ISO 3309), bit by bit.
-uint32_t Crc32(const uint8_t* data, std::size_t length) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 void PutBigEndian(Bytes& bytes, std::size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -172,7 +161,8 @@ Bytes PngClaimingTheBound(const std::string& scratch) {
     }
     PutBigEndian(png, 16, kBoundSide);
     PutBigEndian(png, 20, kBoundSide);
-    PutBigEndian(png, 29, Crc32(png.data() + 12, 17));
+    // PNG chunks carry the standard CRC-32, the stream format's frame check.
+    PutBigEndian(png, 29, Streamformat::Crc32(png.data() + 12, 17));
     return png;
 }
 
