@@ -3,9 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
 #include "infra/net/WinsockCompat.h"
+#include "infra/net/tests/ResolverDouble.h"
 
 namespace {
 inline bool NetTestWait(const std::function<bool()>& condition) {
@@ -165,64 +163,7 @@ TEST_F(CGetHostByNameTest, AddressClassesResolveHostNames) {
 
 namespace {
 
-// A resolver standing in for the system's: names of its table answer with their numeric address,
-// the held name is kept until released (as a resolver whose server never answers), and any other
-// name is refused at once.
-class ResolverDouble {
-  public:
-    static constexpr const char* kHeld = "never.answers.test";
-
-    static void Install(std::map<std::string, std::string> table) {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().table = std::move(table);
-        state().released = false;
-        CGetHostByName::SetResolver({&resolve, &release});
-    }
-    // Lets every held lookup go and waits until their jobs are done with them.
-    static bool Uninstall() {
-        {
-            std::lock_guard<std::mutex> lock(state().mutex);
-            state().released = true;
-        }
-        state().changed.notify_all();
-        CGetHostByName::SetResolver({nullptr, nullptr});
-        return NetTest::waitFor([] { return Held() == 0 && CGetHostByName::StuckLookups() == 0; });
-    }
-    static int Held() {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        return state().held;
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::map<std::string, std::string> table;
-        bool released = false;
-        int held = 0;
-    };
-    static State& state() {
-        static auto* kept = new State();  // jobs may still leave it while the process ends
-        return *kept;
-    }
-    static int resolve(const char* name, const addrinfo* hints, addrinfo** answers) {
-        std::unique_lock<std::mutex> lock(state().mutex);
-        if (std::string(name) == kHeld) {
-            ++state().held;
-            state().changed.wait(lock, [] { return state().released; });
-            --state().held;
-            return EAI_AGAIN;
-        }
-        const auto entry = state().table.find(name);
-        if (entry == state().table.end()) {
-            return EAI_NONAME;
-        }
-        addrinfo numeric = *hints;
-        numeric.ai_flags |= AI_NUMERICHOST;
-        return getaddrinfo(entry->second.c_str(), nullptr, &numeric, answers);
-    }
-    static void release(addrinfo* answers) { freeaddrinfo(answers); }
-};
+using NetTest::ResolverDouble;
 
 class CGetHostByNameDoubleTest : public ::testing::Test {
   protected:
