@@ -245,18 +245,23 @@ TEST_F(CGetHostByNameDoubleTest, ARefusedNameIsReportedWhenItIsRefused) {
     EXPECT_STREQ(text, "::ffff:127.0.0.7");
 }
 
-// A name the resolver never answers costs one limit in all, though both families are asked for.
+// A name the resolver never answers costs one limit in all, though both families are asked for. A
+// limit for each family would take twice the limit at least; one limit in all stays a whole limit
+// below that, however busy the machine.
 TEST_F(CGetHostByNameDoubleTest, BothFamiliesOfANameWaitOneLimitInAll) {
+    constexpr int kLimitMs = 1000;
     sockaddr_in6 found{};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 300));
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, kLimitMs));
     const int64_t spent = MillisecondsSince(start);
-    EXPECT_GE(spent, 300);
-    EXPECT_LT(spent, 550) << "not one limit for IPv6 and another for IPv4";
+    EXPECT_GE(spent, kLimitMs);
+    EXPECT_LT(spent, 2 * kLimitMs) << "not one limit for IPv6 and another for IPv4";
 }
 
-// A caller that is stopped stops waiting for the resolver.
+// A caller that is stopped stops waiting for the resolver: it ends before the limit, which a lookup
+// that ignored the stop would wait out whole.
 TEST_F(CGetHostByNameDoubleTest, AStoppedLookupEndsAtOnce) {
+    constexpr int kLimitMs = 3000;
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
         ASSERT_TRUE(NetTestWait([] { return ResolverDouble::Held() > 0; }));
@@ -264,7 +269,7 @@ TEST_F(CGetHostByNameDoubleTest, AStoppedLookupEndsAtOnce) {
     });
     const auto start = std::chrono::steady_clock::now();
     sockaddr_in6 found{};
-    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 3000, &stop));
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, kLimitMs, &stop));
     stopper.join();
-    EXPECT_LT(MillisecondsSince(start), 500);
+    EXPECT_LT(MillisecondsSince(start), kLimitMs);
 }

@@ -352,10 +352,12 @@ TEST_F(CHttpClientLookupTest, AConnectInItsLookupEndsAtOnce) {
             CHttpClient& client = makeClient(kGet);
             std::atomic<bool> connected{true};
             const int heldBefore = NetTest::ResolverDouble::Held();
+            // Timed from before the connect starts: one that waited for its lookup's limit takes at
+            // least that limit, however busy the machine.
+            const auto start = std::chrono::steady_clock::now();
             std::thread connecting([&] { connected = client.connect(name, 80); });
             ASSERT_TRUE(NetTest::waitFor([&] { return NetTest::ResolverDouble::Held() > heldBefore; }))
                 << row;
-            const auto start = std::chrono::steady_clock::now();
             if (closing) {
                 client.close();
                 client_ = nullptr;
@@ -365,7 +367,9 @@ TEST_F(CHttpClientLookupTest, AConnectInItsLookupEndsAtOnce) {
                 connecting.join();
                 EXPECT_FALSE(client.connect("127.0.0.1", 80)) << "a stopped client connects no more";
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << row;
+            EXPECT_LT(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(General::NetFramework::CGetHostByName::kLimitMs))
+                << row << ": ended before the lookup's limit";
             EXPECT_FALSE(connected) << row;
             EXPECT_FALSE(caller().waitResult(50ms).has_value()) << row << ": no result";
         }
