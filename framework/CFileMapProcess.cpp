@@ -44,25 +44,26 @@ class OwnHelpers {
         static OwnHelpers helpers;
         return helpers;
     }
-    void Started(const std::string& name, pid_t pid) {
+    // Ends the helper running on the channel `name`, if this launcher started one, and starts
+    // `program` as the channel's helper, in one step: a run of that name on another worker finds
+    // the earlier helper or the new one, never a helper started and not yet known.
+    pid_t StartInPlaceOf(const std::string& name, const std::string& program) {
         std::lock_guard<std::mutex> lock(mutex_);
-        running_[name] = pid;
+        if (auto found = running_.find(name); found != running_.end()) {
+            platform::Process::terminate(found->second);
+            running_.erase(found);
+        }
+        const pid_t pid = platform::Process::start(program);
+        if (pid > 0) {
+            running_[name] = pid;
+        }
+        return pid;
     }
     void Ended(const std::string& name, pid_t pid) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (auto found = running_.find(name); found != running_.end() && found->second == pid) {
             running_.erase(found);
         }
-    }
-    pid_t Take(const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = running_.find(name);
-        if (found == running_.end()) {
-            return 0;
-        }
-        const pid_t pid = found->second;
-        running_.erase(found);
-        return pid;
     }
 
   private:
@@ -235,13 +236,6 @@ bool CFileMapProcess::ReadData(void* buffer, std::size_t length) {
     return true;
 }
 
-void CFileMapProcess::EndOwnHelper(const std::string& name) {
-    const pid_t pid = OwnHelpers::Instance().Take(name);
-    if (pid > 0) {
-        platform::Process::terminate(pid);
-    }
-}
-
 void CFileMapProcess::Stop() {
     if (stopFd_ >= 0) {
         const uint64_t one = 1;
@@ -253,7 +247,8 @@ int CFileMapProcess::RunTimeoutMs() const {
     if (runTimeoutMs_ >= 0) {
         return runTimeoutMs_;
     }
-    const std::string install = platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&LogError));
+    const std::string install =
+        platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&LogError));
     const CSettings settings = CSettings::LoadFor(install.empty() ? "." : install);
     const int seconds = settings.GetInt(kTimeoutSetting, kDefaultTimeoutSeconds);
     return seconds > 0 && seconds <= kMaxTimeoutSeconds ? seconds * 1000 : kDefaultTimeoutSeconds * 1000;
@@ -263,24 +258,23 @@ bool CFileMapProcess::RunProcessAndWait(const std::string& exePath, const std::s
     if (Stopped(stopFd_)) {
         return false;
     }
-    EndOwnHelper(name);
-    const pid_t pid = platform::Process::start(ProgramPath(exePath));
+    const pid_t pid = OwnHelpers::Instance().StartInPlaceOf(name, ProgramPath(exePath));
     if (pid <= 0) {
         return false;
     }
     child_ = pid;
-    OwnHelpers::Instance().Started(name, pid);
     const int timeoutMs = RunTimeoutMs();
     int exitCode = 0;
-    const platform::Process::WaitOutcome outcome = platform::Process::waitFor(pid, timeoutMs, stopFd_, exitCode);
+    const platform::Process::WaitOutcome outcome =
+        platform::Process::waitFor(pid, timeoutMs, stopFd_, exitCode);
     OwnHelpers::Instance().Ended(name, pid);
     if (outcome != platform::Process::WaitOutcome::Ended) {
         // A program that hangs would hold its caller's worker for good: it is ended instead.
         platform::Process::terminate(pid);
         child_ = 0;
         LogError(outcome == platform::Process::WaitOutcome::TimedOut
-                     ? "RunProcessAndWait: program did not end within " + std::to_string(timeoutMs) + " ms: " +
-                           ProgramPath(exePath)
+                     ? "RunProcessAndWait: program did not end within " + std::to_string(timeoutMs) +
+                           " ms: " + ProgramPath(exePath)
                      : "RunProcessAndWait: stopped: " + ProgramPath(exePath),
                  __LINE__, "Foundation::CFileMapProcess::RunProcessAndWait");
         return false;

@@ -31,10 +31,9 @@ class CFileMapProcess {
     // a program still running then is ended and Run answers false.
     bool Run(const std::string& name, const std::string& exePath, const void* data, std::size_t length);
     bool CreateFileMemo(const std::string& name);
-    bool RunProcessAndWait(const std::string& exePath, const std::string& name);
-    // Ends the helper program this launcher started on the channel `name` if it still runs; a
+    // First ends the helper program this launcher started on the channel `name` if it still runs; a
     // program of that name that another launcher started is left alone.
-    static void EndOwnHelper(const std::string& name);
+    bool RunProcessAndWait(const std::string& exePath, const std::string& name);
     void SetRunTimeout(int milliseconds) { runTimeoutMs_ = milliseconds; }
     // From any thread: ends the program a Run waits for, and every later Run fails at once (the
     // owner is going away).

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NamedMutex.h"
@@ -122,20 +122,17 @@ TEST_F(CFileMapProcessTest, OnlyTheLaunchersOwnRunningCopyIsEndedFirst) {
     std::filesystem::copy_file(HelperPath(), own, std::filesystem::copy_options::overwrite_existing);
     Foundation::CFileMapProcess lingering;
     lingering.SetRunTimeout(60000);
-    std::atomic<bool> lingeringDone{false};
     const auto started = std::chrono::steady_clock::now();
-    std::thread worker([&] {
-        lingering.Run(channel_, own.string(), "ping", 5);
-        lingeringDone = true;
-    });
+    std::thread worker([&] { lingering.Run(channel_, own.string(), "ping", 5); });
     for (int i = 0; i < 15000 && platform::Process::findByName(own.filename().string()) == 0; ++i) {
         ::usleep(2000);
     }
     ::unsetenv("FILEMAP_TEST_LINGER");
     Foundation::CFileMapProcess map;
     ASSERT_TRUE(map.Run(channel_, program.string(), "ping", 5));
+    EXPECT_EQ(platform::Process::findByName(own.filename().string()), 0)
+        << "the launcher's own lingering copy was ended before the run";
     worker.join();
-    EXPECT_TRUE(lingeringDone.load());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
         << "the launcher's own lingering copy was ended, not waited for";
     EXPECT_EQ(::kill(others, 0), 0) << "the other launcher's copy still runs";

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 class HostFileServiceTest : public ::testing::Test {
   protected:
-    void SetUp() override {}
-
     std::string WriteSample(const char* name, const std::string& content) {
         FILE* file = service.OpenFile(root.c_str(), name, "wb");
         EXPECT_NE(file, nullptr);

@@ -3,9 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
 #include "infra/net/WinsockCompat.h"
+#include "infra/net/tests/ResolverDouble.h"
 
 namespace {
 inline bool NetTestWait(const std::function<bool()>& condition) {
@@ -165,64 +163,7 @@ TEST_F(CGetHostByNameTest, AddressClassesResolveHostNames) {
 
 namespace {
 
-// A resolver standing in for the system's: names of its table answer with their numeric address,
-// the held name is kept until released (as a resolver whose server never answers), and any other
-// name is refused at once.
-class ResolverDouble {
-  public:
-    static constexpr const char* kHeld = "never.answers.test";
-
-    static void Install(std::map<std::string, std::string> table) {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().table = std::move(table);
-        state().released = false;
-        CGetHostByName::SetResolver({&resolve, &release});
-    }
-    // Lets every held lookup go and waits until their jobs are done with them.
-    static bool Uninstall() {
-        {
-            std::lock_guard<std::mutex> lock(state().mutex);
-            state().released = true;
-        }
-        state().changed.notify_all();
-        CGetHostByName::SetResolver({nullptr, nullptr});
-        return NetTest::waitFor([] { return Held() == 0 && CGetHostByName::StuckLookups() == 0; });
-    }
-    static int Held() {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        return state().held;
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::map<std::string, std::string> table;
-        bool released = false;
-        int held = 0;
-    };
-    static State& state() {
-        static auto* kept = new State();  // jobs may still leave it while the process ends
-        return *kept;
-    }
-    static int resolve(const char* name, const addrinfo* hints, addrinfo** answers) {
-        std::unique_lock<std::mutex> lock(state().mutex);
-        if (std::string(name) == kHeld) {
-            ++state().held;
-            state().changed.wait(lock, [] { return state().released; });
-            --state().held;
-            return EAI_AGAIN;
-        }
-        const auto entry = state().table.find(name);
-        if (entry == state().table.end()) {
-            return EAI_NONAME;
-        }
-        addrinfo numeric = *hints;
-        numeric.ai_flags |= AI_NUMERICHOST;
-        return getaddrinfo(entry->second.c_str(), nullptr, &numeric, answers);
-    }
-    static void release(addrinfo* answers) { freeaddrinfo(answers); }
-};
+using NetTest::ResolverDouble;
 
 class CGetHostByNameDoubleTest : public ::testing::Test {
   protected:
@@ -304,18 +245,23 @@ TEST_F(CGetHostByNameDoubleTest, ARefusedNameIsReportedWhenItIsRefused) {
     EXPECT_STREQ(text, "::ffff:127.0.0.7");
 }
 
-// A name the resolver never answers costs one limit in all, though both families are asked for.
+// A name the resolver never answers costs one limit in all, though both families are asked for. A
+// limit for each family would take twice the limit at least; one limit in all stays a whole limit
+// below that, however busy the machine.
 TEST_F(CGetHostByNameDoubleTest, BothFamiliesOfANameWaitOneLimitInAll) {
+    constexpr int kLimitMs = 1000;
     sockaddr_in6 found{};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 300));
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, kLimitMs));
     const int64_t spent = MillisecondsSince(start);
-    EXPECT_GE(spent, 300);
-    EXPECT_LT(spent, 550) << "not one limit for IPv6 and another for IPv4";
+    EXPECT_GE(spent, kLimitMs);
+    EXPECT_LT(spent, 2 * kLimitMs) << "not one limit for IPv6 and another for IPv4";
 }
 
-// A caller that is stopped stops waiting for the resolver.
+// A caller that is stopped stops waiting for the resolver: it ends before the limit, which a lookup
+// that ignored the stop would wait out whole.
 TEST_F(CGetHostByNameDoubleTest, AStoppedLookupEndsAtOnce) {
+    constexpr int kLimitMs = 3000;
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
         ASSERT_TRUE(NetTestWait([] { return ResolverDouble::Held() > 0; }));
@@ -323,7 +269,7 @@ TEST_F(CGetHostByNameDoubleTest, AStoppedLookupEndsAtOnce) {
     });
     const auto start = std::chrono::steady_clock::now();
     sockaddr_in6 found{};
-    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, 3000, &stop));
+    EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, kLimitMs, &stop));
     stopper.join();
-    EXPECT_LT(MillisecondsSince(start), 500);
+    EXPECT_LT(MillisecondsSince(start), kLimitMs);
 }

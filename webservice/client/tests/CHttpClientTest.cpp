@@ -15,10 +15,9 @@
 #include <string>
 #include <thread>
 
-#include <netdb.h>
-
 #include "infra/net/CGetHostByName.h"
 #include "infra/net/CNetThread.h"
+#include "infra/net/tests/ResolverDouble.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/tests/ClientCaller.h"
 #include "webservice/client/tests/DigestDevice.h"
@@ -311,79 +310,19 @@ TEST_F(CHttpClientTest, NoCallbackAfterClose) {
     EXPECT_FALSE(caller.waitResult(200ms).has_value());
 }
 
-// Looks at the condition every few milliseconds until it holds, at most 5 s.
-template <class Condition>
-bool NetTestWaitFor(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+// The names below answer with 127.0.0.1 (IPv4 only), and the held names stay in the resolver until
+// the test lets them go.
+void InstallNameResolver() {
+    NetTest::ResolverDouble::Install({{"device", "127.0.0.1"}, {"device.test", "127.0.0.1"}},
+                                     {"held", "held.test"});
 }
-
-// The system resolver as these tests need it: the names below answer with 127.0.0.1 (IPv4 only),
-// and the held names stay in the resolver until the test lets them go.
-class NameResolver {
-  public:
-    static void Install() {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().released = false;
-        General::NetFramework::CGetHostByName::SetResolver({&resolve, &freeaddrinfo});
-    }
-    // Lets the held lookups go and waits until their jobs are done with them.
-    static bool Uninstall() {
-        {
-            std::lock_guard<std::mutex> lock(state().mutex);
-            state().released = true;
-        }
-        state().changed.notify_all();
-        General::NetFramework::CGetHostByName::SetResolver({nullptr, nullptr});
-        return NetTestWaitFor(
-            [] { return Held() == 0 && General::NetFramework::CGetHostByName::StuckLookups() == 0; });
-    }
-    static int Held() {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        return state().held;
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        int held = 0;
-    };
-    static State& state() {
-        static auto* kept = new State();  // lookups may leave it while the process ends
-        return *kept;
-    }
-    static int resolve(const char* name, const addrinfo* hints, addrinfo** answers) {
-        const std::string text = name;
-        if (text == "held" || text == "held.test") {
-            std::unique_lock<std::mutex> lock(state().mutex);
-            ++state().held;
-            state().changed.wait(lock, [] { return state().released; });
-            --state().held;
-            return EAI_AGAIN;
-        }
-        if (text != "device" && text != "device.test") {
-            return EAI_NONAME;
-        }
-        addrinfo numeric = *hints;
-        numeric.ai_flags |= AI_NUMERICHOST;
-        return getaddrinfo("127.0.0.1", nullptr, &numeric, answers);
-    }
-};
 
 class CHttpClientLookupTest : public CHttpClientTest {
   protected:
-    void SetUp() override { NameResolver::Install(); }
+    void SetUp() override { InstallNameResolver(); }
     void TearDown() override {
         CHttpClientTest::TearDown();
-        EXPECT_TRUE(NameResolver::Uninstall());
+        EXPECT_TRUE(NetTest::ResolverDouble::Uninstall());
     }
 };
 
@@ -412,10 +351,13 @@ TEST_F(CHttpClientLookupTest, AConnectInItsLookupEndsAtOnce) {
             const std::string row = std::string(closing ? "close " : "stopConnect ") + name;
             CHttpClient& client = makeClient(kGet);
             std::atomic<bool> connected{true};
-            const int heldBefore = NameResolver::Held();
-            std::thread connecting([&] { connected = client.connect(name, 80); });
-            ASSERT_TRUE(NetTestWaitFor([&] { return NameResolver::Held() > heldBefore; })) << row;
+            const int heldBefore = NetTest::ResolverDouble::Held();
+            // Timed from before the connect starts: one that waited for its lookup's limit takes at
+            // least that limit, however busy the machine.
             const auto start = std::chrono::steady_clock::now();
+            std::thread connecting([&] { connected = client.connect(name, 80); });
+            ASSERT_TRUE(NetTest::waitFor([&] { return NetTest::ResolverDouble::Held() > heldBefore; }))
+                << row;
             if (closing) {
                 client.close();
                 client_ = nullptr;
@@ -425,7 +367,9 @@ TEST_F(CHttpClientLookupTest, AConnectInItsLookupEndsAtOnce) {
                 connecting.join();
                 EXPECT_FALSE(client.connect("127.0.0.1", 80)) << "a stopped client connects no more";
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << row;
+            EXPECT_LT(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(General::NetFramework::CGetHostByName::kLimitMs))
+                << row << ": ended before the lookup's limit";
             EXPECT_FALSE(connected) << row;
             EXPECT_FALSE(caller().waitResult(50ms).has_value()) << row << ": no result";
         }
