@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, openWindows } = require('./lib/live');
+const { openWindows, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
 const { mountSmallFolder, unmountSmallFolder, fillSmallFolder, FILLER } = require('./lib/small-folder');
 
 let WebSocket;
@@ -53,13 +53,6 @@ async function main() {
     const page = new h.PageSession((await h.openPageClient(WebSocket, service.port, opened)).socket, { callMs: 15000 });
     const records = path.join(small, 'records');
     const recording = { path: records, format: 0 };
-    let deviceId = 0;
-    const connectLive = async () => {
-      const from = page.events.length;
-      const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-      assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-      await page.until(() => page.events.slice(from).find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
-    };
     // Starts a recording and fills the disk once its first frames are on it.
     const recordUntilFull = async () => {
       assert.strictEqual(await page.call('ControlRecordingVideo', { ...recording, enable: true }), true);
@@ -82,9 +75,8 @@ async function main() {
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
         await openWindows(page, { left: 0, top: 0, width: 640, height: 480 }, 4);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        await connectLive();
+        await connectLive(page, await loginDevice(page));
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
       }],
       ['the page stops a recording after the disk refused a frame, before the next watch', async () => {
         const from = page.events.length;
