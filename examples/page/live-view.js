@@ -503,6 +503,5 @@
 
   function fileName(path) { return String(path || '').split(/[\\/]/).pop() || 'file'; }
 
-  LiveView.MAX_WINDOWS = MAX_WINDOWS;
   global.LiveView = LiveView;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -102,8 +102,6 @@
       e.append(legend, map, place, live, areas, ...tools, this.events);
     }
 
-    // A button that switches a method's flag on and off and shows the state it is in; `more` gives
-    // further parameters (an object, or a function called at each press).
     // Whether every window is drawn at 16 : 9 (as the live targets ask), said beside them.
     showRatio(wide) {
       this.ratioNote.textContent = wide ? 'every window is drawn at 16 : 9 now (the live targets ask for it)' : '';
@@ -111,7 +109,9 @@
       this.ratioBack.hidden = !wide;
     }
 
-    // switched(on): what follows a switch the component took.
+    // A button that switches a method's flag on and off and shows the state it is in; `more` gives
+    // further parameters (an object, or a function called at each press); switched(on): what follows
+    // a switch the component took.
     toggle(label, id, method, flag, extra = {}, more = () => ({}), switched = null) {
       this.switches[id] = false;
       const show = (b) => { b.textContent = label + ': ' + (this.switches[id] ? 'on' : 'off'); };

@@ -1,8 +1,8 @@
 // A download by link that is cut leaves no file under the name asked for. A loopback https server
-// announces 100,000 bytes and sends 100 every 100 ms; 1.5 s in, the page's close, SIGTERM, SIGHUP
-// and "StopDownloadByLink" each cut a download: the first three leave only "<name>.part" with what
-// arrived, the user's stop leaves nothing, and the launcher's stops end it with 0. A download that
-// arrives whole keeps only its name.
+// announces 100,000 bytes and sends 100 every 100 ms; once 1,500 of them went out (1.5 s in), the
+// page's close, SIGTERM, SIGHUP and "StopDownloadByLink" each cut a download: the first three leave
+// only "<name>.part" with what arrived, the user's stop leaves nothing, and the launcher's stops end
+// it with 0. A download that arrives whole keeps only its name.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -17,13 +17,14 @@ try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not
 
 const ANNOUNCED = 100000;
 const WHOLE = Buffer.from('a whole file behind the link\n');
-const CUT_AFTER_MS = 1500;
+const CUT_AFTER_BYTES = 1500;
 const opened = [];
 
 // "/drip" drips its announced bytes; any other path is the whole small file. `open()` counts the
-// connections the server still holds.
+// connections the server still holds; `drips` holds the bytes each drip sent so far, in order.
 function serve(credentials) {
   const sockets = new Set();
+  const drips = [];
   const server = https.createServer(credentials, (request, response) => {
     if (request.url !== '/drip') {
       response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': WHOLE.length });
@@ -31,11 +32,13 @@ function serve(credentials) {
       return;
     }
     response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': ANNOUNCED });
-    const drip = setInterval(() => response.write(Buffer.alloc(100, 0x61)), 100);
+    const number = drips.push(0) - 1;
+    const drip = setInterval(() => { response.write(Buffer.alloc(100, 0x61)); drips[number] += 100; }, 100);
     response.once('close', () => clearInterval(drip));
   });
   server.on('secureConnection', (socket) => { sockets.add(socket); socket.once('close', () => sockets.delete(socket)); });
   server.open = () => sockets.size;
+  server.drips = drips;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -45,17 +48,6 @@ async function openPage(port) {
   assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
   await page.call('NoticeInitializedSignal', {});
   return page;
-}
-
-// Looks every 20 ms until `test` answers something.
-async function waitFor(test, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs * h.SLOWDOWN;
-  for (;;) {
-    const value = test();
-    if (value !== undefined) { return value; }
-    if (Date.now() > deadline) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-    await h.sleep(20);
-  }
 }
 
 const sizeOf = (file) => (fs.existsSync(file) ? fs.statSync(file).size : -1);
@@ -73,18 +65,19 @@ async function main() {
     settings: { pageFileFolders: [pageFolder] },
     env: { SSL_CERT_FILE: certificates.authority },
   });
-  // A drip download of `name` on its way for CUT_AFTER_MS, its part holding what arrived.
+  // A drip download of `name` on its way until CUT_AFTER_BYTES went out, its part holding what arrived.
   const dripInto = async (page, name) => {
     const target = path.join(pageFolder, name);
+    const drip = server.drips.length;
     const id = await page.call('DownloadByLink', { link: link('/drip'), fileName: target });
     assert.ok(id > 0, 'DownloadByLink answered ' + id);
-    await h.sleep(CUT_AFTER_MS);
+    await h.pollUntil(() => server.drips[drip] >= CUT_AFTER_BYTES, CUT_AFTER_BYTES + ' bytes sent', 10000);
     assert.ok(fs.existsSync(target + '.part'), 'the download writes ' + name + '.part');
     assert.ok(!fs.existsSync(target), 'nothing under the final name while it runs');
     return { target, id };
   };
   const expectCut = async (target, partKept) => {
-    await waitFor(() => (server.open() === 0 ? true : undefined), 5000, 'the cut connection to close');
+    await h.pollUntil(() => server.open() === 0, 'the cut connection to close', 5000);
     assert.ok(!fs.existsSync(target), 'no file under the final name ' + target);
     assert.strictEqual(fs.existsSync(target + '.part'), partKept, (partKept ? 'the part stays' : 'no part stays'));
     if (partKept) {

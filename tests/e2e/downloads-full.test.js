@@ -24,7 +24,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'downloads-full-e2e-'));
   const small = path.join(folder, 'small');
-  mountSmallFolder(small, '1m');
+  mountSmallFolder(small, '1m', { cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) });
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [radarDevice(shipped, DEVICE)] }));

@@ -34,7 +34,7 @@ const FULL = [
 async function run(out, full) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-full-e2e-'));
   const small = path.join(folder, 'small');
-  mountSmallFolder(small, full.size, full.inodes);
+  mountSmallFolder(small, full.size, { inodes: full.inodes, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) });
   const { files: pictures } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];

@@ -147,10 +147,14 @@ async function main() {
         const x = Math.round(box.left + box.width / 4);
         const y = Math.round(box.top + box.height * 3 / 4);
         const input = (type, px, py) => h.screenInput(service.port, { type, button: 'left', x: px, y: py });
+        // Moves reach the mode at most every 40 ms, timed where the window takes them: a busy machine
+        // may hand it several at once, so the drag goes on (to and fro) until the page heard it move.
+        const moved = () => page.$('#fe-gesture[data-type="DragEptz"][data-index="3"][data-stop="false"]');
         await input('down', x, y);
-        for (let step = 1; step <= 3; ++step) {
-          await h.sleep(60);  // moves reach the mode at most every 40 ms
-          await input('move', x + step * 10, y + step * 5);
+        for (let step = 1; step <= 3 || (step <= 40 && !(await moved())); ++step) {
+          await h.sleep(60);
+          const along = (step - 1) % 3 + 1;
+          await input('move', x + along * 10, y + along * 5);
         }
         await input('up', x + 30, y + 15);
         await page.waitForSelector('#fe-gesture[data-type="DragEptz"][data-index="3"][data-stop="true"]',

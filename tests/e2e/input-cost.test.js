@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
+const { DEVICE, openWindows, loginDevice } = require('./lib/live');
 
 let WebSocket;
 let jpeg;
@@ -52,15 +52,11 @@ async function startWithPage(out, folder, opened, devices, live) {
   const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] },
                                                env: devices ? { WIRELINK_DEVICES: devices } : {} });
   const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
-  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-  assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 1280, height: 960 }), true);
-  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-  await page.call('NoticeInitializedSignal', {});
-  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+  await openWindows(page, { left: 0, top: 0, width: 1280, height: 960 }, 4);
   if (live) {
     assert.ok(await page.call('StartHttpServer', {}) > 0);
     assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
-    assert.ok(await page.call('LoginDevice', DEVICE) > 0);
+    await loginDevice(page);
   }
   return { service, page };
 }

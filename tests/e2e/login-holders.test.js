@@ -11,7 +11,6 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
@@ -29,21 +28,19 @@ const ATTACH = /method=radarAdaptor\.attachAlarmPointInfo/;
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Panekit.so', 'Sdkshelf/devices.json']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'login-holders-e2e-'));
+  const device = h.deviceControl('login-holders-e2e-');
+  const folder = device.folder;
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [radarDevice(shipped, { ip: DEVICE.ip })] }));
-  const control = path.join(folder, 'control.txt');
-  const callLog = path.join(folder, 'calls.log');
-  fs.writeFileSync(control, '');
   const service = await h.startPushport(out, {
     settings: { pageFileFolders: [folder] },
-    env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog },
+    env: { WIRELINK_DEVICES: devicesFile, ...device.env },
   });
   const port = service.port;
   const opened = [];
-  const tellDevice = (line) => fs.appendFileSync(control, line + '\n');
-  const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : []);
+  const tellDevice = device.tell;
+  const logLines = () => device.logged().split('\n').filter(Boolean);
   const newPage = () => h.openPageSession(WebSocket, port, opened, { callMs: 30000 });
   // The call-log lines from `mark` on, once the logout is among them.
   const untilLogout = (mark, what) => h.pollUntil(() => {

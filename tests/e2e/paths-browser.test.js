@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, pageControls } = require('./lib/page');
 
 const PAGE_FOLDER = '.local/share/pushport/page-files';
 
@@ -22,9 +22,7 @@ async function main() {
   // No page folders in the settings: the launcher's default one, below the data folder.
   const run = { service: { env: { HOME: home, XDG_DATA_HOME: '' } }, cleanUp: () => fs.rmSync(work, { recursive: true, force: true }) };
   await runPageChecks(out, chromium, run, async ({ page, url }) => {
-    const log = async () => (await page.textContent('#log')).slice(-600);
-    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
-    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
+    const { explain, press } = pageControls(page);
     // The page connected and its plugin window made: it then knows the home folder.
     const open = async (at) => {
       await page.goto(at);

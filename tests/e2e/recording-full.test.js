@@ -6,12 +6,12 @@
 // ".part"), the play library opens and plays that file, and "RecordDiskFull" names the folder once.
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, openWindows } = require('./lib/live');
+const { openWindows, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { mountSmallFolder, unmountSmallFolder, fillSmallFolder, FILLER } = require('./lib/small-folder');
 
 let WebSocket;
 let streamformat;
@@ -19,20 +19,7 @@ try {
   WebSocket = require('ws');
   streamformat = require('./lib/streamformat');
 } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
-if (typeof process.getuid !== 'function' || process.getuid() !== 0) { h.skip('mounting a small file system needs root'); }
 const { framesOf } = streamformat;
-
-// Takes every free byte of the folder's file system with one file.
-function fill(folder) {
-  const descriptor = fs.openSync(path.join(folder, 'filler'), 'a');
-  for (const size of [1 << 20, 4096, 1]) {
-    const block = Buffer.alloc(size, 0x66);
-    try {
-      for (;;) { fs.writeSync(descriptor, block); }
-    } catch (error) { /* no room for another block of this size */ }
-  }
-  fs.closeSync(descriptor);
-}
 
 function filesOf(folder) {
   return fs.existsSync(folder) ? fs.readdirSync(folder).sort() : [];
@@ -58,13 +45,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'recording-full-e2e-'));
   const small = path.join(folder, 'small');
-  fs.mkdirSync(small);
-  try {
-    childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=80m', 'tmpfs', small], { stdio: 'pipe' });
-  } catch (error) {
-    fs.rmSync(folder, { recursive: true, force: true });
-    h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
-  }
+  mountSmallFolder(small, '80m', { cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) });
   const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
@@ -72,21 +53,14 @@ async function main() {
     const page = new h.PageSession((await h.openPageClient(WebSocket, service.port, opened)).socket, { callMs: 15000 });
     const records = path.join(small, 'records');
     const recording = { path: records, format: 0 };
-    let deviceId = 0;
-    const connectLive = async () => {
-      const from = page.events.length;
-      const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-      assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-      await page.until(() => page.events.slice(from).find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
-    };
     // Starts a recording and fills the disk once its first frames are on it.
     const recordUntilFull = async () => {
       assert.strictEqual(await page.call('ControlRecordingVideo', { ...recording, enable: true }), true);
       await page.until(() => {
         const part = filesOf(records).find((name) => name.endsWith('.part'));
         return part !== undefined && fs.statSync(path.join(records, part)).size > 0 ? part : undefined;
-      }, 5000, 'the first frames on the disk', 20);
-      fill(small);
+      }, 5000, 'the first frames on the disk');
+      fillSmallFolder(small);
     };
     // The kept recording: whole frames under its name, every byte of it.
     const checkKept = (name) => {
@@ -101,9 +75,8 @@ async function main() {
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
         await openWindows(page, { left: 0, top: 0, width: 640, height: 480 }, 4);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        await connectLive();
+        await connectLive(page, await loginDevice(page));
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
       }],
       ['the page stops a recording after the disk refused a frame, before the next watch', async () => {
         const from = page.events.length;
@@ -124,7 +97,7 @@ async function main() {
         assert.strictEqual(full[0].params.path, records);
       }],
       ['the watch stops a recording whose disk filled', async () => {
-        fs.rmSync(path.join(small, 'filler'));
+        fs.rmSync(path.join(small, FILLER));
         const from = page.events.length;
         await recordUntilFull();
         const stopped = await page.until(() => page.events.slice(from).find((e) => e.event === 'RecordVideoEvent'), 6000, 'the watch\'s stop');
@@ -150,7 +123,7 @@ async function main() {
   } finally {
     for (const socket of opened) { socket.terminate(); }
     await service.stop();
-    try { childProcess.execFileSync('umount', ['-l', small], { stdio: 'pipe' }); } catch (error) { /* already gone */ }
+    unmountSmallFolder(small);
     fs.rmSync(folder, { recursive: true, force: true });
   }
   process.exit(ok ? 0 : 1);

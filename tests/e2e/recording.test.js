@@ -27,6 +27,11 @@ function filesOf(folder) {
   return fs.existsSync(folder) ? fs.readdirSync(folder) : [];
 }
 
+// Whether the file holds a whole first frame (the recorder writes its file as frames come).
+function holdsAFrame(file) {
+  try { return framesOf(fs.readFileSync(file)).length > 0; } catch (error) { return false; }
+}
+
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'recording-e2e-'));
@@ -36,6 +41,14 @@ async function main() {
   try {
     const page = pageOf(await h.openPageClient(WebSocket, service.port, opened));
     const address = DEVICE.ip;
+    const records = path.join(folder, 'records');
+    // Starts the window's recording and waits until its new file in `records` holds a frame.
+    const startRecording = async () => {
+      const before = filesOf(records);
+      assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
+      await h.pollUntil(() => filesOf(records).some((name) => !before.includes(name) && holdsAFrame(path.join(records, name))),
+                        'a whole frame in the recording');
+    };
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
         await openWindows(page, { left: 0, top: 0, width: 640, height: 480 }, 4);
@@ -60,8 +73,7 @@ async function main() {
         await page.until(() => page.events.find((e) => e.event === 'CrabPicture'), 5000, 'the page to hear "CrabPicture"');
       }],
       ['a local recording of the window is a dav file whose frames decode', async () => {
-        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
-        await h.sleep(1500);
+        await startRecording();
         assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: false }), true);
         const names = filesOf(path.join(folder, 'records'));
         assert.strictEqual(names.length, 1, 'files: ' + names);
@@ -74,7 +86,6 @@ async function main() {
       }],
       ['the recording passes the watermark check, and a copy with an altered picture does not', async () => {
         if (!fs.existsSync(path.join(out, 'Reelguard.so'))) { return; }
-        const records = path.join(folder, 'records');
         const recorded = path.join(records, filesOf(records).find((name) => name.endsWith('.dav')));
         const bytes = fs.readFileSync(recorded);
         const altered = Buffer.from(bytes);
@@ -107,7 +118,6 @@ async function main() {
       }],
       ['the recording converts to an mp4 file of the size asked, with its percent', async () => {
         if (!fs.existsSync(path.join(out, 'Sdkshelf/Framesift.so'))) { return; }
-        const records = path.join(folder, 'records');
         const recorded = path.join(records, filesOf(records).find((name) => name.endsWith('.dav')));
         const converted = path.join(folder, 'converted.mp4');
         const from = page.events.length;
@@ -124,10 +134,8 @@ async function main() {
         }
       }],
       ['a hang-up during a recording stops the launcher with 0 and the recording is finalised', async () => {
-        const records = path.join(folder, 'records');
         const before = filesOf(records);
-        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
-        await h.sleep(1500);
+        await startRecording();
         assert.deepStrictEqual(await service.stop('SIGHUP'), { code: 0, signal: null });
         const names = filesOf(records).filter((name) => !before.includes(name));
         assert.strictEqual(names.length, 1, 'new files: ' + names);

@@ -14,7 +14,9 @@ let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const LIMIT_MS = 3000;
-const ANSWER_MS = 50 * h.SLOWDOWN;
+// "At once": far below the lookup's limit, which a call held by the lookup would take, and with
+// room for a busy machine's scheduling (such a call takes a few milliseconds on an idle one).
+const ANSWER_MS = 500 * h.SLOWDOWN;
 const opened = [];
 
 // The result of a page call and how long it took.

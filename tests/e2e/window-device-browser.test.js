@@ -28,28 +28,11 @@ async function main() {
   const chromium = requireChromium(['jpeg-js']);
   const { folder, run } = ownFolderRun('window-device-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
-    const { log, explain, press, fill, grid } = pageControls(page);
+    const { log, explain, press, fill, grid, logIn, rowOf, playIn } = pageControls(page);
     const lineOf = (id) => page.evaluate((name) => {
       const line = document.getElementById(name).closest('p').nextElementSibling;
       return { kind: line.dataset.kind || '', text: line.textContent };
     }, id);
-    const devices = () => page.$$eval('.device', (rows) => rows.length);
-    const logIn = async (ip) => {
-      const before = await devices();
-      await fill('ip', ip);
-      await press('connectDevice');
-      await page.waitForFunction((n) => document.querySelectorAll('.device').length > n, before, { timeout: 20000 }).catch(explain);
-    };
-    const rowOf = (ip) => page.$$eval('.device', (rows, address) => {
-      const row = rows.find((r) => r.textContent.startsWith(address + ' '));
-      return row ? Number(row.dataset.device) : 0;
-    }, ip);
-    const playIn = async (node, ip, channel) => {
-      await selectWindow(page, node);
-      const device = await rowOf(ip);
-      await page.evaluate(([d, c]) => document.querySelector('.device[data-device="' + d + '"] .channel[data-channel="' + c + '"]').click(), [device, channel]);
-      await page.waitForSelector('.window-cell[data-node="' + node + '"][data-state="1"][data-channel="' + channel + '"]', { timeout: 10000 }).catch(explain);
-    };
     // The pixels of window `node` (of a 2 x 2 grid) that pass `test`, once `enough(count)` holds.
     const pixelsIn = async (node, test, enough, what) => {
       const cell = cellBox(await videoArea(page), 2, node);

@@ -22,25 +22,10 @@ async function main() {
   const chromium = requireChromium(['jpeg-js']);
   const { folder, run } = ownFolderRun('windows-browser-');
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
-    const { log, explain, press, fill, grid } = pageControls(page);
+    const { explain, press, fill, grid, logIn, rowOf, playIn } = pageControls(page);
     const layout = async (count) => {
       await page.evaluate((n) => { const s = document.getElementById('layout'); s.value = String(n); s.dispatchEvent(new Event('change')); }, count);
       await page.waitForFunction((n) => document.querySelectorAll('.window-cell').length === n, count, { timeout: 5000 }).catch(explain);
-    };
-    const devices = () => page.$$eval('.device', (rows) => rows.length);
-    const logIn = async (ip) => {
-      const before = await devices();
-      await fill('ip', ip);
-      await press('connectDevice');
-      await page.waitForFunction((n) => document.querySelectorAll('.device').length > n, before, { timeout: 20000 }).catch(explain);
-      return page.$$eval('.device', (rows) => Number(rows[rows.length - 1].dataset.device));
-    };
-    const rowOf = (ip) => page.$$eval('.device', (rows, address) => Number(rows.find((r) => r.textContent.startsWith(address + ' ')).dataset.device), ip);
-    const playIn = async (node, ip, channel) => {
-      await selectWindow(page, node);
-      const device = await rowOf(ip);
-      await page.evaluate(([d, c]) => document.querySelector('.device[data-device="' + d + '"] .channel[data-channel="' + c + '"]').click(), [device, channel]);
-      await page.waitForSelector('.window-cell[data-node="' + node + '"][data-state="1"][data-channel="' + channel + '"]', { timeout: 10000 }).catch(explain);
     };
     // The grid says `texts` (by node; others unchecked), and the screen shows `labels` there.
     const holds = async (texts, labels) => {

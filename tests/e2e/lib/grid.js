@@ -3,7 +3,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./harness');
-const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('./live');
+const { CHANNEL_COLOURS, openWindows, loginDevice, waitForChannelPictures } = require('./live');
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
@@ -58,17 +58,9 @@ function pictureIn(screen, cell, node) {
   return denseBoxOf(screen, cell, (p) => h.nearColour(p, CHANNEL_COLOURS[node], 30));
 }
 
-// The page's steps to four windows over VIDEO, each showing live video of the simulated device's
-// channel of its number, and the screen showing them all: { deviceId, players } (a player ID per
-// window).
-async function openFourLiveWindows(page, port) {
-  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-  assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-  await page.call('NoticeInitializedSignal', {});
-  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-  const deviceId = await page.call('LoginDevice', DEVICE);
-  assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+// Live video of the device's channel of its number in each of the four windows over VIDEO, once the
+// screen shows them all: a player ID per window.
+async function playFourChannels(page, port, deviceId) {
   const players = [];
   for (let node = 0; node < 4; ++node) {
     players[node] = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
@@ -76,7 +68,16 @@ async function openFourLiveWindows(page, port) {
   }
   const seen = await waitForChannelPictures(port, AREA, 20000);
   assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
-  return { deviceId, players };
+  return players;
 }
 
-module.exports = { VIDEO, PAGE_TOP, AREA, pointIn, cellOf, wholeScreen, denseBoxOf, pictureIn, openFourLiveWindows };
+// The page's steps to four windows over VIDEO, each showing live video of the simulated device's
+// channel of its number, and the screen showing them all: { deviceId, players } (a player ID per
+// window).
+async function openFourLiveWindows(page, port) {
+  await openWindows(page, VIDEO, 4);
+  const deviceId = await loginDevice(page);
+  return { deviceId, players: await playFourChannels(page, port, deviceId) };
+}
+
+module.exports = { VIDEO, PAGE_TOP, AREA, pointIn, cellOf, wholeScreen, denseBoxOf, pictureIn, playFourChannels, openFourLiveWindows };

@@ -179,14 +179,34 @@ function ownFolderRun(prefix) {
 }
 
 // The steps a page test takes on the page's own controls: the log's tail, a failed wait explained by
-// it, a button pressed, a field filled, and the texts of the window grid's cells.
+// it, a button pressed, a field filled, and the texts of the window grid's cells; on the device
+// rows: `logIn(ip)` through "Set up and log in" (the new row's device ID), `rowOf(ip)` (the device ID
+// of the first row of `ip`, 0 for none) and `playIn(node, ip, channel)` (a click on the row's channel
+// with window `node` selected, until the grid says the window plays it).
 function pageControls(page) {
   const log = async () => (await page.textContent('#log')).slice(-600);
   const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
   const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
   const fill = (id, value) => page.evaluate(([name, v]) => { document.getElementById(name).value = v; }, [id, value]);
   const grid = () => page.$$eval('.window-cell span', (cells) => cells.map((c) => c.textContent));
-  return { log, explain, press, fill, grid };
+  const logIn = async (ip) => {
+    const before = await page.$$eval('.device', (rows) => rows.length);
+    await fill('ip', ip);
+    await press('connectDevice');
+    await page.waitForFunction((n) => document.querySelectorAll('.device').length > n, before, { timeout: 20000 }).catch(explain);
+    return page.$$eval('.device', (rows) => Number(rows[rows.length - 1].dataset.device));
+  };
+  const rowOf = (ip) => page.$$eval('.device', (rows, address) => {
+    const row = rows.find((r) => r.textContent.startsWith(address + ' '));
+    return row ? Number(row.dataset.device) : 0;
+  }, ip);
+  const playIn = async (node, ip, channel) => {
+    await selectWindow(page, node);
+    const device = await rowOf(ip);
+    await page.evaluate(([d, c]) => document.querySelector('.device[data-device="' + d + '"] .channel[data-channel="' + c + '"]').click(), [device, channel]);
+    await page.waitForSelector('.window-cell[data-node="' + node + '"][data-state="1"][data-channel="' + channel + '"]', { timeout: 10000 }).catch(explain);
+  };
+  return { log, explain, press, fill, grid, logIn, rowOf, playIn };
 }
 
 module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, ownFolderRun, pageControls, connectDevice, openTabOf,

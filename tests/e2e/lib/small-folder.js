@@ -9,15 +9,17 @@ const h = require('./harness');
 const FILLER = 'filler';
 
 // Mounts a tmpfs of `size` (mount's size text, such as '2m') on `folder`, with at most `inodes` inodes
-// where given; skips the test where that cannot be done.
-function mountSmallFolder(folder, size, inodes) {
-  if (typeof process.getuid !== 'function' || process.getuid() !== 0) { h.skip('mounting a small file system needs root'); }
+// where given; skips the test where that cannot be done, after `cleanUp` (which removes what the
+// test made so far).
+function mountSmallFolder(folder, size, { inodes, cleanUp = () => {} } = {}) {
+  const skip = (why) => { cleanUp(); h.skip(why); };
+  if (typeof process.getuid !== 'function' || process.getuid() !== 0) { skip('mounting a small file system needs root'); }
   fs.mkdirSync(folder, { recursive: true });
   const options = 'size=' + size + (inodes === undefined ? '' : ',nr_inodes=' + inodes);
   try {
     childProcess.execFileSync('mount', ['-t', 'tmpfs', '-o', options, 'tmpfs', folder], { stdio: 'pipe' });
   } catch (error) {
-    h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
+    skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
   }
 }
 
@@ -25,16 +27,15 @@ function unmountSmallFolder(folder) {
   try { childProcess.execFileSync('umount', ['-l', folder], { stdio: 'pipe' }); } catch (error) { /* already gone */ }
 }
 
-// Takes every free byte of the folder's file system with one file of its own.
+// Takes every free byte of the folder's file system with one file of its own: in large blocks
+// first, so that tens of megabytes fill within a moment.
 function fillSmallFolder(folder) {
   const descriptor = fs.openSync(path.join(folder, FILLER), 'a');
-  const block = Buffer.alloc(4096, 0x66);
-  try {
-    for (;;) { fs.writeSync(descriptor, block); }
-  } catch (error) {
-    for (;;) {
-      try { fs.writeSync(descriptor, block, 0, 1); } catch (last) { break; }
-    }
+  for (const size of [1 << 20, 4096, 1]) {
+    const block = Buffer.alloc(size, 0x66);
+    try {
+      for (;;) { fs.writeSync(descriptor, block); }
+    } catch (error) { /* no room for another block of this size */ }
   }
   fs.closeSync(descriptor);
 }

@@ -6,8 +6,8 @@
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { VIDEO, AREA, pointIn, cellOf } = require('../../../../tests/e2e/lib/grid');
+const { CHANNEL_COLOURS, openWindows, loginDevice } = require('../../../../tests/e2e/lib/live');
+const { VIDEO, pointIn, cellOf, playFourChannels } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -41,15 +41,8 @@ async function main() {
       await page.until(() => (selected() === node ? true : undefined), 10000, 'window ' + node + ' selected');
     };
     const badges = (s, right) => NODES.map((node) => h.countPixels(s, halfOf(node, right), isBadge));
-    const players = [];
-    const playAll = async () => {
-      for (const node of NODES) {
-        players[node] = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
-        assert.ok(players[node] > 0, 'ConnectRealVideo in window ' + node + ' answered ' + players[node]);
-      }
-      const seen = await waitForChannelPictures(service.port, AREA, 20000);
-      assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
-    };
+    let players = [];
+    const playAll = async () => { players = await playFourChannels(page, service.port, deviceId); };
     const closeAll = async () => {
       for (const node of NODES) {
         assert.strictEqual(await page.call('ClosePlayer', { playerID: players[node] }), true, 'window ' + node);
@@ -78,13 +71,8 @@ async function main() {
     let deviceId = 0;
     ok = await h.runChecks([
       ['four windows without video, the device logged in', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        await openWindows(page, VIDEO, 4);
+        deviceId = await loginDevice(page);
       }],
       ['a picture added to each window before its video opens shows once the video plays; a magnifier there answered false', async () => {
         await addWhileNoVideo(0);
