@@ -254,7 +254,8 @@ TEST_F(CGetHostByNameDoubleTest, BothFamiliesOfANameWaitOneLimitInAll) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(CGetHostByName::LookupIPv6OrMapped(ResolverDouble::kHeld, found, kLimitMs));
     const int64_t spent = MillisecondsSince(start);
-    EXPECT_GE(spent, kLimitMs);
+    // The lookup counts its limit in whole milliseconds of its own clock: it may end a tick early.
+    EXPECT_GE(spent, kLimitMs - 2);
     EXPECT_LT(spent, 2 * kLimitMs) << "not one limit for IPv6 and another for IPv4";
 }
 
