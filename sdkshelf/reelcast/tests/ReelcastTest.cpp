@@ -411,7 +411,8 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
 }
 
 // Frames due back to back keep the decode thread from ever idling: a removal still waits for the
-// frame in progress only, not for every frame after it (the thread takes the gate again at once).
+// frame in progress only, not for every frame after it (the thread takes the gate again at once),
+// and the frame the decode thread took up while the removal waited does not call the removed one.
 TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToBack) {
     const int port = OpenStreamPort();
     std::atomic<int> calls{0};
@@ -419,9 +420,18 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
         std::this_thread::sleep_for(3ms);
         ++*static_cast<std::atomic<int>*>(user);
     };
-    const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void*, int) {};
+    struct Removal {
+        std::atomic<bool> returned{false};
+        std::atomic<int> callsAfter{0};
+    } removed;
+    const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void* user, int) {
+        auto* r = static_cast<Removal*>(user);
+        if (r->returned) {
+            ++r->callsAfter;
+        }
+    };
     ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &calls), 1);
-    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, nullptr), 1);
+    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, &removed), 1);
     constexpr int kFrames = 300;
     for (int i = 1; i <= kFrames; ++i) {
         ASSERT_EQ(Feed(port, VideoFrame(i, 1000)), 1) << "one stamp for all: each is due at once";
@@ -429,11 +439,20 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
     ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 5; }));
     for (int removal = 0; removal < 5; ++removal) {
+        const bool removing = removal % 2 == 0;
+        removed.returned = false;
         const int before = calls;
-        ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, removal % 2 == 0 ? nullptr : onDecoded, nullptr), 1);
+        ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, removing ? nullptr : onDecoded, &removed), 1);
         EXPECT_LE(calls - before, 2) << "the removal waited past the frame in progress";
+        removed.returned = removing;
+        if (removing) {
+            // The frame after the removal has called back by the time the next one has.
+            const int after = calls;
+            ASSERT_TRUE(WaitUntil([&] { return calls.load() >= after + 2; }));
+        }
     }
     EXPECT_LT(calls.load(), kFrames - 20);
+    EXPECT_EQ(removed.callsAfter, 0) << "a removed callback was called after its removal returned";
     ASSERT_EQ(REEL(lib_, Stop)(port), 1);
 }
 
