@@ -33,4 +33,9 @@ void CallbackGate::LeaveChange() {
     gate_.unlock();
 }
 
+int CallbackGate::WaitingChanges() {
+    std::lock_guard<std::mutex> lock(waitLock_);
+    return waitingChanges_;
+}
+
 }  // namespace Reelcast

@@ -19,6 +19,8 @@ class CallbackGate {
     // callback clearing its own hook) it passes at once.
     void EnterChange();
     void LeaveChange();
+    // The clears waiting at the gate now, for the port's state as a test reads it.
+    int WaitingChanges();
 
     // Holds one side of the gate for its lifetime.
     template <void (CallbackGate::*Enter)(), void (CallbackGate::*Leave)()>

@@ -1260,6 +1260,7 @@ ReelcastSim::PortState PlayPort::State() {
     state.secondWindow = secondWindow_;
     state.recordFrameRate = recordFrameRate_;
     state.recordAudioRate = recordAudioRate_;
+    state.callbackClearsWaiting = callbackGate_.WaitingChanges();
     return state;
 }
 

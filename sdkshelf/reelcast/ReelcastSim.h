@@ -42,6 +42,7 @@ struct PortState {
     intptr_t secondWindow;
     int32_t recordFrameRate;
     int32_t recordAudioRate;
+    int32_t callbackClearsWaiting;  // clears of a callback waiting for the port's callbacks to end
 };
 
 // The last REEL_SetDisplayRegion of one region of a port, as the caller gave it.

@@ -413,12 +413,32 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
 // Frames due back to back keep the decode thread from ever idling: a removal still waits for the
 // frame in progress only, not for every frame after it (the thread takes the gate again at once),
 // and the frame the decode thread took up while the removal waited does not call the removed one.
+// The frame in progress is held until the removal waits for it, and each frame after it looks
+// whether a removal still waits, so that what is counted depends on no thread's timing.
 TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToBack) {
     const int port = OpenStreamPort();
-    std::atomic<int> calls{0};
+    struct Frames {
+        const ReelLibrary* lib;
+        int port;
+        std::atomic<int> calls{0};
+        std::atomic<bool> holdNext{false};
+        std::atomic<bool> held{false};
+        std::atomic<bool> heldUntilTheRemovalWaited{true};
+        std::atomic<int> calledWhileARemovalWaited{0};
+    } frames{&lib_, port};
     auto onFrame = [](int, const char*, int, const ReelcastApi::FrameInfo*, void* user, int) {
+        auto* f = static_cast<Frames*>(user);
         std::this_thread::sleep_for(3ms);
-        ++*static_cast<std::atomic<int>*>(user);
+        const auto removalWaits = [f] { return f->lib->State(f->port).callbackClearsWaiting > 0; };
+        if (f->holdNext.exchange(false)) {
+            f->held = true;
+            if (!WaitUntil(removalWaits)) {
+                f->heldUntilTheRemovalWaited = false;
+            }
+        } else if (removalWaits()) {
+            ++f->calledWhileARemovalWaited;
+        }
+        ++f->calls;
     };
     struct Removal {
         std::atomic<bool> returned{false};
@@ -430,28 +450,33 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
             ++r->callsAfter;
         }
     };
-    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &calls), 1);
+    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &frames), 1);
     ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, &removed), 1);
     constexpr int kFrames = 300;
     for (int i = 1; i <= kFrames; ++i) {
         ASSERT_EQ(Feed(port, VideoFrame(i, 1000)), 1) << "one stamp for all: each is due at once";
     }
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return frames.calls.load() >= 5; }));
     for (int removal = 0; removal < 5; ++removal) {
         const bool removing = removal % 2 == 0;
         removed.returned = false;
-        const int before = calls;
+        if (removing) {
+            frames.held = false;
+            frames.holdNext = true;
+            ASSERT_TRUE(WaitUntil([&] { return frames.held.load(); }));
+        }
         ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, removing ? nullptr : onDecoded, &removed), 1);
-        EXPECT_LE(calls - before, 2) << "the removal waited past the frame in progress";
         removed.returned = removing;
         if (removing) {
             // The frame after the removal has called back by the time the next one has.
-            const int after = calls;
-            ASSERT_TRUE(WaitUntil([&] { return calls.load() >= after + 2; }));
+            const int after = frames.calls;
+            ASSERT_TRUE(WaitUntil([&] { return frames.calls.load() >= after + 2; }));
         }
     }
-    EXPECT_LT(calls.load(), kFrames - 20);
+    EXPECT_TRUE(frames.heldUntilTheRemovalWaited);
+    EXPECT_EQ(frames.calledWhileARemovalWaited, 0) << "the removal waited past the frame in progress";
+    EXPECT_LT(frames.calls.load(), kFrames - 20);
     EXPECT_EQ(removed.callsAfter, 0) << "a removed callback was called after its removal returned";
     ASSERT_EQ(REEL(lib_, Stop)(port), 1);
 }
