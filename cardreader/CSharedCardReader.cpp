@@ -24,19 +24,18 @@ void CSharedCardReader::Hold(Page page, ICardReaderOP& reader) {
     holders_.insert(page);
 }
 
-bool CSharedCardReader::Leave(Page page) {
+void CSharedCardReader::Leave(Page page) {
     std::lock_guard<std::mutex> lock(mutex_);
     readers_.erase(page);
     if (holders_.erase(page) == 0 || !holders_.empty()) {
         if (readers_.empty()) {
             StopPollsLocked(false);
         }
-        return false;
+        return;
     }
     readers_.clear();
     StopPollsLocked(true);
     reader_ = nullptr;
-    return true;
 }
 
 void CSharedCardReader::StartReading(Page page, ICardReaderOP& reader, std::chrono::milliseconds interval) {
@@ -59,8 +58,7 @@ void CSharedCardReader::StopReading(Page page) {
 
 std::vector<std::string> CSharedCardReader::TakeNumbers(Page page) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(stopping_,
-                  [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
+    ForgetFinishedPollsLocked();
     ShareNumbersLocked();
     auto found = readers_.find(page);
     return found == readers_.end() ? std::vector<std::string>{} : std::exchange(found->second, {});
@@ -94,6 +92,10 @@ void CSharedCardReader::StopPollsLocked(bool closeReader) {
         std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
         reader_->Close();
     }
+    ForgetFinishedPollsLocked();
+}
+
+void CSharedCardReader::ForgetFinishedPollsLocked() {
     std::erase_if(stopping_,
                   [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
 }

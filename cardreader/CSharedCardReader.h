@@ -27,8 +27,8 @@ class CSharedCardReader {
     // `page` opened `reader` and holds it.
     void Hold(Page page, ICardReaderOP& reader);
     // `page` lets the reader go and stops its reading; the last holder's leave closes the reader
-    // (after the poll in progress). True when it was closed or handed over to be closed.
-    bool Leave(Page page);
+    // (after the poll in progress).
+    void Leave(Page page);
 
     // `page` reads from now on. Alone, it starts the polls anew (a card left on the reader is
     // announced again); beside other readers, it hears the polls that run.
@@ -44,6 +44,8 @@ class CSharedCardReader {
     // Ends the polls; with closeReader the reader closes after them. Under mutex_.
     void StopPollsLocked(bool closeReader);
     void ShareNumbersLocked();
+    // Drops the stopped polls that have ended. Under mutex_.
+    void ForgetFinishedPollsLocked();
 
     std::mutex mutex_;  // the tables below; the reader's own calls hold CCardReadThread::ReaderLock()
     ICardReaderOP* reader_ = nullptr;

@@ -653,11 +653,13 @@ void PlayPort::ThreadMain() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (fileOpen_ && !fileRefReported_ && hooks_.fileRef.function != nullptr) {
         fileRefReported_ = true;
-        const auto hook = hooks_.fileRef;
         lock.unlock();
         {
             const CallbackGate::Callbacks gate(callbackGate_);
-            hook.function(number_, 1, hook.user);
+            const auto hook = HooksInGate().fileRef;
+            if (hook.function != nullptr) {
+                hook.function(number_, 1, hook.user);
+            }
         }
         lock.lock();
     }
@@ -667,9 +669,11 @@ void PlayPort::ThreadMain() {
         if (!TakeNextFrame(lock, frame, stepped)) {
             if (fileOpen_ && fileIndex_ >= fileFrames_.size() && !fileEndReported_ && direction_ == 0) {
                 fileEndReported_ = true;
-                const Callbacks hooks = hooks_;
                 lock.unlock();
-                AfterFileFrame(hooks);
+                {
+                    const CallbackGate::Callbacks gate(callbackGate_);
+                    AfterFileFrame(HooksInGate());
+                }
                 lock.lock();
                 continue;
             }
@@ -690,13 +694,16 @@ void PlayPort::ThreadMain() {
     }
 }
 
+// The hooks as they stand once the gate is held: a clear that went through the gate before is not
+// among them (a copy taken before the gate could still hold the hook it cleared).
+PlayPort::Callbacks PlayPort::HooksInGate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hooks_;
+}
+
 void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
-    Callbacks hooks;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hooks = hooks_;
-    }
     const CallbackGate::Callbacks gate(callbackGate_);
+    const Callbacks hooks = HooksInGate();
     if (hooks.demux.function != nullptr) {
         const std::vector<uint8_t> bytes = FrameBytes(frame);
         ReelcastApi::DemuxFrameInfo info{};

@@ -143,6 +143,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
                        bool stepped);
     void PutBackLocked(Streamformat::Frame&& frame);
     void ShowFrame(const Streamformat::Frame& frame);
+    // The hooks to call; read with the callback gate held.
+    Callbacks HooksInGate();
     void DeliverOsd(const Streamformat::Frame& frame, const Callbacks& hooks);
     void ReportLensData(const Streamformat::Frame& frame, const Callbacks& hooks);
     void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,

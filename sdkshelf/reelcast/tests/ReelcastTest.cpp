@@ -413,7 +413,8 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
 // Frames due back to back keep the decode thread from ever idling: a removal still waits for the
 // frame in progress only. The removal waits while frame 6 is held in its callback; frame 6 is let
 // go and frame 7 held in turn, and the removal must end while frame 7 is held (the thread used to
-// take the gate again at once, and the removal then waited behind every frame after it).
+// take the gate again at once, and the removal then waited behind every frame after it). Frame 7
+// and those after it do not call the removed callback.
 TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToBack) {
     const int port = OpenStreamPort();
     struct Probe {
@@ -429,9 +430,12 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
         p->changed.notify_all();
         p->changed.wait(lock, [&] { return frame <= p->allowed; });
     };
-    const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void*, int) {};
+    std::atomic<int> decodedCalls{0};  // each frame's, before its visible-decode callback
+    const auto onDecoded = +[](int, const ReelcastApi::DecodeInfo*, void* user, int) {
+        ++*static_cast<std::atomic<int>*>(user);
+    };
     ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &probe), 1);
-    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, nullptr), 1);
+    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, &decodedCalls), 1);
     for (int i = 1; i <= 50; ++i) {
         ASSERT_EQ(Feed(port, VideoFrame(i, 1000)), 1) << "one stamp for all: each is due at once";
     }
@@ -457,6 +461,8 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
     EXPECT_TRUE(WaitUntil([&] { return removed.load(); })) << "the removal waited past the frame in progress";
     letThrough(1000);
     removal.join();
+    ASSERT_TRUE(WaitUntil([&] { return entered() >= 12; }));
+    EXPECT_EQ(decodedCalls, 6) << "a frame after the removal called the removed callback";
     ASSERT_EQ(REEL(lib_, Stop)(port), 1);
 }
 
