@@ -1,14 +1,23 @@
 #include "framework/PageMethodScope.h"
 
+#include <string>
+
+#include "platform/ComponentThread.h"
+#include "platform/StaticTls.h"
+
 namespace Foundation {
 namespace {
 
-thread_local std::string_view currentPageMethod;
+PP_THREAD_LOCAL std::string_view currentPageMethod;
 
 }  // namespace
 
 PageMethodScope::PageMethodScope(std::string_view name) : previous_(currentPageMethod) {
     currentPageMethod = name;
+    // The launcher's watch names the method that holds the component thread.
+    if (platform::IsMarkedComponentThread()) {
+        platform::ComponentThreadActivity::NameMethod(std::string(name));
+    }
 }
 
 PageMethodScope::~PageMethodScope() {

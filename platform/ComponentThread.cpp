@@ -1,0 +1,89 @@
+#include "platform/ComponentThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/StaticTls.h"
+
+namespace platform {
+namespace {
+
+std::atomic<std::thread::id> markedThread{};
+PP_THREAD_LOCAL const char* allowedRoad = nullptr;
+
+struct Activity {
+    std::mutex mutex;
+    int64_t startedMs = 0;
+    uint64_t serial = 0;
+    std::string name;
+};
+
+Activity& TheActivity() {
+    static Activity* activity = new Activity;  // kept for the process: the watch may read it at exit
+    return *activity;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void MarkComponentThread() {
+    markedThread.store(std::this_thread::get_id());
+}
+
+bool IsMarkedComponentThread() {
+    return markedThread.load() == std::this_thread::get_id();
+}
+
+bool OnComponentThreadUnallowed() {
+    return IsMarkedComponentThread() && allowedRoad == nullptr;
+}
+
+ComponentThreadWaitAllowed::ComponentThreadWaitAllowed(const char* road) : previous_(allowedRoad) {
+    allowedRoad = road != nullptr ? road : "";
+}
+
+ComponentThreadWaitAllowed::~ComponentThreadWaitAllowed() {
+    allowedRoad = previous_;
+}
+
+const char* ComponentThreadWaitAllowed::Current() {
+    return allowedRoad;
+}
+
+void ComponentThreadActivity::Begin(const char* what) {
+    Activity& activity = TheActivity();
+    std::lock_guard<std::mutex> lock(activity.mutex);
+    activity.startedMs = NowMs();
+    ++activity.serial;
+    activity.name = what != nullptr ? what : "";
+}
+
+void ComponentThreadActivity::End() {
+    Activity& activity = TheActivity();
+    std::lock_guard<std::mutex> lock(activity.mutex);
+    activity.startedMs = 0;
+}
+
+void ComponentThreadActivity::NameMethod(const std::string& method) {
+    Activity& activity = TheActivity();
+    std::lock_guard<std::mutex> lock(activity.mutex);
+    if (activity.startedMs != 0 && !method.empty()) {
+        activity.name = "page method \"" + method + "\"";
+    }
+}
+
+int64_t ComponentThreadActivity::StartedMs(uint64_t& serial, std::string& name) {
+    Activity& activity = TheActivity();
+    std::lock_guard<std::mutex> lock(activity.mutex);
+    serial = activity.serial;
+    name = activity.name;
+    return activity.startedMs;
+}
+
+}  // namespace platform
