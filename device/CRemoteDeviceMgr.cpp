@@ -5,12 +5,15 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
 
 #include "device/CDeviceDectorMgr.h"
 #include "device/CSdkContext.h"
+#include "device/DeviceLine.h"
+#include "device/DeviceWorker.h"
 #include "device/LiveDeviceClients.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
@@ -22,10 +25,7 @@ namespace Devlink {
 namespace {
 
 constexpr int32_t kLoginInternalError = 15;
-// The attach handle of a subscription whose attach has not returned yet (the SDK never hands out 0).
-constexpr int32_t kPendingAttach = 0;
 constexpr int32_t kDefaultTlsType = 3;
-constexpr int32_t kTransmitWaitMs = 40000;
 constexpr int32_t kSecuritySpecCap = 40;
 const int32_t kSecurityCapability = 22;
 
@@ -43,53 +43,19 @@ bool FieldEquals(const char* field, size_t size, const char* text) {
     return length < size && std::strlen(text) == length && std::memcmp(field, text, length) == 0;
 }
 
-bool ParseRequest(const char* text, Json::Value& value) {
-    if (text == nullptr) {
-        return false;
+// A posted call until its worker hands it on: released with the job when the job is dropped unrun.
+struct CallOwner {
+    explicit CallOwner(Partsdeck::IDeviceCall* owned) : call(owned) {}
+    CallOwner(const CallOwner&) = delete;
+    CallOwner& operator=(const CallOwner&) = delete;
+    ~CallOwner() {
+        if (call != nullptr) {
+            call->Release();
+        }
     }
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text, text + std::strlen(text), &value, &errors);
-    } catch (const Json::Exception&) {
-        return false;
-    }
-}
-
-uint32_t KeyValue(const Json::Value& value) {
-    if (value.isBool()) {
-        return value.asBool() ? 1u : 0u;
-    }
-    if (value.isUInt64() || value.isInt64()) {
-        return static_cast<uint32_t>(value.asUInt64());
-    }
-    if (value.isUInt()) {
-        return value.asUInt();
-    }
-    if (value.isInt()) {
-        return static_cast<uint32_t>(value.asInt());
-    }
-    if (value.isDouble()) {
-        return static_cast<uint32_t>(static_cast<int64_t>(value.asDouble()));
-    }
-    return 0;
-}
-
-// "params"."SID" when present and not null, else "params"."proc", else 0.
-uint32_t SubscriptionKey(const Json::Value& request) {
-    if (!request.isObject() || !request["params"].isObject()) {
-        return 0;
-    }
-    const Json::Value& params = request["params"];
-    if (params.isMember("SID") && !params["SID"].isNull()) {
-        return KeyValue(params["SID"]);
-    }
-    if (params.isMember("proc") && !params["proc"].isNull()) {
-        return KeyValue(params["proc"]);
-    }
-    return 0;
-}
+    Partsdeck::IDeviceCall* Take() { return std::exchange(call, nullptr); }
+    Partsdeck::IDeviceCall* call;
+};
 
 WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
     // Formed in 64 bits and held to what the library's milliseconds can carry.
@@ -101,7 +67,7 @@ WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
 }  // namespace
 
 CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
-    : context_(context), serial_(LiveDeviceClients::Add(this)) {
+    : context_(context), serial_(LiveDeviceClients::Add(this)), gate_(std::make_shared<CompletionGate>(context)) {
     Foundation::ConnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -111,6 +77,16 @@ CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
 
 CRemoteDeviceMgr::~CRemoteDeviceMgr() {
     LiveDeviceClients::Remove(serial_);
+    // Calls still queued go unrun, one inside the SDK finishes on its worker with nobody to answer.
+    gate_->Close();
+    {
+        std::lock_guard<std::mutex> lock(tablesMutex_);
+        for (auto& [id, record] : devices_) {
+            if (record->worker) {
+                record->worker->Close();
+            }
+        }
+    }
     Foundation::DisconnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -156,6 +132,7 @@ void CRemoteDeviceMgr::FillInterfaceSet() {
     set->GetDeviceID.bind(this, &CRemoteDeviceMgr::GetDeviceID);
     set->LoginDevice.bind(this, &CRemoteDeviceMgr::LoginDevice);
     set->LogoutDevice.bind(this, &CRemoteDeviceMgr::LogoutDevice);
+    set->PostDeviceCall.bind(this, &CRemoteDeviceMgr::PostDeviceCall);
     set->GetDeviceByte.bind(this, &CRemoteDeviceMgr::GetDeviceByte);
     set->GetDeviceInfo.bind(this, &CRemoteDeviceMgr::GetDeviceInfo);
     set->GetDevConfigOf.bind(this, &CRemoteDeviceMgr::GetDevConfigOf);
@@ -194,10 +171,11 @@ int CRemoteDeviceMgr::AddDevice(const char* ip, int port, int /*secondPort*/, co
     return static_cast<int>(id);
 }
 
-std::unique_ptr<DeviceRecord> CRemoteDeviceMgr::CreateDevice(const char* ip, uint32_t port,
+std::shared_ptr<DeviceRecord> CRemoteDeviceMgr::CreateDevice(const char* ip, uint32_t port,
                                                              const char* user) {
-    auto record = std::make_unique<DeviceRecord>();
+    auto record = std::make_shared<DeviceRecord>();
     record->context = context_;
+    record->worker = DeviceWorker::Make();
     CopyField(record->ip, sizeof(record->ip), ip);
     CopyField(record->user, sizeof(record->user), user);
     record->port = port & 0xFFFFu;
@@ -335,13 +313,7 @@ const void* CRemoteDeviceMgr::GetDeviceInfo(int deviceID) {
 
 bool CRemoteDeviceMgr::GetDevConfigOf(int deviceID, int command, int channel, void* buffer, int size) {
     DeviceRecord* record = FindDevice(deviceID);
-    auto getDevConfig = DEVLINK_SDK(context_, GetDevConfig);
-    if (record == nullptr || getDevConfig == nullptr) {
-        return false;
-    }
-    int32_t returned = 0;
-    return getDevConfig(record->loginHandle, command, channel, buffer, size, &returned, 500) != 0 &&
-           returned == size;
+    return record != nullptr && LineOf(*record).GetDevConfig(command, channel, buffer, size);
 }
 
 bool CRemoteDeviceMgr::HasRightOf(int deviceID, const char* rightName) {
@@ -444,18 +416,7 @@ bool CRemoteDeviceMgr::TransmitInfoOf(int deviceID, const char* request, char* r
 }
 
 bool CRemoteDeviceMgr::TransmitInfo(DeviceRecord& record, char* reply, const char* request, int replySize) {
-    if (request == nullptr || (reply == nullptr && replySize > 0)) {
-        return false;
-    }
-    if (reply != nullptr && replySize > 0) {
-        std::memset(reply, 0, static_cast<size_t>(replySize));
-    }
-    auto transmit = DEVLINK_SDK(context_, TransmitInfoForWeb);
-    if (transmit == nullptr) {
-        return false;
-    }
-    return transmit(record.loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply, replySize,
-                    0, kTransmitWaitMs) != 0;
+    return LineOf(record).TransmitInfo(request, reply, replySize);
 }
 
 bool CRemoteDeviceMgr::TransmitInfoExOf(int deviceID, const char* request, char* reply, int replySize,
@@ -463,154 +424,55 @@ bool CRemoteDeviceMgr::TransmitInfoExOf(int deviceID, const char* request, char*
                                         int waitMs) {
     DeviceRecord* record = FindDevice(deviceID);
     return record != nullptr &&
-           TransmitInfoEx(*record, request, reply, replySize, attachment, attachmentLength, binary, waitMs);
-}
-
-bool CRemoteDeviceMgr::TransmitInfoEx(DeviceRecord& record, const char* request, char* reply, int replySize,
-                                      const void* attachment, int attachmentLength, TransmitBinary* binary,
-                                      int waitMs) {
-    if (request == nullptr || reply == nullptr || replySize < 0) {
-        return false;
-    }
-    const int capacity = binary == nullptr ? 0 : std::max(binary->size, 0);
-    auto transmit = DEVLINK_SDK(context_, TransmitInfoForWebEx);
-    if (transmit == nullptr) {
-        return false;
-    }
-    std::vector<uint8_t> work;
-    try {
-        work.resize(static_cast<size_t>(replySize) + static_cast<size_t>(capacity));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    WirelinkApi::TransmitExIn in{};
-    in.size = sizeof(in);
-    in.type = 1;
-    in.request = request;
-    in.requestLength = static_cast<int32_t>(std::strlen(request));
-    in.attachment = static_cast<const uint8_t*>(attachment);
-    in.attachmentLength = attachment == nullptr ? 0 : attachmentLength;
-    WirelinkApi::TransmitExOut out{};
-    out.size = sizeof(out);
-    out.buffer = work.data();
-    out.bufferSize = static_cast<int32_t>(work.size());
-    if (transmit(record.loginHandle, &in, &out, waitMs) == 0) {
-        return false;
-    }
-    if (out.textLength < 0 || out.attachmentLength < 0 || out.textLength > replySize ||
-        out.attachmentLength > capacity) {
-        return false;
-    }
-    std::memcpy(reply, work.data(), static_cast<size_t>(out.textLength));
-    if (binary != nullptr) {
-        if (out.attachmentLength > 0 && binary->buffer != nullptr) {
-            std::memcpy(binary->buffer, work.data() + out.textLength,
-                        static_cast<size_t>(out.attachmentLength));
-        }
-        binary->size = out.attachmentLength;
-    }
-    return true;
+           LineOf(*record).TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary, waitMs);
 }
 
 bool CRemoteDeviceMgr::AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
                                             const NotificationHandler* consumer, int) {
     DeviceRecord* record = FindDevice(deviceID);
-    Json::Value parsed;
-    if (record == nullptr || request == nullptr || reply == nullptr || !ParseRequest(request, parsed)) {
-        return false;
-    }
-    auto attach = DEVLINK_SDK(context_, AttachTransmitInfo);
-    if (attach == nullptr) {
-        return false;
-    }
-    WirelinkApi::AttachIn in{};
-    in.size = sizeof(in);
-    in.callback = &CRemoteDeviceMgr::OnSubscriptionData;
-    in.user = record;
-    in.request = request;
-    in.requestLength = static_cast<int32_t>(std::strlen(request));
-    WirelinkApi::AttachOut out{};
-    out.size = sizeof(out);
-    out.reply = reply;
-    out.replySize = replySize;
-    // The subscription is listed as pending before the call, under a short lock: a notification that
-    // comes before the attach returns finds it, and the device's other notifications do not wait for
-    // an attach that may take the SDK's whole wait.
-    std::list<DeviceSubscription>::iterator pending;
-    {
-        std::lock_guard<std::mutex> lock(record->mutex);
-        pending = record->subscriptions.insert(
-            record->subscriptions.end(),
-            DeviceSubscription{kPendingAttach, SubscriptionKey(parsed),
-                               consumer != nullptr ? *consumer : NotificationHandler()});
-    }
-    const int32_t handle = attach(record->loginHandle, &in, &out, kTransmitWaitMs);
-    std::lock_guard<std::mutex> lock(record->mutex);
-    if (handle == 0) {
-        record->subscriptions.erase(pending);
-        return false;
-    }
-    pending->attachHandle = handle;
-    return true;
+    return record != nullptr && LineOf(*record).AttachTransmitInfo(request, reply, replySize, consumer);
 }
 
 bool CRemoteDeviceMgr::DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
                                             int) {
     DeviceRecord* record = FindDevice(deviceID);
-    Json::Value parsed;
-    if (record == nullptr || request == nullptr || !ParseRequest(request, parsed)) {
-        return false;
-    }
-    if (auto detach = DEVLINK_SDK(context_, DetachTransmitInfo)) {
-        WirelinkApi::DetachIn in{};
-        in.size = sizeof(in);
-        in.request = request;
-        in.requestLength = static_cast<int32_t>(std::strlen(request));
-        WirelinkApi::DetachOut out{};
-        out.size = sizeof(out);
-        out.reply = reply;
-        out.replySize = reply == nullptr ? 0 : replySize;
-        // Outside the record's mutex: the SDK waits here for a notification in flight, whose
-        // callback takes that mutex.
-        detach(record->loginHandle, &in, &out, kTransmitWaitMs);
-    }
-    const uint32_t key = SubscriptionKey(parsed);
-    std::lock_guard<std::mutex> lock(record->mutex);
-    // A pending attach is not a subscription yet; its own call ends it.
-    auto found = std::find_if(
-        record->subscriptions.begin(), record->subscriptions.end(),
-        [key](const DeviceSubscription& s) { return s.key == key && s.attachHandle != kPendingAttach; });
-    if (found != record->subscriptions.end()) {
-        record->subscriptions.erase(found);
-    }
-    return true;
+    return record != nullptr && LineOf(*record).DetachTransmitInfo(request, reply, replySize);
 }
 
 int32_t CRemoteDeviceMgr::OnSubscriptionData(int32_t attachHandle,
                                              const WirelinkApi::Notification* notification, void* user) {
-    auto* record = static_cast<DeviceRecord*>(user);
-    if (record == nullptr || notification == nullptr) {
-        return 0;
+    return DeviceLine::OnSubscriptionData(attachHandle, notification, user);
+}
+
+DeviceLine CRemoteDeviceMgr::LineOf(DeviceRecord& record) {
+    // On the caller's thread, which holds the record: the line need not own it.
+    return DeviceLine(0, std::shared_ptr<DeviceRecord>(std::shared_ptr<DeviceRecord>(), &record), context_);
+}
+
+std::shared_ptr<DeviceRecord> CRemoteDeviceMgr::SharedDevice(int deviceID) {
+    std::lock_guard<std::mutex> lock(tablesMutex_);
+    auto found = devices_.find(static_cast<uint32_t>(deviceID));
+    return found == devices_.end() ? nullptr : found->second;
+}
+
+bool CRemoteDeviceMgr::PostDeviceCall(int deviceID, Partsdeck::IDeviceCall* call) {
+    if (call == nullptr) {
+        return false;
     }
-    std::lock_guard<std::mutex> lock(record->mutex);
-    auto found =
-        std::find_if(record->subscriptions.begin(), record->subscriptions.end(),
-                     [attachHandle](const DeviceSubscription& s) { return s.attachHandle == attachHandle; });
-    if (found == record->subscriptions.end()) {
-        // A handle the SDK has not yet returned belongs to the attach in flight (attaches run on the
-        // component thread, one at a time): the pending subscription takes it.
-        found = std::find_if(record->subscriptions.begin(), record->subscriptions.end(),
-                             [](const DeviceSubscription& s) { return s.attachHandle == kPendingAttach; });
-        if (found == record->subscriptions.end() || attachHandle == kPendingAttach) {
-            return 0;
-        }
-        found->attachHandle = attachHandle;
+    std::shared_ptr<DeviceRecord> record = SharedDevice(deviceID);
+    if (!record || !record->worker) {
+        call->Release();
+        return false;
     }
-    if (!found->consumer.empty()) {
-        found->consumer(notification->data, notification->data + notification->textLength,
-                        notification->attachmentLength);
-    }
-    return 0;
+    // The job owns the call until it hands it to the gate; a job dropped unrun releases it.
+    auto owner = std::make_shared<CallOwner>(call);
+    auto line = std::make_shared<DeviceLine>(deviceID, record, context_);
+    std::shared_ptr<CompletionGate> gate = gate_;
+    auto job = [owner, line, gate] {
+        owner->call->Run(*line);
+        gate->Hand(owner->Take());
+    };
+    return record->worker->Post(std::move(job));
 }
 
 }  // namespace Devlink

@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "device/CompletionGate.h"
 #include "device/DeviceKey.h"
+#include "device/DeviceLine.h"
 #include "device/DeviceRecord.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -48,6 +50,8 @@ class CRemoteDeviceMgr {
     bool AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
                               const NotificationHandler* consumer, int waitMs);
     bool DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int waitMs);
+    // Slot 5: the call runs on the device record's worker, its completion on the component thread.
+    bool PostDeviceCall(int deviceID, Partsdeck::IDeviceCall* call);
     bool ConnectLostSignal(const StateHandler* handler);
     bool ConnectStateSignal(const StateHandler* handler);
 
@@ -65,6 +69,8 @@ class CRemoteDeviceMgr {
 
     // Direct operations for the other classes of the device client.
     DeviceRecord* FindDevice(int deviceID);
+    // The record as its worker's calls hold it, or null.
+    std::shared_ptr<DeviceRecord> SharedDevice(int deviceID);
     int32_t GetLoginHandle(int deviceID);
     bool TransmitInfo(DeviceRecord& record, char* reply, const char* request, int replySize);
 
@@ -78,7 +84,9 @@ class CRemoteDeviceMgr {
     void OnManualSwitchProtocol(const char* protocol);
     void FillInterfaceSet();
     int FindDeviceID(const char* ip, int port, const char* user);
-    std::unique_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
+    // The record's waiting operations on the calling thread.
+    DeviceLine LineOf(DeviceRecord& record);
+    std::shared_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
     int32_t Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
                   int waitSeconds);
     int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
@@ -86,14 +94,12 @@ class CRemoteDeviceMgr {
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
     // On the component thread: a report of a login that has ended or changed since is dropped.
     void DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost);
-    bool TransmitInfoEx(DeviceRecord& record, const char* request, char* reply, int replySize,
-                        const void* attachment, int attachmentLength, TransmitBinary* binary, int waitMs);
 
     const ComponentContext* context_;
     const uint64_t serial_;  // in the list of live device clients
     // Changed by AddDevice on the component thread and read from SDK threads: lookups are locked.
     mutable std::mutex tablesMutex_;
-    std::map<uint32_t, std::unique_ptr<DeviceRecord>> devices_;
+    std::map<uint32_t, std::shared_ptr<DeviceRecord>> devices_;
     std::map<DeviceKey, uint32_t> keys_;
     uint32_t lastDeviceID_ = 0;
     Foundation::CSignal1<unsigned int> connectLost_;     // slot 16
@@ -101,6 +107,7 @@ class CRemoteDeviceMgr {
     Foundation::CSignal1<unsigned int> connectState_;    // slot 18: a dropped connection came back
     Foundation::CSignal1<unsigned int> loggedIn_;        // the device client's own, first on a login
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    const std::shared_ptr<CompletionGate> gate_;  // shared with the calls on the records' workers
 };
 
 }  // namespace Devlink

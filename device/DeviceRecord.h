@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "device/DeviceSubscription.h"
@@ -14,6 +15,7 @@
 namespace Devlink {
 
 class CDeviceDectorMgr;
+class DeviceWorker;
 
 struct DeviceRecord {
     static constexpr int kTextSize = 128;
@@ -34,7 +36,11 @@ struct DeviceRecord {
     bool rightsValid = false;
     std::list<DeviceSubscription> subscriptions;  // guarded by mutex; SDK threads read it
     std::mutex mutex;
+    // Held across an attach, so that one attach at a time waits for its handle (see DeviceLine).
+    std::mutex attachMutex;
     int32_t tlsType = 0;
+    // The sequence of this record's calls that wait on the device.
+    std::shared_ptr<DeviceWorker> worker;
 };
 
 }  // namespace Devlink

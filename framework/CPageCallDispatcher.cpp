@@ -8,6 +8,7 @@
 
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "platform/ComponentThread.h"
 
 namespace Foundation {
 
@@ -219,6 +220,9 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
             return syncReply_.c_str();
         }
         ResultSink sink(this, &CPageCallDispatcher::StoreSyncReply);
+        // The older interface waits for its answer by design: its calls reach the synchronous
+        // siblings of the methods that answer later.
+        platform::ComponentThreadWaitAllowed waits("the older interface's synchronous call");
         // A method that failed while it ran answers "", as an unknown one does.
         if (!InvokeChosen(*chosen, request.method, 0, *request.params, text, &sink)) {
             syncReply_.clear();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/CComMethod.h"
 #include "framework/JsonText.h"
 
 namespace Foundation {
@@ -52,6 +53,32 @@ void FirePageEvent(const ComponentContext* context, const char* eventName, const
     event["params"] = params;
     const std::string text = WriteFastJson(event);
     context->SendPageText(text.c_str());
+}
+
+namespace {
+
+void SendText(const ComponentContext* context, const std::string& text) {
+    if (context != nullptr && !context->SendPageText.empty()) {
+        context->SendPageText(text.c_str());
+    }
+}
+
+}  // namespace
+
+void SendLaterAnswer(const ComponentContext* context, int id, bool result) {
+    SendText(context, WriteMethodReply(id, result));
+}
+
+void SendLaterAnswer(const ComponentContext* context, int id, int result) {
+    SendText(context, WriteMethodReply(id, result));
+}
+
+void SendLaterAnswer(const ComponentContext* context, int id, const std::string& result) {
+    SendText(context, WriteMethodReply(id, result));
+}
+
+void SendLaterAnswer(const ComponentContext* context, int id, const Json::Value& result) {
+    SendText(context, WriteMethodReply(id, result));
 }
 
 int CallReelQueryInfo(const ResolveFunctionSlot& resolverSlot, int port, int kind, char* buffer,

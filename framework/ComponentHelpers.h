@@ -4,6 +4,8 @@
 // the play library. Each tests the slot it uses and falls back to a default when it is empty.
 #include <json/json.h>
 
+#include <string>
+
 #include "framework/Any.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
@@ -58,6 +60,13 @@ bool DisconnectHostSignal(const ComponentContext* context, const char* name, con
 
 // Sends {"event": eventName, "params": params} as one line through SendPageText when it is set.
 void FirePageEvent(const ComponentContext* context, const char* eventName, const Json::Value& params);
+
+// The answer of a page method that answers later (level 5: it was handed the request's id), written
+// as the dispatcher writes an answer at once, through SendPageText when it is set.
+void SendLaterAnswer(const ComponentContext* context, int id, bool result);
+void SendLaterAnswer(const ComponentContext* context, int id, int result);
+void SendLaterAnswer(const ComponentContext* context, int id, const std::string& result);
+void SendLaterAnswer(const ComponentContext* context, int id, const Json::Value& result);
 
 // Calls REEL_QueryInfo of "Sdkshelf\Reelcast", looked up at every call; 0 when it cannot be found.
 int CallReelQueryInfo(const ResolveFunctionSlot& resolverSlot, int port, int kind, char* buffer,

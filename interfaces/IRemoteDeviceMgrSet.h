@@ -9,6 +9,8 @@
 
 namespace Partsdeck {
 
+class IDeviceCall;
+
 struct IRemoteDeviceMgrSet {
     // A binary part received along with a reply: the caller's buffer and its capacity; the length on return.
     struct TransmitBinary {
@@ -30,8 +32,9 @@ struct IRemoteDeviceMgrSet {
     fastdelegate::FastDelegate4<int, const char*, int, int, int> LoginDevice;
     // 4
     fastdelegate::FastDelegate1<int, bool> LogoutDevice;
-    // 5: left empty
-    fastdelegate::FastDelegate0<> Slot5;
+    // 5: (device ID, call) -> queued on the worker of the device's record (the client owns the call
+    // from then on, also when it answers false: an unknown device or a client that is going)
+    fastdelegate::FastDelegate2<int, IDeviceCall*, bool> PostDeviceCall;
     // 6: (device ID) -> channel count, -1 when absent
     fastdelegate::FastDelegate1<int, int> GetDeviceByte;
     // 7: (device ID) -> the login's device information, null when absent

@@ -57,7 +57,8 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_FALSE(deviceSet_->HasRightOf.empty());
     EXPECT_FALSE(deviceSet_->ConnectStateSignal.empty());
     EXPECT_FALSE(deviceSet_->ConnectLostSignal.empty());
-    EXPECT_TRUE(deviceSet_->Slot5.empty());
+    EXPECT_FALSE(deviceSet_->PostDeviceCall.empty());
+    EXPECT_TRUE(deviceSet_->Slot9.empty());
     EXPECT_TRUE(deviceSet_->SetConnectToken.empty());
     EXPECT_FALSE(detectorSet_->StartListen.empty());
     EXPECT_FALSE(ptzSet_->StopTour.empty());

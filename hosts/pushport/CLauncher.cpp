@@ -8,9 +8,11 @@
 
 #include "framework/Settings.h"
 #include "hosts/pushport/CommandLine.h"
+#include "hosts/pushport/ComponentThreadWatch.h"
 #include "hosts/pushport/HeapReport.h"
 #include "hosts/pushport/StopSignals.h"
 #include "hosts/pushport/TaskLoop.h"
+#include "platform/ComponentThread.h"
 #include "platform/MessageQueue.h"
 #include "platform/SimulatedBrowser.h"
 #include "platform/ThreadMessages.h"
@@ -134,6 +136,8 @@ int CLauncher::Run(const std::string& commandLine) {
     // Before any other thread exists, so that every thread started later leaves these signals to the
     // one thread that turns them into the quit message.
     StopSignals stopSignals(platform::ThreadMessages::currentThreadId());
+    // Every page's components run on this thread: the device library's stand-in and the watch ask.
+    platform::MarkComponentThread();
     platform::ThreadMessages::ensureQueue();
     const PortRequest request = PortFromCommandLine(commandLine);
     if (request.refused()) {
@@ -164,8 +168,9 @@ int CLauncher::Run(const std::string& commandLine) {
         return kNoPortExitCode;
     }
     {
-        // Reports, when asked, while the loop runs.
+        // Reports, when asked, while the loop runs; and a task that holds every page is named.
         HeapReport heapReport(std::getenv(HeapReport::kEnvironmentVariable));
+        ComponentThreadWatch watch(std::getenv(ComponentThreadWatch::kEnvironmentVariable));
         RunTaskLoop();
     }
     // Tasks that arrived before the loop ended still run (a teardown waits for its task); then the

@@ -1,6 +1,7 @@
 #include "hosts/pushport/TaskLoop.h"
 
 #include "framework/ITask.h"
+#include "platform/ComponentThread.h"
 #include "platform/MessageNumbers.h"
 #include "platform/ShortTimeSlices.h"
 #include "platform/ThreadMessages.h"
@@ -14,10 +15,23 @@ bool RunIfTask(const platform::Message& message) {
     }
     auto* task = reinterpret_cast<Foundation::ITask*>(message.lParam);
     if (task != nullptr) {
+        platform::ComponentThreadActivity::Begin("a task");
         task->Run();
         task->Release();
+        platform::ComponentThreadActivity::End();
     }
     return true;
+}
+
+const char* MessageName(std::uint32_t number) {
+    switch (number) {
+        case platform::WM_PAINT:
+            return "a window's paint";
+        case platform::WM_TIMER:
+            return "a timer";
+        default:
+            return "a window message";
+    }
 }
 
 }  // namespace
@@ -31,7 +45,9 @@ int RunTaskLoop() {
         if (RunIfTask(message)) {
             continue;
         }
+        platform::ComponentThreadActivity::Begin(MessageName(message.number));
         platform::ThreadMessages::dispatch(message);
+        platform::ComponentThreadActivity::End();
     }
     return static_cast<int>(message.wParam);
 }

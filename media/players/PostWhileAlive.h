@@ -14,14 +14,9 @@
 #include "framework/CClosureTask.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Avcore {
-
-using LivenessFlag = std::shared_ptr<std::atomic<bool>>;
-
-inline LivenessFlag MakeLivenessFlag() {
-    return std::make_shared<std::atomic<bool>>(true);
-}
 
 // The work, run only while the flag is up.
 template <class Work>

@@ -143,6 +143,47 @@ function watchForDeadLoginCalls(child, options) {
   });
 }
 
+// Nothing that waits runs on the component thread, which every page shares: the device library's
+// stand-in tells each network call made there, and the launcher each task that holds the thread past
+// its budget (200 ms, times the slowdown). With PP_COMPONENT_THREAD_CHECK=fail (the default once every
+// road is moved) such a line fails the test; with "report" it is only counted and told at the end. A
+// road still allowed is listed below with the issue that moves it; a test that holds the thread on
+// purpose says so with options.holdsComponentThread (its reason).
+const COMPONENT_THREAD_CALL = /^Wirelink: (\S+) was made on the component thread$/;
+const COMPONENT_THREAD_TASK = /^Pushport: the component thread has run (.+) for [0-9]+ ms and it still runs$/;
+const COMPONENT_THREAD_CHECK = process.env.PP_COMPONENT_THREAD_CHECK || 'report';
+// Roads that still wait on the component thread: [pattern of what the line names, the issue that
+// moves it].
+const ALLOWED_COMPONENT_THREAD_ROADS = [
+];
+const componentThreadLines = [];
+process.on('exit', () => {
+  if (componentThreadLines.length === 0) { return; }
+  const verdict = COMPONENT_THREAD_CHECK === 'fail' ? 'FAIL' : 'REPORT';
+  console.log(verdict + ' waits on the component thread (' + componentThreadLines.length + '), the first: ' +
+              componentThreadLines[0]);
+  if (verdict === 'FAIL') { process.exitCode = 1; }
+});
+
+function allowedOnComponentThread(what) {
+  return ALLOWED_COMPONENT_THREAD_ROADS.some(([pattern]) => pattern.test(what));
+}
+
+function watchForComponentThreadWaits(child, options) {
+  if (options.holdsComponentThread) { return; }
+  let partial = '';
+  child.stderr.on('data', (chunk) => {
+    const lines = (partial + chunk.toString('utf8')).split('\n');
+    partial = lines.pop();
+    for (const line of lines) {
+      const found = COMPONENT_THREAD_CALL.exec(line) || COMPONENT_THREAD_TASK.exec(line);
+      if (!found || allowedOnComponentThread(found[1])) { continue; }
+      componentThreadLines.push(line + ' [check: ' + run.check + ']');
+      if (componentThreadLines.length === 1) { tell('the launcher (pid ' + child.pid + ') held its component thread: ' + line); }
+    }
+  });
+}
+
 // A call the launcher never answers is most often a thread waiting on another: where gdb is
 // installed, the stacks of every launcher's threads go to standard error to show which.
 function tellLauncherStacks(why) {
@@ -158,12 +199,14 @@ function tellLauncherStacks(why) {
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
-// names); options.env: more environment; options.staleLoginHandles: the test sends a stale login
+// names); options.env: more environment; options.holdsComponentThread: why the test holds the
+// component thread on purpose; options.staleLoginHandles: the test sends a stale login
 // handle on purpose. Returns { port, stop, settingsFile, errors }: errors() is
 // what the launcher wrote on standard error so far (its last megabytes).
 async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
-  const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects, PUSHPORT_SCREEN_PICTURE: '1' },
+  const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects, PUSHPORT_SCREEN_PICTURE: '1',
+                                              PUSHPORT_TASK_BUDGET_MS: String(Math.round(200 * SLOWDOWN)) },
                             options.env || {});
   if (options.settings) {
     env.PUSHPORT_SETTINGS = path.join(objects, 'settings.json');
@@ -199,6 +242,7 @@ async function startPushport(out, options = {}) {
   });
   launchers.add(child);
   watchForDeadLoginCalls(child, options);
+  watchForComponentThreadWaits(child, options);
   let stopped = null;
   const stop = (signal) => { stopped = stopped || stopChild(child, objects, signal); return stopped; };
   cleanups.add(stop);

@@ -1,0 +1,48 @@
+#include "device/CompletionGate.h"
+
+#include <memory>
+
+#include "framework/CClosureTask.h"
+
+namespace Devlink {
+
+namespace {
+
+// A call on its way to the component thread: a host that drops the task (its loop has ended) still
+// releases the call.
+struct ReleaseCall {
+    void operator()(Partsdeck::IDeviceCall* call) const { call->Release(); }
+};
+using HandedCall = std::unique_ptr<Partsdeck::IDeviceCall, ReleaseCall>;
+
+}  // namespace
+
+CompletionGate::CompletionGate(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+}
+
+void CompletionGate::Hand(Partsdeck::IDeviceCall* call) {
+    if (call == nullptr) {
+        return;
+    }
+    {
+        // Held only to post: the host's task slot lives while the gate is open.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (open_ && !context_.RunAndReleaseTask.empty()) {
+            context_.RunAndReleaseTask(Foundation::MakeClosureTask([handed = HandedCall(call)] {
+                handed->Done();
+            }));
+            return;
+        }
+    }
+    call->Release();
+}
+
+void CompletionGate::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+}
+
+}  // namespace Devlink

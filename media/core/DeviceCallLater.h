@@ -1,0 +1,75 @@
+#pragma once
+// A call that waits on a device goes to the worker of that device's record in the page's device
+// client, and its result comes back to the component thread: run(line) there, done(result) here, done
+// only while the holder's flag is up. The holder keeps whatever pending state it needs, tied to its
+// login: a completion that finds the login ended or changed lets go of what it got.
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "framework/SharedPtr.h"
+#include "interfaces/IDeviceCall.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/core/LivenessFlag.h"
+
+namespace Avcore {
+
+namespace Detail {
+
+template <class Run, class Done>
+class DeviceCallLater final : public Partsdeck::IDeviceCall {
+    using Result = std::invoke_result_t<Run&, Partsdeck::IDeviceLine&>;
+    static constexpr bool kVoid = std::is_void_v<Result>;
+    using Stored = std::conditional_t<kVoid, bool, std::optional<Result>>;
+
+  public:
+    DeviceCallLater(LivenessFlag alive, Run run, Done done)
+        : alive_(std::move(alive)), run_(std::move(run)), done_(std::move(done)) {}
+
+    void Run(Partsdeck::IDeviceLine& line) override {
+        if constexpr (kVoid) {
+            run_(line);
+            result_ = true;
+        } else {
+            result_.emplace(run_(line));
+        }
+    }
+
+    void Done() override {
+        if (!alive_->load()) {
+            return;
+        }
+        if constexpr (kVoid) {
+            done_();
+        } else if (result_) {
+            done_(std::move(*result_));
+        }
+    }
+
+    void Release() override { delete this; }
+
+  private:
+    LivenessFlag alive_;
+    Run run_;
+    Done done_;
+    Stored result_{};
+};
+
+}  // namespace Detail
+
+// Queues run(Partsdeck::IDeviceLine&) on the device's worker; done(result) (done() for a run that
+// returns nothing) then runs on the component thread while alive is up. False, with nothing queued
+// and done never called, when the device client offers no worker or knows no such device: the caller
+// answers its failure itself.
+template <class Run, class Done>
+bool PostDeviceCall(const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices, int deviceID,
+                    const LivenessFlag& alive, Run run, Done done) {
+    if (!devices || devices->PostDeviceCall.empty()) {
+        return false;
+    }
+    auto* call = new Detail::DeviceCallLater<Run, Done>(alive, std::move(run), std::move(done));
+    return devices->PostDeviceCall(deviceID, call);
+}
+
+}  // namespace Avcore
