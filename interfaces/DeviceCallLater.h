@@ -3,6 +3,7 @@
 // client, and its result comes back to the component thread: run(line) there, done(result) here, done
 // only while the holder's flag is up. The holder keeps whatever pending state it needs, tied to its
 // login: a completion that finds the login ended or changed lets go of what it got.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -11,23 +12,25 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "media/core/LivenessFlag.h"
 
-namespace Avcore {
+namespace Partsdeck {
+
+// The holder's flag: up while it lives (the media component's LivenessFlag is one).
+using DeviceCallAlive = std::shared_ptr<std::atomic<bool>>;
 
 namespace Detail {
 
 template <class Run, class Done>
-class DeviceCallLater final : public Partsdeck::IDeviceCall {
-    using Result = std::invoke_result_t<Run&, Partsdeck::IDeviceLine&>;
+class DeviceCallLater final : public IDeviceCall {
+    using Result = std::invoke_result_t<Run&, IDeviceLine&>;
     static constexpr bool kVoid = std::is_void_v<Result>;
     using Stored = std::conditional_t<kVoid, bool, std::optional<Result>>;
 
   public:
-    DeviceCallLater(LivenessFlag alive, Run run, Done done)
+    DeviceCallLater(DeviceCallAlive alive, Run run, Done done)
         : alive_(std::move(alive)), run_(std::move(run)), done_(std::move(done)) {}
 
-    void Run(Partsdeck::IDeviceLine& line) override {
+    void Run(IDeviceLine& line) override {
         if constexpr (kVoid) {
             run_(line);
             result_ = true;
@@ -50,7 +53,7 @@ class DeviceCallLater final : public Partsdeck::IDeviceCall {
     void Release() override { delete this; }
 
   private:
-    LivenessFlag alive_;
+    DeviceCallAlive alive_;
     Run run_;
     Done done_;
     Stored result_{};
@@ -58,18 +61,23 @@ class DeviceCallLater final : public Partsdeck::IDeviceCall {
 
 }  // namespace Detail
 
-// Queues run(Partsdeck::IDeviceLine&) on the device's worker; done(result) (done() for a run that
+// The call object itself, for the device client's own classes, which post it to their client.
+template <class Run, class Done>
+IDeviceCall* MakeDeviceCall(const DeviceCallAlive& alive, Run run, Done done) {
+    return new Detail::DeviceCallLater<Run, Done>(alive, std::move(run), std::move(done));
+}
+
+// Queues run(IDeviceLine&) on the device's worker; done(result) (done() for a run that
 // returns nothing) then runs on the component thread while alive is up. False, with nothing queued
 // and done never called, when the device client offers no worker or knows no such device: the caller
 // answers its failure itself.
 template <class Run, class Done>
-bool PostDeviceCall(const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices, int deviceID,
-                    const LivenessFlag& alive, Run run, Done done) {
+bool PostDeviceCall(const Foundation::CSharedPtr<IRemoteDeviceMgrSet>& devices, int deviceID,
+                    const DeviceCallAlive& alive, Run run, Done done) {
     if (!devices || devices->PostDeviceCall.empty()) {
         return false;
     }
-    auto* call = new Detail::DeviceCallLater<Run, Done>(alive, std::move(run), std::move(done));
-    return devices->PostDeviceCall(deviceID, call);
+    return devices->PostDeviceCall(deviceID, MakeDeviceCall(alive, std::move(run), std::move(done)));
 }
 
-}  // namespace Avcore
+}  // namespace Partsdeck
