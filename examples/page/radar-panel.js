@@ -28,8 +28,9 @@
       // Empty: the page's device, the one logged in last or picked in the device list.
       const device = this.input('radar-device', '', 3);
       device.placeholder = 'page';
-      // The window as the grid counts it (from 1).
+      // The window as the grid counts it (from 1), the selected one unless another is typed.
       const node = this.input('radar-node', '1', 2);
+      node.dataset.follows = 'window';
       const nodeOf = () => Math.max(0, Number(node.value) - 1);
       const path = this.input('radar-path', '/mnt/appdata/radarPicCur/radarmap.jpg', 30);
       const local = this.input('radar-local', '', 24);
