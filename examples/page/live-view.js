@@ -52,8 +52,9 @@
       // A file's player (streamtype -1, with its node).
       client.on('StateChanged', (params) => { if (params.streamtype === -1 && params.nodeIndex >= 0) { this.showFileState(params); } });
       client.on('ReturnLocalState', (params) => this.showFileTime(params));
-      // A click on the video selects its window too: follow the display's selection.
-      client.on('SelectedView', (params) => this.picked(params.nodeIndex));
+      // A click on the video selects its window too: follow the display's selection. A relayout
+      // selects the display's first window by itself: the grid keeps its own (showLayout).
+      client.on('SelectedView', (params) => { if (!this.layingOut) { this.picked(params.nodeIndex); } });
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
         this.windows.forEach((entry, node) => {
@@ -179,13 +180,18 @@
         this.elements.windowCount.value = String(count);
         return true;
       }
-      const reply = await this.page.call('SwicthMultiWndNum', { num: count });
-      if (!reply || reply.result !== true) { return false; }
-      this.elements.windowCount.value = String(count);
-      if (this.elements.layout) { this.elements.layout.value = String(count); }
-      this.buildGrid(count);
-      // The display selects its first window again: it is told the one the grid kept.
-      await this.page.call('SelectVideoWindow', { nodeIndex: this.selected }, { quiet: true });
+      this.layingOut = true;
+      try {
+        const reply = await this.page.call('SwicthMultiWndNum', { num: count });
+        if (!reply || reply.result !== true) { return false; }
+        this.elements.windowCount.value = String(count);
+        if (this.elements.layout) { this.elements.layout.value = String(count); }
+        this.buildGrid(count);
+        // The display is told the window the grid kept selected (none while the grid hides it).
+        if (this.hiddenSelection === undefined) { await this.page.call('SelectVideoWindow', { nodeIndex: this.selected }, { quiet: true }); }
+      } finally {
+        this.layingOut = false;
+      }
       if (this.onLayout) { this.onLayout(count); }
       return true;
     }

@@ -10,9 +10,10 @@
   const EVENTS = ['MapImportSize', 'RadarCoordinate', 'RadarAngle', 'RadarRegion', LOCATE_EVENT];
 
   class RadarPanel {
-    // element: the panel's container; page: {call, deviceId, onMap}: the page's own call (shows and
-    // marks the reply), the page's device (the device field's value when it is empty) and what the
-    // page does when a window shows the map (the grid says so).
+    // element: the panel's container; page: {call, deviceId, onMap, onMapHidden, windowShows}: the
+    // page's own call (shows and marks the reply), the page's device (the device field's value when
+    // it is empty), what the page does when a window shows the map (the grid says so) and when it
+    // is hidden, and what a window shows (the map's answer names it).
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -42,10 +43,12 @@
       const map = document.createElement('p');
       map.append('Map: device ', device, ' window ', node, ' device file ', path,
         this.button('Show map', 'radar-map', async () => {
+          // What the window showed before: the map lies over it.
+          const under = this.page.windowShows ? this.page.windowShows(nodeOf()) : null;
           const reply = await this.page.call('ActiveRadarMapCalibration', { ...where(), path: path.value, activePixelLine: false }, refusal());
           if (reply && reply.result === true) {
             this.mapNode = nodeOf();
-            if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf()); }
+            if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf(), under); }
           }
           return reply;
         }),
