@@ -17,10 +17,11 @@ inline constexpr int kMostAlarms = 64;
 inline constexpr int kMostQueuedBuffers = 16;
 
 // One paint: the points of its lines (rule lines and regions, extra lines and rectangles; a track's
-// box is not counted), the pixels its lines cover (two 1080p pictures' worth), its texts and the
-// characters of each, its ellipses.
+// box is not counted), the pixels its lines cover (half a 1080p picture: some 500 lines across it), its texts
+// and the characters of each, its ellipses. A level line's run counts one pixel for every 16 of it (it is
+// written as a block).
 inline constexpr int kMostPointsPerPaint = 4096;
-inline constexpr std::int64_t kMostLinePixelsPerPaint = std::int64_t{2} * 1920 * 1080;
+inline constexpr std::int64_t kMostLinePixelsPerPaint = std::int64_t{1} << 20;
 inline constexpr int kMostTextsPerPaint = 64;
 inline constexpr int kMostTextCharacters = 32;
 inline constexpr int kMostEllipsesPerPaint = 64;
@@ -28,6 +29,6 @@ inline constexpr int kMostEllipsesPerPaint = 64;
 inline constexpr int kMostEllipseSide = 64;
 // Widths of extra pens, and the enlargement of extra texts (1 = 6 x 8 pixel cells).
 inline constexpr int kMostExtraWidth = 8;
-inline constexpr int kMostTextScale = 4;
+inline constexpr int kMostTextScale = 3;
 
 }  // namespace Sketchlay

@@ -183,7 +183,8 @@ bool Drawer::InputRules(int port, const SketchlayApi::IvsRuleList* list) {
         DrawnRule drawn;
         drawn.name.assign(rule.name, strnlen(rule.name, sizeof(rule.name)));
         drawn.line.assign(rule.linePoints, rule.linePoints + std::clamp(rule.lineCount, 0, kMostRulePoints));
-        drawn.region.assign(rule.regionPoints, rule.regionPoints + std::clamp(rule.regionCount, 0, kMostRulePoints));
+        drawn.region.assign(rule.regionPoints,
+                            rule.regionPoints + std::clamp(rule.regionCount, 0, kMostRulePoints));
         record.rules.push_back(drawn);
     }
     return true;
@@ -201,9 +202,11 @@ bool Drawer::InputAlarms(int port, const void* block, int length) {
     count = std::clamp(count, 0, kMostAlarms);
     record.alarms += count;
     if (length >= 4 + count * static_cast<int>(sizeof(SketchlayApi::IvsAlarmRecord))) {
-        const auto* alarms = reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
+        const auto* alarms =
+            reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
         for (int i = 0; i < count; ++i) {
-            const std::string rule(alarms[i].ruleName, strnlen(alarms[i].ruleName, sizeof(alarms[i].ruleName)));
+            const std::string rule(alarms[i].ruleName,
+                                   strnlen(alarms[i].ruleName, sizeof(alarms[i].ruleName)));
             record.alarmedUntil[rule] = Clock::now() + std::chrono::seconds(1);
         }
     }
@@ -237,13 +240,14 @@ std::vector<TargetStep> Drawer::TrackSteps(Port& port) {
     }
     port.tracksFresh = false;
     const auto listed = [](const std::vector<SketchlayApi::TrackObject>& tracks, int32_t objectId) {
-        return std::any_of(tracks.begin(), tracks.end(),
-                           [objectId](const SketchlayApi::TrackObject& track) { return track.objectId == objectId; });
+        return std::any_of(tracks.begin(), tracks.end(), [objectId](const SketchlayApi::TrackObject& track) {
+            return track.objectId == objectId;
+        });
     };
     for (const SketchlayApi::TrackObject& track : port.tracks) {
         TargetStep step;
         step.event = listed(port.tracksReported, track.objectId) ? SketchlayApi::kTargetMove
-                                                                  : SketchlayApi::kTargetAppear;
+                                                                 : SketchlayApi::kTargetAppear;
         step.objectId = track.objectId;
         step.objectClass = track.objectClass;
         step.hasBox = true;
@@ -314,15 +318,16 @@ bool Drawer::Draw(int port, void* dc) {
     }
     int width = 0;
     int height = 0;
-    platform::DrawingContext* context = dc == nullptr ? nullptr : platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
+    platform::DrawingContext* context =
+        dc == nullptr ? nullptr : platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
     std::optional<StrokePainter> strokes;
     int pointsLeft = kMostPointsPerPaint;
     if (context != nullptr && context->target() != nullptr) {
         width = context->width();
         height = context->height();
         strokes.emplace(*context->target(), kMostLinePixelsPerPaint);
-        Paint(*context, *strokes, pointsLeft, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range,
-              rulePen, trackPen);
+        Paint(*context, *strokes, pointsLeft, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks,
+              range, rulePen, trackPen);
     }
     // The targets of the track data reach the per-target callback, as a played script's do.
     for (const TargetStep& step : trackSteps) {
@@ -331,7 +336,8 @@ bool Drawer::Draw(int port, void* dc) {
     // The extra marks the callback asks for land in this canvas, only while it runs.
     struct Painting {
         Drawer& drawer;
-        Painting(Drawer& d, platform::DrawingContext* canvas, StrokePainter* strokes, int pointsLeft, int port)
+        Painting(Drawer& d, platform::DrawingContext* canvas, StrokePainter* strokes, int pointsLeft,
+                 int port)
             : drawer(d) {
             drawer.painting_ = strokes == nullptr ? nullptr : canvas;
             drawer.paintingPort_ = port;
@@ -349,7 +355,8 @@ bool Drawer::Draw(int port, void* dc) {
             char out[64] = {};
             int outLength = sizeof(out);
             translate(name.c_str(), static_cast<int>(name.size()), out, &outLength, translateUser);
-            const size_t shown = strnlen(out, static_cast<size_t>(std::max(0, std::min<int>(outLength, sizeof(out)))));
+            const size_t shown =
+                strnlen(out, static_cast<size_t>(std::max(0, std::min<int>(outLength, sizeof(out)))));
             Log("translated(\"" + name + "\",\"" + std::string(out, shown) + "\")");
         }
     }
@@ -368,7 +375,8 @@ namespace {
 
 // A caller's colour is the drawer's pen colour (as the rule pens are).
 platform::Pen ExtraPen(int colour, int width) {
-    return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth), static_cast<uint32_t>(colour)};
+    return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth),
+                         static_cast<uint32_t>(colour)};
 }
 
 // {x1, y1, x2, y2} with the corners in either order, as left, top, right, bottom.
@@ -404,7 +412,8 @@ bool Drawer::ExtraEllipse(int port, const int* rect, int colour) {
         return false;
     }
     const platform::Rect box = Corners(rect);
-    if (int64_t{box.right} - box.left > kMostEllipseSide || int64_t{box.bottom} - box.top > kMostEllipseSide) {
+    if (int64_t{box.right} - box.left > kMostEllipseSide ||
+        int64_t{box.bottom} - box.top > kMostEllipseSide) {
         return false;
     }
     --paint_.ellipsesLeft;

@@ -11,7 +11,8 @@ namespace {
 
 // The part of the segment from a to b inside [low, high] on both axes, by the parameters of its
 // ends (Liang-Barsky); false when none of it is.
-bool Clip(double& ax, double& ay, double& bx, double& by, double lowX, double lowY, double highX, double highY) {
+bool Clip(double& ax, double& ay, double& bx, double& by, double lowX, double lowY, double highX,
+          double highY) {
     double enter = 0.0;
     double leave = 1.0;
     const double dx = bx - ax;
@@ -91,11 +92,13 @@ bool StrokePainter::Line(platform::Point from, platform::Point to) {
         const std::int64_t l = std::max(left + before, 0);
         const std::int64_t r = std::min<std::int64_t>(std::int64_t{right} + before + width_, canvas_.width());
         const std::int64_t t = std::max(top + before, 0);
-        const std::int64_t b = std::min<std::int64_t>(std::int64_t{bottom} + before + width_, canvas_.height());
+        const std::int64_t b =
+            std::min<std::int64_t>(std::int64_t{bottom} + before + width_, canvas_.height());
         if (l >= r || t >= b) {
             return true;
         }
-        if (!Charge((r - l) * (b - t))) {
+        // A level run is written as a block: it counts a pixel for every 16 of it on each row.
+        if (!Charge((b - t) * (top == bottom ? 1 + (r - l) / 16 : r - l))) {
             return false;
         }
         Fill(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
@@ -128,12 +131,21 @@ bool StrokePainter::Line(platform::Point from, platform::Point to) {
     std::uint8_t* const pixels = canvas_.data();
     for (;;) {
         // The span of this step, written in place: the clip left at most the pen's width outside.
-        for (int k = 0; k < width_; ++k) {
-            const int px = acrossIsY ? x : x + before + k;
-            const int py = acrossIsY ? y + before + k : y;
-            if (px >= 0 && py >= 0 && px < width && py < height) {
-                std::memcpy(pixels + static_cast<std::size_t>(py) * stride + static_cast<std::size_t>(px) * 4, pixel_,
-                            4);
+        if (acrossIsY && x >= 0 && x < width) {
+            const int from = std::max(y + before, 0);
+            const int to = std::min(y + before + width_, height);
+            std::uint8_t* at =
+                pixels + static_cast<std::size_t>(from) * stride + static_cast<std::size_t>(x) * 4;
+            for (int row = from; row < to; ++row, at += stride) {
+                std::memcpy(at, pixel_, 4);
+            }
+        } else if (!acrossIsY && y >= 0 && y < height) {
+            const int from = std::max(x + before, 0);
+            const int to = std::min(x + before + width_, width);
+            std::uint8_t* at =
+                pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(from) * 4;
+            for (int column = from; column < to; ++column, at += 4) {
+                std::memcpy(at, pixel_, 4);
             }
         }
         if (x == endX && y == endY) {

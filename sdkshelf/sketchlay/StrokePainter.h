@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/WindowTypes.h"
 #include "platform/Raster.h"
+#include "platform/WindowTypes.h"
 
 namespace Sketchlay {
 
