@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/types/WinEventArgs.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/core/WinEventKey.h"
 #include "media/events/AnalyseConverter.h"
@@ -43,7 +44,8 @@ int ObjectKindOf(const char* objectClass, bool withBoats) {
 
 }  // namespace
 
-CIVSFrameAnalysis::CIVSFrameAnalysis(int nodeIndex, HWND window, int playerId, const ComponentContext* context)
+CIVSFrameAnalysis::CIVSFrameAnalysis(int nodeIndex, HWND window, int playerId,
+                                     const ComponentContext* context)
     : nodeIndex_(nodeIndex), window_(window), playerId_(playerId) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
@@ -124,7 +126,8 @@ bool CIVSFrameAnalysis::Start() {
     opening.mask = 1;
     opening.colour = 0x00FF00;
     SendTrackConfig(opening);
-    const char* product = customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
+    const char* product =
+        customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
     if (product != nullptr && (std::strcmp(product, "Camera") == 0 || std::strcmp(product, "ZORA") == 0)) {
         Sketch::SetPen(&context_, port, 18, 0, 2, 0x00FF00);
         Sketch::SetTrackEx2Config(&context_, port, 0, 1, 1, 0);
@@ -158,8 +161,8 @@ void CIVSFrameAnalysis::Connect() {
     connected_ = true;
     if (players_) {
         if (!players_->ConnectOverlayDraw.empty()) {
-            players_->ConnectOverlayDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(
-                                                        this, &CIVSFrameAnalysis::OnOverlayDraw));
+            players_->ConnectOverlayDraw(
+                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CIVSFrameAnalysis::OnOverlayDraw));
         }
         if (!players_->ConnectDecodedFrame.empty()) {
             players_->ConnectDecodedFrame(playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(
@@ -178,8 +181,8 @@ void CIVSFrameAnalysis::Disconnect() {
     connected_ = false;
     if (players_) {
         if (!players_->DisconnectOverlayDraw.empty()) {
-            players_->DisconnectOverlayDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(
-                                                           this, &CIVSFrameAnalysis::OnOverlayDraw));
+            players_->DisconnectOverlayDraw(
+                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CIVSFrameAnalysis::OnOverlayDraw));
         }
         if (!players_->DisconnectDecodedFrame.empty()) {
             players_->DisconnectDecodedFrame(playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(
@@ -296,7 +299,8 @@ void CIVSFrameAnalysis::SetTrackFilter(unsigned trackId) {
 void CIVSFrameAnalysis::MarkTrackObject(int objectId, const char* objectClass) {
     if (objectId != 0) {
         followedObjectId_ = objectId;
-        Sketch::SetTrackObjectColor(&context_, port_, ObjectKindOf(objectClass, false), objectId, 0x4080FF, 1, 1);
+        Sketch::SetTrackObjectColor(&context_, port_, ObjectKindOf(objectClass, false), objectId, 0x4080FF, 1,
+                                    1);
     } else {
         Sketch::ClearRulesetupData(&context_, port_, 6);
     }
@@ -425,7 +429,7 @@ bool CIVSFrameAnalysis::OnAnalysisData(int, char* buffer, long type, long length
         }
         return true;
     }
-    if (type <= 0) {
+    if (type <= 0 || !Admitted(type, lengthA)) {
         return false;
     }
     const int rate = Reel::GetCurrentFrameRate(&context_, port);
@@ -482,6 +486,25 @@ bool CIVSFrameAnalysis::OnAnalysisData(int, char* buffer, long type, long length
             break;
     }
     return true;
+}
+
+// A packet is held to its kind's bound before the drawer reads it: a text to the texts', every
+// other kind the drawer takes to the track packets'.
+bool CIVSFrameAnalysis::Admitted(long type, long length) {
+    switch (type) {
+        case 5:
+            return AnalysisTextBound().Admit(length);
+        case 6:
+        case 7:
+        case 9:
+        case 18:
+        case 19:
+        case 21:
+        case 22:
+            return TrackPacketBound().Admit(length);
+        default:
+            return true;
+    }
 }
 
 bool CIVSFrameAnalysis::RouteJson(int port, const char* text, int length, int value) {
@@ -551,7 +574,8 @@ void CIVSFrameAnalysis::FeedAlarms(int port, const char* text) {
 }
 
 // A translation that does not fit leaves the key, cut to the buffer, and its length as it was.
-int CIVSFrameAnalysis::TranslateCallback(const char* key, int keyLength, char* out, int* outLength, void* user) {
+int CIVSFrameAnalysis::TranslateCallback(const char* key, int keyLength, char* out, int* outLength,
+                                         void* user) {
     auto* self = static_cast<CIVSFrameAnalysis*>(user);
     if (self == nullptr || key == nullptr || out == nullptr || outLength == nullptr || *outLength <= 0) {
         return 0;
@@ -620,10 +644,12 @@ int CIVSFrameAnalysis::OnLButtonDown(WinEventArgs* event, int) {
     int32_t classId = 0;
     std::memcpy(&classId, reinterpret_cast<const char*>(&record) + 96, 4);
     Json::Value params;
-    params["channel"] = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId_) : 0;
+    params["channel"] =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId_) : 0;
     params["objectID"] = record.xOrObjectId;
     params["classid"] = classId;
-    // Page event "IPCManualTrack" {channel, objectID, classid}: an object clicked for the camera to track by hand.
+    // Page event "IPCManualTrack" {channel, objectID, classid}: an object clicked for the camera to track by
+    // hand.
     Foundation::FirePageEvent(&context_, "IPCManualTrack", params);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/CTextPen.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -27,6 +28,11 @@ constexpr const char* kCrossLine = "CrossLineDetection";
 
 Panekit::wpPoint ToPanekit(const wpPoint& point) {
     return Panekit::wpPoint{point.x, point.y};
+}
+
+bool OnTheGrid(const RadarTrackPoint& point) {
+    return point.x >= 0 && point.y >= 0 && point.x <= CRadarLiveCtrl::kGridSize &&
+           point.y <= CRadarLiveCtrl::kGridSize;
 }
 
 int IntegerOf(const Json::Value& value) {
@@ -87,9 +93,11 @@ CRadarLiveCtrl::CRadarLiveCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window nodeIndex (enable) or not; true.
-    bindings_.RegisterMethod("ActiveRadarLive", 0,
-                             Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
+    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window
+    // nodeIndex (enable) or not; true.
+    bindings_.RegisterMethod(
+        "ActiveRadarLive", 0,
+        Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
 }
 
 CRadarLiveCtrl::~CRadarLiveCtrl() {
@@ -123,7 +131,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
         const bool wasEnabled = enabled_;
         Unsubscribe();
         if (players_ && !players_->DisconnectDraw.empty()) {
-            players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
+            players_->DisconnectDraw(
+                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
         }
         enabled_ = false;
         ClearTracks();
@@ -144,8 +153,9 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
-                                                                       : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
+                      ? display_->GetWindowDisplayRect(window_)
+                      : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
     std::vector<RadarGuardLine> guardLines;
@@ -157,7 +167,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
         data_->GetRadarDirectionAngle(direction);
     }
     RadarMapView view;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true,
+                     view);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         picture_.view = view;
@@ -168,8 +179,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     }
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
-        players_->ConnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw),
-                              nullptr);
+        players_->ConnectDraw(
+            playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw), nullptr);
     }
     enabled_ = true;
     Subscribe();
@@ -247,9 +258,10 @@ void CRadarLiveCtrl::Unsubscribe() {
     subscriptionId_ = 0;
 }
 
-void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
+void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char* end, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
+    if (text == nullptr || !RadarTextBound().AdmitText(text, end) || !Foundation::ParseJson(text, root) ||
+        !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& info = root["params"]["info"];
@@ -269,8 +281,12 @@ void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
             if (found != picture_.tracks.end()) {
                 picture_.tracks.erase(found);
             }
+        } else if (!OnTheGrid(point)) {
+            continue;  // off the map: nothing of it would show, and its lines would cost their length
         } else if (found == picture_.tracks.end()) {
-            picture_.tracks[point.TrackID] = {point};
+            if (picture_.tracks.size() < kMostTracks) {
+                picture_.tracks[point.TrackID] = {point};
+            }
         } else {
             std::vector<RadarTrackPoint>& track = found->second;
             track.insert(track.begin(), point);
@@ -289,15 +305,15 @@ void CRadarLiveCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
-        newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
+        newWidth <= 0 || newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
     RadarMapView view = PictureCopy().view;
     const double angle = view.angle;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, static_cast<int>(newWidth),
-                     static_cast<int>(newHeight), false, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_,
+                     static_cast<int>(newWidth), static_cast<int>(newHeight), false, view);
     view.angle = angle;  // the sector's width stays
     std::lock_guard<std::mutex> lock(mutex_);
     picture_.view = view;
@@ -324,8 +340,9 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         return ToPanekit(ScalePointBetweenSizes(point, kGridSize, kGridSize, width, height));
     };
     const RadarMapView& view = picture.view;
-    render->FillPie(dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
-                    static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
+    render->FillPie(
+        dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
+        static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
 
     for (const auto& [trackId, track] : picture.tracks) {
         if (track.empty()) {
@@ -343,8 +360,8 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         for (size_t i = 0; i < track.size(); ++i) {
             const RadarTrackPoint& from = track[i];
             const RadarTrackPoint& to = track[i + 1 < track.size() ? i + 1 : i];
-            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0, 1.0f,
-                             color);
+            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0,
+                             1.0f, color);
         }
     }
 
