@@ -183,12 +183,10 @@ void CFisheyeMode::Attach() {
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
         display_->RegisterWinEventHandler(EventKey(), this);
     }
-    const int player =
-        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
         drawOwned_ = true;
-        players_->ConnectDraw(player,
-                              Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal),
+        players_->ConnectDraw(player, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal),
                               new CFisheyeDestructor(context_, this));
     }
 }
@@ -206,8 +204,7 @@ void CFisheyeMode::Detach() {
     }
     const int player = !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     // Last: the connection's owner may destroy the mode at once.
-    players_->DisconnectDraw(player,
-                             Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal));
+    players_->DisconnectDraw(player, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal));
 }
 
 // Window events are filed under the window's node index, the other slots take its window ID.
@@ -258,8 +255,7 @@ bool CFisheyeMode::SetOverlay(int state) {
 
 // The device that shows the node's stream; without the player's device the latest login.
 int CFisheyeMode::OverlayDevice() const {
-    const int player =
-        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     if (player > 0 && !players_->GetPlayDeviceID.empty()) {
         return players_->GetPlayDeviceID(player);
     }
@@ -318,8 +314,8 @@ Panekit::IWindowRender* CFisheyeMode::RenderObject(HDC dc) const {
     return display_->GetWindowRenderer(nodeIndex_, dc);
 }
 
-void CFisheyeMode::DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t,
-                             float r, float b, float width, Colour colour) const {
+void CFisheyeMode::DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t, float r,
+                             float b, float width, Colour colour) const {
     render->DrawRectangle(dc, &node, Panekit::wpPoint{l, t}, Panekit::wpPoint{r, b}, 0, width,
                           Panekit::wpColor{colour.r, colour.g, colour.b, colour.a});
 }

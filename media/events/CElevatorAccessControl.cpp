@@ -27,8 +27,7 @@ CElevatorAccessControl::CElevatorAccessControl(const ComponentContext* context) 
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CElevatorAccessControl::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CElevatorAccessControl::OnImplComLoaded));
 }
 
 CElevatorAccessControl::~CElevatorAccessControl() {
@@ -51,8 +50,7 @@ void CElevatorAccessControl::OnImplComLoaded() {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
-    bindings_.Connect("IvsDrawOpen",
-                      fastdelegate::FastDelegate2<int, bool>(this, &CElevatorAccessControl::OnIvsDrawOpen));
+    bindings_.Connect("IvsDrawOpen", fastdelegate::FastDelegate2<int, bool>(this, &CElevatorAccessControl::OnIvsDrawOpen));
     if (players_ && !players_->ConnectAllPlayerStatus.empty()) {
         players_->ConnectAllPlayerStatus(
             Partsdeck::IPlayerMgrSet::StatusHandler(this, &CElevatorAccessControl::OnPlayerStatus));
@@ -130,8 +128,7 @@ bool CElevatorAccessControl::OnAnalysisData(int playerId, char* text, long type,
     // The text's length (B) never reaches past the packet's (A).
     const std::string copy(text, static_cast<size_t>(std::clamp(lengthB, 0L, std::max(0L, lengthA))));
     Json::Value root;
-    if (!Foundation::ParseJson(copy.c_str(), root) || !root.isObject() ||
-        !root.isMember("VideoAnalyseRule")) {
+    if (!Foundation::ParseJson(copy.c_str(), root) || !root.isObject() || !root.isMember("VideoAnalyseRule")) {
         return false;
     }
     const Json::Value& rules = root["VideoAnalyseRule"];
@@ -160,11 +157,9 @@ bool CElevatorAccessControl::OnAnalysisData(int playerId, char* text, long type,
         if (points.size() < 2) {
             return false;
         }
-        std::stable_sort(points.begin(), points.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-        MailboxOf(playerId, true)
-            ->Put(DoorLine{points[0].first, points[0].second, points[1].first, points[1].second,
-                           static_cast<int32_t>(lengthB)});
+        std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        MailboxOf(playerId, true)->Put(DoorLine{points[0].first, points[0].second, points[1].first, points[1].second,
+                                                static_cast<int32_t>(lengthB)});
         return true;
     }
     return false;
@@ -180,8 +175,8 @@ bool CElevatorAccessControl::OnOverlayDraw(int nodeIndex, long, HDC dc) {
     if (mailbox == nullptr || !mailbox->Take(line) || !RuleEnabled(playerId)) {
         return false;
     }
-    const wpRect screen = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
-                                                                 : display_->GetWindowDisplayRect(nodeIndex);
+    const wpRect screen =
+        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(nodeIndex);
     const long width = screen.right - screen.left;
     const long height = screen.bottom - screen.top;
     const Panekit::wpPoint points[2] = {{GridToPixel(line.x0, width), GridToPixel(line.y0, height)},

@@ -44,8 +44,7 @@ int ObjectKindOf(const char* objectClass, bool withBoats) {
 
 }  // namespace
 
-CIVSFrameAnalysis::CIVSFrameAnalysis(int nodeIndex, HWND window, int playerId,
-                                     const ComponentContext* context)
+CIVSFrameAnalysis::CIVSFrameAnalysis(int nodeIndex, HWND window, int playerId, const ComponentContext* context)
     : nodeIndex_(nodeIndex), window_(window), playerId_(playerId) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
@@ -126,8 +125,7 @@ bool CIVSFrameAnalysis::Start() {
     opening.mask = 1;
     opening.colour = 0x00FF00;
     SendTrackConfig(opening);
-    const char* product =
-        customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
+    const char* product = customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
     if (product != nullptr && (std::strcmp(product, "Camera") == 0 || std::strcmp(product, "ZORA") == 0)) {
         Sketch::SetPen(&context_, port, 18, 0, 2, 0x00FF00);
         Sketch::SetTrackEx2Config(&context_, port, 0, 1, 1, 0);
@@ -161,8 +159,8 @@ void CIVSFrameAnalysis::Connect() {
     connected_ = true;
     if (players_) {
         if (!players_->ConnectOverlayDraw.empty()) {
-            players_->ConnectOverlayDraw(
-                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CIVSFrameAnalysis::OnOverlayDraw));
+            players_->ConnectOverlayDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(
+                                                        this, &CIVSFrameAnalysis::OnOverlayDraw));
         }
         if (!players_->ConnectDecodedFrame.empty()) {
             players_->ConnectDecodedFrame(playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(
@@ -181,8 +179,8 @@ void CIVSFrameAnalysis::Disconnect() {
     connected_ = false;
     if (players_) {
         if (!players_->DisconnectOverlayDraw.empty()) {
-            players_->DisconnectOverlayDraw(
-                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CIVSFrameAnalysis::OnOverlayDraw));
+            players_->DisconnectOverlayDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(
+                                                           this, &CIVSFrameAnalysis::OnOverlayDraw));
         }
         if (!players_->DisconnectDecodedFrame.empty()) {
             players_->DisconnectDecodedFrame(playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(
@@ -299,8 +297,7 @@ void CIVSFrameAnalysis::SetTrackFilter(unsigned trackId) {
 void CIVSFrameAnalysis::MarkTrackObject(int objectId, const char* objectClass) {
     if (objectId != 0) {
         followedObjectId_ = objectId;
-        Sketch::SetTrackObjectColor(&context_, port_, ObjectKindOf(objectClass, false), objectId, 0x4080FF, 1,
-                                    1);
+        Sketch::SetTrackObjectColor(&context_, port_, ObjectKindOf(objectClass, false), objectId, 0x4080FF, 1, 1);
     } else {
         Sketch::ClearRulesetupData(&context_, port_, 6);
     }
@@ -574,8 +571,7 @@ void CIVSFrameAnalysis::FeedAlarms(int port, const char* text) {
 }
 
 // A translation that does not fit leaves the key, cut to the buffer, and its length as it was.
-int CIVSFrameAnalysis::TranslateCallback(const char* key, int keyLength, char* out, int* outLength,
-                                         void* user) {
+int CIVSFrameAnalysis::TranslateCallback(const char* key, int keyLength, char* out, int* outLength, void* user) {
     auto* self = static_cast<CIVSFrameAnalysis*>(user);
     if (self == nullptr || key == nullptr || out == nullptr || outLength == nullptr || *outLength <= 0) {
         return 0;
@@ -644,12 +640,10 @@ int CIVSFrameAnalysis::OnLButtonDown(WinEventArgs* event, int) {
     int32_t classId = 0;
     std::memcpy(&classId, reinterpret_cast<const char*>(&record) + 96, 4);
     Json::Value params;
-    params["channel"] =
-        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId_) : 0;
+    params["channel"] = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId_) : 0;
     params["objectID"] = record.xOrObjectId;
     params["classid"] = classId;
-    // Page event "IPCManualTrack" {channel, objectID, classid}: an object clicked for the camera to track by
-    // hand.
+    // Page event "IPCManualTrack" {channel, objectID, classid}: an object clicked for the camera to track by hand.
     Foundation::FirePageEvent(&context_, "IPCManualTrack", params);
     return 1;
 }

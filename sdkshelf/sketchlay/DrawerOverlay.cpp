@@ -202,11 +202,9 @@ bool Drawer::InputAlarms(int port, const void* block, int length) {
     count = std::clamp(count, 0, kMostAlarms);
     record.alarms += count;
     if (length >= 4 + count * static_cast<int>(sizeof(SketchlayApi::IvsAlarmRecord))) {
-        const auto* alarms =
-            reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
+        const auto* alarms = reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
         for (int i = 0; i < count; ++i) {
-            const std::string rule(alarms[i].ruleName,
-                                   strnlen(alarms[i].ruleName, sizeof(alarms[i].ruleName)));
+            const std::string rule(alarms[i].ruleName, strnlen(alarms[i].ruleName, sizeof(alarms[i].ruleName)));
             record.alarmedUntil[rule] = Clock::now() + std::chrono::seconds(1);
         }
     }
@@ -240,14 +238,13 @@ std::vector<TargetStep> Drawer::TrackSteps(Port& port) {
     }
     port.tracksFresh = false;
     const auto listed = [](const std::vector<SketchlayApi::TrackObject>& tracks, int32_t objectId) {
-        return std::any_of(tracks.begin(), tracks.end(), [objectId](const SketchlayApi::TrackObject& track) {
-            return track.objectId == objectId;
-        });
+        return std::any_of(tracks.begin(), tracks.end(),
+                           [objectId](const SketchlayApi::TrackObject& track) { return track.objectId == objectId; });
     };
     for (const SketchlayApi::TrackObject& track : port.tracks) {
         TargetStep step;
         step.event = listed(port.tracksReported, track.objectId) ? SketchlayApi::kTargetMove
-                                                                 : SketchlayApi::kTargetAppear;
+                                                                  : SketchlayApi::kTargetAppear;
         step.objectId = track.objectId;
         step.objectClass = track.objectClass;
         step.hasBox = true;
@@ -355,8 +352,7 @@ bool Drawer::Draw(int port, void* dc) {
             char out[64] = {};
             int outLength = sizeof(out);
             translate(name.c_str(), static_cast<int>(name.size()), out, &outLength, translateUser);
-            const size_t shown =
-                strnlen(out, static_cast<size_t>(std::max(0, std::min<int>(outLength, sizeof(out)))));
+            const size_t shown = strnlen(out, static_cast<size_t>(std::max(0, std::min<int>(outLength, sizeof(out)))));
             Log("translated(\"" + name + "\",\"" + std::string(out, shown) + "\")");
         }
     }
@@ -375,8 +371,7 @@ namespace {
 
 // A caller's colour is the drawer's pen colour (as the rule pens are).
 platform::Pen ExtraPen(int colour, int width) {
-    return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth),
-                         static_cast<uint32_t>(colour)};
+    return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth), static_cast<uint32_t>(colour)};
 }
 
 // {x1, y1, x2, y2} with the corners in either order, as left, top, right, bottom.

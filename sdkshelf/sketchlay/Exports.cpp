@@ -56,8 +56,7 @@ std::string Region(const int* region) {
     if (region == nullptr) {
         return "null";
     }
-    return "{" + Text(region[0]) + "," + Text(region[1]) + "," + Text(region[2]) + "," + Text(region[3]) +
-           "}";
+    return "{" + Text(region[0]) + "," + Text(region[1]) + "," + Text(region[2]) + "," + Text(region[3]) + "}";
 }
 
 template <class... A>
@@ -172,20 +171,18 @@ int SKETCH_IVSGeneralConfig(int port, int kind, void* record, int length) {
     if (kind == 14 && record != nullptr && length >= static_cast<int>(sizeof(SketchlayApi::IvsTrackConfig))) {
         SketchlayApi::IvsTrackConfig c;
         std::memcpy(&c, record, sizeof(c));
-        fields = "{cmd " + Text(c.command) + " id " + Text(c.objectId) + " kind " + Text(c.objectKind) +
-                 " shape " + Text(c.shape) + " plain " + Text(c.plainFlag) + " stop " + Text(c.stopFlag) +
-                 " mask " + Text(c.mask) + " colour " + Hex(c.colour) + " v32 " + Text(c.value32) + " v36 " +
+        fields = "{cmd " + Text(c.command) + " id " + Text(c.objectId) + " kind " + Text(c.objectKind) + " shape " +
+                 Text(c.shape) + " plain " + Text(c.plainFlag) + " stop " + Text(c.stopFlag) + " mask " +
+                 Text(c.mask) + " colour " + Hex(c.colour) + " v32 " + Text(c.value32) + " v36 " +
                  Text(c.value36) + " tailOff " + Text(c.boxTailOff) + "}";
-    } else if (kind == 3 && record != nullptr &&
-               length >= static_cast<int>(sizeof(SketchlayApi::IvsTextConfig))) {
+    } else if (kind == 3 && record != nullptr && length >= static_cast<int>(sizeof(SketchlayApi::IvsTextConfig))) {
         SketchlayApi::IvsTextConfig c;
         std::memcpy(&c, record, sizeof(c));
         c.ruleName[sizeof(c.ruleName) - 1] = '\0';
-        fields = "{sel " + Text(c.selection) + " type " + Text(c.ruleType) + " name " + Text(c.ruleName) +
-                 " sub " + Text(c.subKind) + " special " + Text(c.specialRules) + " byType " +
-                 Text(c.byType) + " flags " + Text(c.flags) + " colour " + Hex(c.colour) + " size " +
-                 Text(c.textSize) + " pos " + Text(c.posFlag) + "," + Text(c.refPos) + "," + Text(c.absX) +
-                 "," + Text(c.absY) + "}";
+        fields = "{sel " + Text(c.selection) + " type " + Text(c.ruleType) + " name " + Text(c.ruleName) + " sub " +
+                 Text(c.subKind) + " special " + Text(c.specialRules) + " byType " + Text(c.byType) + " flags " +
+                 Text(c.flags) + " colour " + Hex(c.colour) + " size " + Text(c.textSize) + " pos " +
+                 Text(c.posFlag) + "," + Text(c.refPos) + "," + Text(c.absX) + "," + Text(c.absY) + "}";
     }
     Log("SKETCH_IVSGeneralConfig", Text(port), Text(kind), fields, Text(length));
     return port > 0 && record != nullptr ? 1 : 0;
@@ -214,8 +211,8 @@ int SKETCH_InputTrackData(int port, int kind, char* buffer, int lengthA, int len
 }
 
 int SKETCH_InputTrackDataEx2(int port, int type, char* buffer, int lengthA, int lengthB) {
-    Log("SKETCH_InputTrackDataEx2", Text(port), Text(type), buffer == nullptr ? "null" : "data",
-        Text(lengthA), Text(lengthB));
+    Log("SKETCH_InputTrackDataEx2", Text(port), Text(type), buffer == nullptr ? "null" : "data", Text(lengthA),
+        Text(lengthB));
     if (port <= 0) {
         return 0;
     }
@@ -223,8 +220,8 @@ int SKETCH_InputTrackDataEx2(int port, int type, char* buffer, int lengthA, int 
 }
 
 int SKETCH_InputMoveCheckData(int port, int kind, char* buffer, int lengthA, int lengthB) {
-    Log("SKETCH_InputMoveCheckData", Text(port), Text(kind), buffer == nullptr ? "null" : "data",
-        Text(lengthA), Text(lengthB));
+    Log("SKETCH_InputMoveCheckData", Text(port), Text(kind), buffer == nullptr ? "null" : "data", Text(lengthA),
+        Text(lengthB));
     return port > 0 ? 1 : 0;
 }
 
@@ -266,10 +263,9 @@ int SKETCH_ExtraPolyLine(int port, const int* points, int count, int colour, int
     return port > 0 && points != nullptr ? 1 : 0;
 }
 
-int SKETCH_ExtraText(int port, const char* text, const int* position, int colour, int size, int a, int b,
-                     int c) {
-    Log("SKETCH_ExtraText", Text(port), Text(text), Region(position), Hex(colour), Text(size), Text(a),
-        Text(b), Text(c));
+int SKETCH_ExtraText(int port, const char* text, const int* position, int colour, int size, int a, int b, int c) {
+    Log("SKETCH_ExtraText", Text(port), Text(text), Region(position), Hex(colour), Text(size), Text(a), Text(b),
+        Text(c));
     D().ExtraText(port, text, position, colour, size);
     return port > 0 && text != nullptr && position != nullptr ? 1 : 0;
 }

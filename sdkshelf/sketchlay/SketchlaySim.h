@@ -31,16 +31,16 @@ struct LibraryState {
 
 // What the analysis overlay of a port holds, as SKETCH_Sim_GetOverlayState reports it.
 struct OverlayState {
-    int32_t open;          // between SKETCH_Open and SKETCH_Close
-    int32_t enables[40];   // SKETCH_SetEnable values by item, -1 when never set
-    int32_t pens[32];      // SKETCH_SetPen colours by pen, -1 when never set
-    int32_t rules;         // rules of the last rule list
-    int32_t tracks;        // objects of the last track packet
-    int32_t trackRange;    // 1023 (type 6) or 8191 (type 7), 0 before any
-    int32_t alarmBatches;  // SKETCH_InputAlarmDataEx calls
-    int32_t alarms;        // alarm records taken
-    int32_t jsonTexts;     // SKETCH_InputJsonData calls
-    int32_t draws;         // SKETCH_Draw calls
+    int32_t open;           // between SKETCH_Open and SKETCH_Close
+    int32_t enables[40];    // SKETCH_SetEnable values by item, -1 when never set
+    int32_t pens[32];       // SKETCH_SetPen colours by pen, -1 when never set
+    int32_t rules;          // rules of the last rule list
+    int32_t tracks;         // objects of the last track packet
+    int32_t trackRange;     // 1023 (type 6) or 8191 (type 7), 0 before any
+    int32_t alarmBatches;   // SKETCH_InputAlarmDataEx calls
+    int32_t alarms;         // alarm records taken
+    int32_t jsonTexts;      // SKETCH_InputJsonData calls
+    int32_t draws;          // SKETCH_Draw calls
     int32_t translateSet;
     int32_t extraSet;
 };

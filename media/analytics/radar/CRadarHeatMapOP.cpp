@@ -142,9 +142,8 @@ void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char* end, int) 
     const Json::Value& params = root["params"];
     const Json::Value& sid = params["SID"];
     const Json::Value& info = params["Info"];
-    const Json::Value& points = info.isObject() && info["RadarVideoPoints"].isObject()
-                                    ? info["RadarVideoPoints"]["Points"]
-                                    : Json::Value();
+    const Json::Value& points =
+        info.isObject() && info["RadarVideoPoints"].isObject() ? info["RadarVideoPoints"]["Points"] : Json::Value();
     std::vector<wpPoint> outline;
     for (Json::ArrayIndex i = 0; points.isArray() && i < points.size() && outline.size() < kMostOutlinePoints;
          ++i) {
@@ -180,8 +179,7 @@ bool CRadarHeatMapOP::OnPlayerDraw(int window, long, HDC dc) {
         return true;
     }
     const wpRect r = display_->GetWindowDisplayRect(window);
-    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor,
-                      r.top + RectHeight(r) * heightFactor};
+    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor, r.top + RectHeight(r) * heightFactor};
     Panekit::IWindowRender* render = display_->GetWindowRenderer(window_, dc);
     if (render == nullptr) {
         return true;

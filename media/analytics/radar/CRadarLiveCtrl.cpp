@@ -93,11 +93,9 @@ CRadarLiveCtrl::CRadarLiveCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window
-    // nodeIndex (enable) or not; true.
-    bindings_.RegisterMethod(
-        "ActiveRadarLive", 0,
-        Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
+    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window nodeIndex (enable) or not; true.
+    bindings_.RegisterMethod("ActiveRadarLive", 0,
+                             Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
 }
 
 CRadarLiveCtrl::~CRadarLiveCtrl() {
@@ -131,8 +129,7 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
         const bool wasEnabled = enabled_;
         Unsubscribe();
         if (players_ && !players_->DisconnectDraw.empty()) {
-            players_->DisconnectDraw(
-                playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
+            players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
         }
         enabled_ = false;
         ClearTracks();
@@ -153,9 +150,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
-                      ? display_->GetWindowDisplayRect(window_)
-                      : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
+                                                                       : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
     std::vector<RadarGuardLine> guardLines;
@@ -167,8 +163,7 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
         data_->GetRadarDirectionAngle(direction);
     }
     RadarMapView view;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true,
-                     view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         picture_.view = view;
@@ -179,8 +174,8 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     }
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
-        players_->ConnectDraw(
-            playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw), nullptr);
+        players_->ConnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw),
+                              nullptr);
     }
     enabled_ = true;
     Subscribe();
@@ -305,15 +300,15 @@ void CRadarLiveCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
     RadarMapView view = PictureCopy().view;
     const double angle = view.angle;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_,
-                     static_cast<int>(newWidth), static_cast<int>(newHeight), false, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, static_cast<int>(newWidth),
+                     static_cast<int>(newHeight), false, view);
     view.angle = angle;  // the sector's width stays
     std::lock_guard<std::mutex> lock(mutex_);
     picture_.view = view;
@@ -340,9 +335,8 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         return ToPanekit(ScalePointBetweenSizes(point, kGridSize, kGridSize, width, height));
     };
     const RadarMapView& view = picture.view;
-    render->FillPie(
-        dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
-        static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
+    render->FillPie(dc, ToPanekit(view.radar), static_cast<float>(static_cast<int>(picture.direction - view.angle * 0.5)),
+                    static_cast<float>(static_cast<int>(view.angle)), static_cast<float>(view.radius), kPieColor);
 
     for (const auto& [trackId, track] : picture.tracks) {
         if (track.empty()) {
@@ -360,8 +354,8 @@ bool CRadarLiveCtrl::OnPlayerDraw(int, long, HDC dc) {
         for (size_t i = 0; i < track.size(); ++i) {
             const RadarTrackPoint& from = track[i];
             const RadarTrackPoint& to = track[i + 1 < track.size() ? i + 1 : i];
-            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0,
-                             1.0f, color);
+            render->DrawLine(dc, &none, toWindow(wpPoint{from.x, from.y}), toWindow(wpPoint{to.x, to.y}), 0, 1.0f,
+                             color);
         }
     }
 

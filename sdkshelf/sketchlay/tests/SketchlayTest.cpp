@@ -58,19 +58,17 @@ class SketchlayTest : public ::testing::Test {
     }
     std::string CallLog() {
         std::string text(1 << 14, '\0');
-        text.resize(static_cast<size_t>(Get<SketchlaySim::GetCallLogFn>("SKETCH_Sim_GetCallLog")(
-            text.data(), static_cast<int>(text.size()))));
+        text.resize(static_cast<size_t>(
+            Get<SketchlaySim::GetCallLogFn>("SKETCH_Sim_GetCallLog")(text.data(), static_cast<int>(text.size()))));
         return text;
     }
     int Play(int port, const char* script) {
         return Get<SketchlaySim::PlayTargetsFn>("SKETCH_Sim_PlayTargets")(port, script);
     }
-    bool Wait(int port) {
-        return Get<SketchlaySim::WaitTargetsFn>("SKETCH_Sim_WaitTargets")(port, 5000) == 1;
-    }
+    bool Wait(int port) { return Get<SketchlaySim::WaitTargetsFn>("SKETCH_Sim_WaitTargets")(port, 5000) == 1; }
     void ListenOn(int port) {
-        ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(
-                      port, &OnTarget, this),
+        ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(port, &OnTarget,
+                                                                                                   this),
                   1);
     }
     std::vector<Reported> Seen() {
@@ -78,8 +76,8 @@ class SketchlayTest : public ::testing::Test {
         return seen_;
     }
 
-    static void OnTarget(int objectId, int subId, int event, int objectClass,
-                         const SketchlayApi::TrackBox* box, int boxValid, void* user) {
+    static void OnTarget(int objectId, int subId, int event, int objectClass, const SketchlayApi::TrackBox* box,
+                         int boxValid, void* user) {
         auto* self = static_cast<SketchlayTest*>(user);
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->seen_.push_back(Reported{objectId, subId, event, objectClass, box != nullptr,
@@ -160,9 +158,8 @@ TEST_F(SketchlayTest, AClearedCallbackHearsNothingMore) {
     ListenOn(6);
     ASSERT_EQ(Play(6, R"([{"object": 1, "box": [1, 1, 1, 1]}])"), 1);
     ASSERT_TRUE(Wait(6));
-    ASSERT_EQ(
-        Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(6, nullptr, nullptr),
-        1);
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(6, nullptr, nullptr),
+              1);
     EXPECT_EQ(State(6).trackCallbackSet, 0);
     ASSERT_EQ(Play(6, R"([{"object": 2, "box": [1, 1, 1, 1]}])"), 1);
     ASSERT_TRUE(Wait(6));
@@ -202,9 +199,7 @@ TEST_F(SketchlayTest, TrackDataReachesThePerTargetCallbackAtTheNextDraw) {
                       port, 7, buffer.data(), static_cast<int>(buffer.size()), 0),
                   1);
     };
-    const auto draw = [&] {
-        ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(port, nullptr, nullptr, 0), 1);
-    };
+    const auto draw = [&] { ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(port, nullptr, nullptr, 0), 1); };
     feed({{11, 3, {100, 200, 10, 20}}, {12, 4, {300, 300, 5, 5}}});
     draw();
     feed({{11, 3, {120, 210, 10, 20}}});
@@ -249,8 +244,8 @@ TEST_F(SketchlayTest, ExtraMarksArePaintedIntoTheCanvasOfTheDrawInProgress) {
     constexpr int kPort = 7;
     ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(kPort), 1);
     ExtraMarks marks{handle_, kPort};
-    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(
-                  kPort, &ExtraMarks::Draw, &marks),
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(kPort, &ExtraMarks::Draw,
+                                                                                         &marks),
               1);
     const int box[4] = {20, 60, 80, 10};
     EXPECT_EQ(Get<SketchlayApi::Fn::ExtraRectangle>("SKETCH_ExtraRectangle")(kPort, box, 0x00FF00, 2), 1);
@@ -264,9 +259,7 @@ TEST_F(SketchlayTest, ExtraMarksArePaintedIntoTheCanvasOfTheDrawInProgress) {
     EXPECT_NE(dc.pixel(50, 35), green) << "the box is not filled";
     EXPECT_EQ(dc.pixel(120, 20), platform::ColorRef{0x0000FF}) << "the line";
     // Another draw without the callback's marks leaves the canvas as the first left it.
-    ASSERT_EQ(
-        Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(kPort, nullptr, nullptr),
-        1);
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(kPort, nullptr, nullptr), 1);
     platform::DrawingContext later(platform::DrawingContext::createBitmap(160, 80));
     ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(kPort, later.handle(), nullptr, 0), 1);
     EXPECT_NE(later.pixel(50, 10), green) << "the mark asked for before any draw painted nothing";
