@@ -58,7 +58,7 @@ class Drawer {
     bool Draw(int port, void* dc);
     // Extra marks, painted into the canvas of the port's draw in progress (called from its
     // extra-draw callback), in that canvas's pixels; corners may come in either order. Outside a
-    // draw of the port they paint nothing and answer false.
+    // draw of the port, or past the paint's caps (DrawerCaps.h), they paint nothing and answer false.
     bool ExtraEllipse(int port, const int* rect, int colour);
     bool ExtraRectangle(int port, const int* rect, int colour, int width);
     bool ExtraPolyLine(int port, const int* points, int count, int colour, int width);

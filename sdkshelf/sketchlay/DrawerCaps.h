@@ -16,10 +16,10 @@ inline constexpr int kMostAlarms = 64;
 // Extra buffers waiting for the next paint.
 inline constexpr int kMostQueuedBuffers = 16;
 
-// One paint: the points of its lines (rule lines and regions, extra lines and rectangles; a track's
-// box is not counted), the pixels its lines cover (half a 1080p picture: some 500 lines across it), its texts
-// and the characters of each, its ellipses. A level line's run counts one pixel for every 16 of it (it is
-// written as a block).
+// One paint: the points of its lines (rule lines and regions, extra lines and rectangles; a
+// track's box is not counted), the pixels its lines cover (half a 1080p picture: some 500 lines
+// across it; a level line's run counts one pixel for every 16 of it, being written as a block), its
+// texts and the characters of each, its ellipses.
 inline constexpr int kMostPointsPerPaint = 4096;
 inline constexpr std::int64_t kMostLinePixelsPerPaint = std::int64_t{1} << 20;
 inline constexpr int kMostTextsPerPaint = 64;
