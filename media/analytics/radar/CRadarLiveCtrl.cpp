@@ -12,6 +12,7 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/CTextPen.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "platform/ComponentThread.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -30,6 +31,11 @@ constexpr const char* kCrossLine = "CrossLineDetection";
 
 Panekit::wpPoint ToPanekit(const wpPoint& point) {
     return Panekit::wpPoint{point.x, point.y};
+}
+
+bool OnTheGrid(const RadarTrackPoint& point) {
+    return point.x >= 0 && point.y >= 0 && point.x <= CRadarLiveCtrl::kGridSize &&
+           point.y <= CRadarLiveCtrl::kGridSize;
 }
 
 int IntegerOf(const Json::Value& value) {
@@ -431,9 +437,10 @@ void CRadarLiveCtrl::Unsubscribe() {
     subscriptionId_ = 0;
 }
 
-void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
+void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char* end, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
+    if (text == nullptr || !RadarTextBound().AdmitText(text, end) || !Foundation::ParseJson(text, root) ||
+        !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& info = root["params"]["info"];
@@ -453,8 +460,12 @@ void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
             if (found != picture_.tracks.end()) {
                 picture_.tracks.erase(found);
             }
+        } else if (!OnTheGrid(point)) {
+            continue;  // off the map: nothing of it would show, and its lines would cost their length
         } else if (found == picture_.tracks.end()) {
-            picture_.tracks[point.TrackID] = {point};
+            if (picture_.tracks.size() < kMostTracks) {
+                picture_.tracks[point.TrackID] = {point};
+            }
         } else {
             std::vector<RadarTrackPoint>& track = found->second;
             track.insert(track.begin(), point);
