@@ -194,7 +194,8 @@ void HttpFileService::Delay(std::chrono::steady_clock::time_point since) const {
         if (now >= until) {
             return;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(kPollMs)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(kPollMs)));
     }
 }
 

@@ -28,7 +28,8 @@ class HttpFileService {
     // () -> how long an answer waits now, in ms; asked again while it waits.
     using DelaySource = std::function<int32_t()>;
 
-    explicit HttpFileService(FileSource source, PasswordSource passwords = nullptr, DelaySource delay = nullptr)
+    explicit HttpFileService(FileSource source, PasswordSource passwords = nullptr,
+                             DelaySource delay = nullptr)
         : source_(std::move(source)), passwords_(std::move(passwords)), delay_(std::move(delay)) {}
     HttpFileService(const HttpFileService&) = delete;
     HttpFileService& operator=(const HttpFileService&) = delete;

@@ -278,7 +278,8 @@ void Simulator::StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>&
                 const auto held = weak.lock();
                 return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
             },
-            std::move(passwords), [this, weak] {
+            std::move(passwords),
+            [this, weak] {
                 const auto held = weak.lock();
                 return held == nullptr ? 0 : slow_.DelayOf(held->Address(), held->Port());
             });
@@ -380,7 +381,8 @@ std::shared_ptr<SimDevice> Simulator::AnsweringDevice(int32_t loginHandle) {
     return device != nullptr && WaitForAnswer(device, loginHandle) ? device : nullptr;
 }
 
-bool Simulator::WaitForAnswer(const std::shared_ptr<SimDevice>& device, int32_t loginHandle, int32_t fixedMs) {
+bool Simulator::WaitForAnswer(const std::shared_ptr<SimDevice>& device, int32_t loginHandle,
+                              int32_t fixedMs) {
     // Asked once the call is among the waiting ones: an end that came before is seen here, one that
     // comes later lets the wait go.
     const auto open = [&] {
@@ -751,8 +753,8 @@ int32_t Simulator::SetAttachBehaviour(const std::string& ip, int32_t port, int32
 int32_t Simulator::SetSlow(const std::string& ip, int32_t port, int32_t ms) {
     slow_.Set(ip, port, ms);
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int32_t>(
-        std::count_if(devices_.begin(), devices_.end(), [&](const auto& device) { return device->Matches(ip, port); }));
+    return static_cast<int32_t>(std::count_if(devices_.begin(), devices_.end(),
+                                              [&](const auto& device) { return device->Matches(ip, port); }));
 }
 
 int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out) {
@@ -1317,7 +1319,8 @@ void Simulator::OnControlLine(const std::string& line) {
     std::vector<int32_t> numbers;
     words >> verb >> ip;
     const bool parsed = !ip.empty() && ControlNumbers(words, numbers);
-    const bool slow = verb == "slow" && parsed && !numbers.empty() && numbers.size() <= 2 && numbers.back() >= 0;
+    const bool slow =
+        verb == "slow" && parsed && !numbers.empty() && numbers.size() <= 2 && numbers.back() >= 0;
     const bool known = slow || ((verb == "drop" || verb == "restore" || verb == "hugeframe") && parsed &&
                                 numbers.size() <= 1);
     if (!known) {

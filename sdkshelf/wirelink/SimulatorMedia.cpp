@@ -210,8 +210,8 @@ int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start,
     return device == nullptr ? 0 : StartPlayBack(loginHandle, device, channel, start, end, callbacks);
 }
 
-int32_t Simulator::StartPlayBack(int32_t loginHandle, const std::shared_ptr<SimDevice>& device, int32_t channel,
-                                 int64_t start, int64_t end, PlaybackCallbacks callbacks) {
+int32_t Simulator::StartPlayBack(int32_t loginHandle, const std::shared_ptr<SimDevice>& device,
+                                 int32_t channel, int64_t start, int64_t end, PlaybackCallbacks callbacks) {
     if (channel < 0 || channel >= device->Channels()) {
         SetLastError(WirelinkApi::kErrorNoSuchChannel);
         return 0;

@@ -83,7 +83,9 @@ void SlowCalls::ReleaseWhere(const std::function<bool(const Waiter&)>& which) {
 
 void SlowCalls::ReleaseLogin(int32_t loginHandle) {
     // A login still under way has no handle yet.
-    ReleaseWhere([loginHandle](const Waiter& waiter) { return loginHandle != 0 && waiter.loginHandle == loginHandle; });
+    ReleaseWhere([loginHandle](const Waiter& waiter) {
+        return loginHandle != 0 && waiter.loginHandle == loginHandle;
+    });
 }
 
 void SlowCalls::ReleaseAddress(const std::string& ip, int32_t port) {

@@ -205,7 +205,7 @@ int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const 
                           int32_t* error) {
     const char* const fn = __func__;
     RecordNetworkCall(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType,
-           "registration", registration);
+                      "registration", registration);
     return Guarded(0, [&] {
         return Sim().Login(fn, ip, port, user, password, loginType, Text(registration), info, error);
     });
@@ -224,8 +224,9 @@ int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* 
     const std::string ip(in->ip, strnlen(in->ip, sizeof(in->ip)));
     const std::string user(in->user, strnlen(in->user, sizeof(in->user)));
     const std::string password(in->password, strnlen(in->password, sizeof(in->password)));
-    RecordNetworkCall(__func__, "ip", ip, "port", in->port, "user", user, "password", "***", "specCap", in->specCap,
-           "capability", in->capability == nullptr ? -1 : *in->capability, "tls", in->tlsType);
+    RecordNetworkCall(__func__, "ip", ip, "port", in->port, "user", user, "password", "***", "specCap",
+                      in->specCap, "capability", in->capability == nullptr ? -1 : *in->capability, "tls",
+                      in->tlsType);
     return Guarded(0, [&] {
         int32_t error = 0;
         const int32_t handle = Sim().Login(fn, ip.c_str(), in->port, user.c_str(), password.c_str(), 0, "",
@@ -251,8 +252,8 @@ int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBl
 int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel, void* buffer,
                               int32_t size, int32_t* returned, int32_t waitTime) {
     const char* const fn = __func__;
-    RecordNetworkCall(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size, "wait",
-           waitTime);
+    RecordNetworkCall(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size,
+                      "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().GetDevConfig(loginHandle, command, buffer, size, returned);
     });
@@ -271,8 +272,9 @@ int32_t WIRELINK_SetDeviceMode(int32_t loginHandle, int32_t mode, const void* va
 int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, int32_t requestLength,
                                     char* reply, int32_t replySize, int32_t reserved, int32_t waitTime) {
     const char* const fn = __func__;
-    RecordNetworkCall(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize, "reserved",
-           reserved, "wait", waitTime, "method", RequestSummary(request, requestLength));
+    RecordNetworkCall(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize,
+                      "reserved", reserved, "wait", waitTime, "method",
+                      RequestSummary(request, requestLength));
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().Transmit(loginHandle, request, requestLength, reply, replySize);
     });
@@ -282,9 +284,9 @@ int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::Tr
                                       WirelinkApi::TransmitExOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength),
-           "attachment", in == nullptr ? 0 : in->attachmentLength, "replySize",
-           out == nullptr ? 0 : out->bufferSize);
+                      in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength),
+                      "attachment", in == nullptr ? 0 : in->attachmentLength, "replySize",
+                      out == nullptr ? 0 : out->bufferSize);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().TransmitEx(loginHandle, in, out); });
 }
 
@@ -292,8 +294,9 @@ int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::Atta
                                     WirelinkApi::AttachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
-                                                                     : RequestSummary(in->request, in->requestLength));
+                      in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))
+                          ? std::string("(none)")
+                          : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Attach(loginHandle, in, out); });
 }
 
@@ -301,14 +304,16 @@ int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::Deta
                                     WirelinkApi::DetachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
-                                                                     : RequestSummary(in->request, in->requestLength));
+                      in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))
+                          ? std::string("(none)")
+                          : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Detach(loginHandle, in, out); });
 }
 
 int32_t WIRELINK_RealPlayEx(int32_t loginHandle, int32_t channel, intptr_t window, int32_t streamType) {
     const char* const fn = __func__;
-    RecordNetworkCall(__func__, "login", loginHandle, "channel", channel, "window", window, "type", streamType);
+    RecordNetworkCall(__func__, "login", loginHandle, "channel", channel, "window", window, "type",
+                      streamType);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().RealPlay(loginHandle, channel, streamType); });
 }
 
@@ -344,8 +349,9 @@ int32_t WIRELINK_QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t
                                    const WirelinkApi::RecordTime* month, const char* card, uint8_t* status,
                                    int32_t waitTime) {
     const char* const fn = __func__;
-    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "year", month ? month->year : 0,
-           "month", month ? month->month : 0, "card", card, "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "year",
+                      month ? month->year : 0, "month", month ? month->month : 0, "card", card, "wait",
+                      waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().QueryRecordStatus(loginHandle, channel, recordType, month, status);
     });
@@ -357,8 +363,8 @@ int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int3
                                       WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count,
                                       int32_t waitTime, int32_t) {
     const char* const fn = __func__;
-    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize, "card", card,
-           "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize,
+                      "card", card, "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().QuickQuery(loginHandle, channel, recordType, start, end, buffer,
@@ -440,7 +446,8 @@ int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::
                                         void* posUser, WirelinkApi::PlaybackDataCallback dataCallback,
                                         void* dataUser) {
     const char* const fn = __func__;
-    RecordNetworkCall(fn, "login", loginHandle, "window", window, "length", record == nullptr ? 0 : record->length);
+    RecordNetworkCall(fn, "login", loginHandle, "window", window, "length",
+                      record == nullptr ? 0 : record->length);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().PlayBackRecord(loginHandle, record,
@@ -475,7 +482,7 @@ int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle, const WirelinkApi::Multi
                                    WirelinkApi::MultiFileResult* result, int32_t waitTime) {
     const char* const fn = __func__;
     RecordNetworkCall(fn, "login", loginHandle, "count", request == nullptr ? -1 : request->count, "value",
-           request == nullptr ? 0 : request->value, "wait", waitTime);
+                      request == nullptr ? 0 : request->value, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().DownloadFiles(loginHandle, request, result); });
 }
 
@@ -560,8 +567,8 @@ int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, in
                                        int32_t dataBits, int32_t stopBits, int32_t parity,
                                        WirelinkApi::SerialCallback callback, void* user) {
     const char* const fn = __func__;
-    RecordNetworkCall(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits, "stopBits",
-           stopBits, "parity", parity);
+    RecordNetworkCall(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits,
+                      "stopBits", stopBits, "parity", parity);
     return Guarded(
         0, [&] { return Faulted(fn) ? 0 : Sim().CreateSerial(loginHandle, portType, callback, user); });
 }

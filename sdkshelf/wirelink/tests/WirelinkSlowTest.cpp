@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +37,9 @@ const std::string kVersionRequest = R"({"method":"magicBox.getSoftwareVersion","
 
 int32_t Transmit(int32_t login) {
     char reply[512] = {};
-    return WIRELINK_TransmitInfoForWeb(login, kVersionRequest.c_str(), static_cast<int32_t>(kVersionRequest.size()),
-                                       reply, sizeof(reply) - 1, 0, 1000);
+    return WIRELINK_TransmitInfoForWeb(login, kVersionRequest.c_str(),
+                                       static_cast<int32_t>(kVersionRequest.size()), reply, sizeof(reply) - 1,
+                                       0, 1000);
 }
 
 int32_t NotificationCount(int32_t, const WirelinkApi::Notification*, void* user) {
@@ -93,7 +94,7 @@ WirelinkApi::FindRecordCondition FindCondition() {
 // What a call needs, made before its device is slowed.
 struct Made {
     int32_t login = 0;
-    int32_t handle = 0;     // what the call opened, for its stop
+    int32_t handle = 0;  // what the call opened, for its stop
     int32_t secondLogin = 0;
     WirelinkApi::RecordFileInfo record{};
     std::string folder;
@@ -101,7 +102,7 @@ struct Made {
 
 struct SlowCall {
     const char* name;
-    std::function<bool(Made&)> call;  // true: its usual answer
+    std::function<bool(Made&)> call;              // true: its usual answer
     std::function<int32_t(int32_t handle)> stop;  // its stop, which does not wait; null: none
 };
 
@@ -198,9 +199,7 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          },
          nullptr},
         {"AttachTransmitInfo", [](Made& m) { return Attach(m.login, nullptr) > 0; }, nullptr},
-        {"DetachTransmitInfo",
-         [](Made& m) { return Detach(m.login) == 1; },
-         nullptr},
+        {"DetachTransmitInfo", [](Made& m) { return Detach(m.login) == 1; }, nullptr},
         {"QueryRecordStatus",
          [](Made& m) {
              uint8_t days[31];
@@ -211,15 +210,16 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          [](Made& m) {
              WirelinkApi::RecordFileInfo found[4];
              int32_t count = 0;
-             return WIRELINK_QuickQueryRecordFile(m.login, 0, 0, &kFrom, &kTo, "", found, sizeof(found), &count,
-                                                  1000, 0) == 1 &&
+             return WIRELINK_QuickQueryRecordFile(m.login, 0, 0, &kFrom, &kTo, "", found, sizeof(found),
+                                                  &count, 1000, 0) == 1 &&
                     count == 3;
          },
          nullptr},
         {"FindFileEx",
          [](Made& m) {
              const auto condition = FindCondition();
-             m.handle = WIRELINK_FindFileEx(m.login, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
+             m.handle =
+                 WIRELINK_FindFileEx(m.login, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
              return m.handle > 0;
          },
          [](int32_t find) { return WIRELINK_FindCloseEx(find); }},
@@ -227,7 +227,8 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          [](Made& m) {
              const auto condition = FindCondition();
              WIRELINK_Sim_SetSlow(kIp, kPort, 0);
-             m.handle = WIRELINK_FindFileEx(m.login, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
+             m.handle =
+                 WIRELINK_FindFileEx(m.login, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
              WIRELINK_Sim_SetSlow(kIp, kPort, kSlowMs);
              WirelinkApi::RecordFileInfo found[4];
              return WIRELINK_FindNextFileEx(m.handle, 4, found, sizeof(found), nullptr, 1000) == 3;
@@ -241,13 +242,15 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          [](int32_t play) { return WIRELINK_StopRealPlay(play); }},
         {"PlayBackByTimeEx",
          [](Made& m) {
-             m.handle = WIRELINK_PlayBackByTimeEx(m.login, 0, &kFrom, &kTo, 0, nullptr, nullptr, nullptr, nullptr);
+             m.handle =
+                 WIRELINK_PlayBackByTimeEx(m.login, 0, &kFrom, &kTo, 0, nullptr, nullptr, nullptr, nullptr);
              return m.handle > 0;
          },
          [](int32_t play) { return WIRELINK_StopPlayBack(play); }},
         {"PlayBackByRecordFileEx",
          [](Made& m) {
-             m.handle = WIRELINK_PlayBackByRecordFileEx(m.login, &m.record, 0, nullptr, nullptr, nullptr, nullptr);
+             m.handle =
+                 WIRELINK_PlayBackByRecordFileEx(m.login, &m.record, 0, nullptr, nullptr, nullptr, nullptr);
              return m.handle > 0;
          },
          [](int32_t play) { return WIRELINK_StopPlayBack(play); }},
@@ -260,8 +263,8 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          [](int32_t job) { return WIRELINK_StopDownload(job); }},
         {"DownloadByTime",
          [](Made& m) {
-             m.handle = WIRELINK_DownloadByTime(m.login, 0, 0, &kFrom, &kTo, (m.folder + "/slow-b.dav").c_str(),
-                                                nullptr, nullptr);
+             m.handle = WIRELINK_DownloadByTime(m.login, 0, 0, &kFrom, &kTo,
+                                                (m.folder + "/slow-b.dav").c_str(), nullptr, nullptr);
              return m.handle > 0;
          },
          [](int32_t job) { return WIRELINK_StopDownload(job); }},
@@ -302,8 +305,8 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
         made.folder = ::testing::TempDir();
         WirelinkApi::RecordFileInfo found[1];
         int32_t count = 0;
-        ASSERT_EQ(WIRELINK_QuickQueryRecordFile(made.login, 0, 0, &kFrom, &kTo, "", found, sizeof(found), &count,
-                                                1000, 0),
+        ASSERT_EQ(WIRELINK_QuickQueryRecordFile(made.login, 0, 0, &kFrom, &kTo, "", found, sizeof(found),
+                                                &count, 1000, 0),
                   1);
         made.record = found[0];
         if (std::strcmp(c.name, "DetachTransmitInfo") == 0) {
@@ -413,8 +416,8 @@ TEST_F(WirelinkSlowTest, AnEndOfTheLoginLetsAWaitingCallFailAtOnce) {
         bool endsLoginsUnderWay;
     };
     const std::vector<Waiting> calls = {
-        {"a JSON-RPC call", [] { WIRELINK_Sim_SetSlow(kIp, 0, kHeldMs); }, &Transmit, "WIRELINK_TransmitInfoForWeb",
-         WirelinkApi::kErrorNetwork},
+        {"a JSON-RPC call", [] { WIRELINK_Sim_SetSlow(kIp, 0, kHeldMs); }, &Transmit,
+         "WIRELINK_TransmitInfoForWeb", WirelinkApi::kErrorNetwork},
         {"a slow attach", [] { WIRELINK_Sim_SetAttachBehaviour(kIp, 0, kHeldMs, nullptr); },
          [](int32_t login) { return Attach(login, nullptr); }, "WIRELINK_AttachTransmitInfo",
          WirelinkApi::kErrorNetwork},
@@ -427,8 +430,8 @@ TEST_F(WirelinkSlowTest, AnEndOfTheLoginLetsAWaitingCallFailAtOnce) {
         {"logout", [](int32_t login) { EXPECT_EQ(WIRELINK_Logout(login), 1); }, nullptr, true, false},
         {"drop", [](int32_t) { EXPECT_EQ(WIRELINK_Sim_DropDevice(kIp, 0), 1); },
          [] { WIRELINK_Sim_RestoreDevice(kIp, 0); }, false, true},
-        {"cleanup", [](int32_t) { WIRELINK_Cleanup(); }, [&init] { WIRELINK_InitEx(nullptr, nullptr, &init); },
-         true, true},
+        {"cleanup", [](int32_t) { WIRELINK_Cleanup(); },
+         [&init] { WIRELINK_InitEx(nullptr, nullptr, &init); }, true, true},
     };
     for (const End& end : ends) {
         for (const Waiting& c : calls) {
@@ -516,11 +519,14 @@ TEST_F(WirelinkSlowTest, TheControlFileSlowsADevice) {
     WirelinkApi::InitParam init{};
     init.size = sizeof(init);
     ASSERT_EQ(WIRELINK_InitEx(nullptr, nullptr, &init), 1);
-    const auto append = [&path](const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; };
+    const auto append = [&path](const std::string& line) {
+        std::ofstream(path, std::ios::app) << line << "\n";
+    };
 
     const int32_t login = LoginAdmin();
     ASSERT_GT(login, 0);
-    for (const char* line : {"slow 10.0.0.5", "slow 10.0.0.5 1 2 3", "slow 10.0.0.5 -5", "slow 10.0.0.5 1s"}) {
+    for (const char* line :
+         {"slow 10.0.0.5", "slow 10.0.0.5 1 2 3", "slow 10.0.0.5 -5", "slow 10.0.0.5 1s"}) {
         append(line);
         EXPECT_TRUE(WaitForLog(std::string("control line ignored: ") + line));
     }
