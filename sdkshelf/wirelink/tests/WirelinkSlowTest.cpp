@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ComponentThread.h"
+#include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/tests/HttpProbe.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
@@ -297,12 +298,13 @@ TEST_F(WirelinkSlowTest, EveryNetworkCallWaitsAndTheStopsDoNot) {
          },
          [](int32_t channel) { return WIRELINK_DestroyTransComChannel(channel); }},
     };
+    const platform::RunFolder folder("wirelink-slow");
     for (const SlowCall& c : calls) {
         SCOPED_TRACE(c.name);
         Made made;
         made.login = LoginAdmin();
         ASSERT_GT(made.login, 0);
-        made.folder = ::testing::TempDir();
+        made.folder = folder.Path().string();
         WirelinkApi::RecordFileInfo found[1];
         int32_t count = 0;
         ASSERT_EQ(WIRELINK_QuickQueryRecordFile(made.login, 0, 0, &kFrom, &kTo, "", found, sizeof(found),
@@ -421,6 +423,9 @@ TEST_F(WirelinkSlowTest, AnEndOfTheLoginLetsAWaitingCallFailAtOnce) {
         {"a slow attach", [] { WIRELINK_Sim_SetAttachBehaviour(kIp, 0, kHeldMs, nullptr); },
          [](int32_t login) { return Attach(login, nullptr); }, "WIRELINK_AttachTransmitInfo",
          WirelinkApi::kErrorNetwork},
+        {"a live start", [] { WIRELINK_Sim_SetSlow(kIp, 0, kHeldMs); },
+         [](int32_t login) { return WIRELINK_RealPlayEx(login, 0, 0, WirelinkApi::kStreamMain); },
+         "WIRELINK_RealPlayEx", WirelinkApi::kErrorNetwork},
         {"a login", [] { WIRELINK_Sim_SetSlow(kIp, 0, kHeldMs); }, [](int32_t) { return LoginAdmin(); },
          "WIRELINK_LoginEx", WirelinkApi::kErrorLoginBase + WirelinkApi::kLoginTimeout},
     };
@@ -460,6 +465,8 @@ TEST_F(WirelinkSlowTest, AnEndOfTheLoginLetsAWaitingCallFailAtOnce) {
             EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - ended).count(), 1000);
             EXPECT_EQ(result, 0);
             EXPECT_EQ(error, c.error);
+            EXPECT_EQ(WIRELINK_Sim_ActiveStreams(), 0) << "nothing it would have opened stays";
+            EXPECT_EQ(WIRELINK_Sim_InjectEvent(kIp, 0, "{}", nullptr, 0), 0) << "no subscription stays";
             WIRELINK_Sim_SetSlow(kIp, 0, 0);
             WIRELINK_Sim_SetAttachBehaviour(kIp, 0, 0, nullptr);
             ending.join();
@@ -512,7 +519,8 @@ TEST_F(WirelinkSlowTest, ACallOnTheComponentThreadIsTold) {
 
 // The control file's "slow" lines slow a device and end it; a line of another shape is ignored.
 TEST_F(WirelinkSlowTest, TheControlFileSlowsADevice) {
-    const std::string path = ::testing::TempDir() + "/wirelink-slow-control.txt";
+    const platform::RunFolder folder("wirelink-slow-control");
+    const std::string path = folder.File("control.txt");
     std::ofstream(path, std::ios::trunc).flush();
     ::setenv("WIRELINK_CONTROL", path.c_str(), 1);
     WIRELINK_Cleanup();  // the watch starts with the next set-up
