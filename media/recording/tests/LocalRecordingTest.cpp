@@ -493,6 +493,15 @@ class LocalRecordingDiskTest : public LocalRecordingTest {
         LocalRecordingTest::TearDown();
     }
     uint64_t Watch() { return timers_.Of(Avcore::CRecordVideoCtrl::kDiskWatchMs); }
+    // Until the player's recording ended: the news of a refused frame comes from the play library's
+    // thread (a converting port writes on its own), a moment after the feed.
+    void AwaitEnd(int player) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (recorder_->IsRecording(player) && std::chrono::steady_clock::now() < end) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
   public:
     int VisibleCount() { return visible_; }
@@ -646,9 +655,48 @@ TEST_F(LocalRecordingDiskTest, ARecordingWhoseDiskFillsKeepsItsWholeFramesUnderI
     }
 }
 
-// A recording that holds no whole frame when the disk refuses one is removed: its stop answers false
-// and leaves neither its name nor its .part.
-TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskAnswersFalseAndLeavesNoFile) {
+// A disk full for a moment only, between two watches: the refused frame ends the recording at once
+// (the watch would find the room back), as the watch ends one: "RecordVideoEvent" BtStatus 2,
+// "RecordDiskFull" once, and the whole frames before it under the recording's name.
+TEST_F(LocalRecordingDiskTest, AFrameTheDiskRefusedEndsTheRecordingAtOnce) {
+    for (const int format : {0, 3}) {
+        SCOPED_TRACE(format);
+        PlatformTesting::SmallFolder disk(2u << 20);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << disk.Why();
+        }
+        const std::string settings = folder_.string() + ".small.settings.json";
+        FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
+        ClearTexts();
+        const int player = ConnectLive();
+        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+        ASSERT_TRUE(FeedLive(4));
+        disk.Fill();
+        ASSERT_TRUE(FeedLive(3));
+        AwaitEnd(player);
+        disk.Empty();
+        EXPECT_FALSE(recorder_->IsRecording(player)) << "ended without a watch";
+        const auto events = Events("RecordVideoEvent");
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]["params"]["BtStatus"], 2);
+        const auto full = Events("RecordDiskFull");
+        ASSERT_EQ(full.size(), 1u);
+        EXPECT_EQ(full[0]["params"]["path"].asString(), disk.Path().string());
+        const auto files = disk.Files();
+        ASSERT_EQ(files.size(), 1u);
+        const fs::path kept = disk.Path() / files.begin()->first;
+        EXPECT_NE(kept.extension(), ".part");
+        EXPECT_GT(WholeFramesOf(kept), 0);
+        EXPECT_GT(PlayBackFrames(kept), 0);
+        EXPECT_TRUE(recorder_->StopRecording(player)) << "nothing left to stop";
+        EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
+        fs::remove(kept);
+    }
+}
+
+// A recording that holds no whole frame when the disk refuses one ends then and is removed: neither
+// its name nor its .part stays, and the page hears of the full disk.
+TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskEndsAndLeavesNoFile) {
     for (const int format : {0, 3}) {
         SCOPED_TRACE(format);
         PlatformTesting::SmallFolder disk(2u << 20);
@@ -659,10 +707,12 @@ TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskAnswersFal
         FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
         const int player = ConnectLive();
         ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+        ClearTexts();
         disk.Fill();
         ASSERT_TRUE(FeedLive(6));
-        EXPECT_FALSE(recorder_->StopRecording(player));
+        AwaitEnd(player);
         EXPECT_FALSE(recorder_->IsRecording(player));
         EXPECT_TRUE(disk.Files().empty());
+        EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
     }
 }
