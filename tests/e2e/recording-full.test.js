@@ -4,7 +4,9 @@
 // watches. Full for a moment only (freed within 200 ms, so the next watch finds room) and full for
 // good: either way the refused frame ends the recording at once, with "RecordVideoEvent" BtStatus 2
 // and "RecordDiskFull" naming the folder once; the frames written before the refused one are kept
-// whole under the recording's name (no ".part"), and the play library opens and plays that file.
+// whole under the recording's name (no ".part"), and the play library opens and plays that file. A
+// conversion into the full disk, or one with 40 KiB free, over an earlier file: "process" -1, the
+// stop false, the earlier file as it was and no ".part"; with room, the whole file plays.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -20,7 +22,7 @@ try {
   WebSocket = require('ws');
   streamformat = require('./lib/streamformat');
 } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
-const { framesOf } = streamformat;
+const { framesOf, recording: streamOf } = streamformat;
 
 function filesOf(folder) {
   return fs.existsSync(folder) ? fs.readdirSync(folder).sort() : [];
@@ -109,6 +111,41 @@ async function main() {
           await page.until(() => page.events.slice(from).find((e) => e.event === 'StateChanged' && e.params.state === 1), 10000, name + '\'s first picture');
           assert.strictEqual(await page.call('StopLocalFile', {}), true);
         }
+      }],
+      ['"StartConvertVideoFile" over an earlier file is whole or absent', async () => {
+        if (!fs.existsSync(path.join(out, 'Sdkshelf/Framesift.so'))) { return; }
+        const source = path.join(folder, 'source.dav');
+        fs.writeFileSync(source, streamOf(150, 352, 288));
+        fs.rmSync(path.join(small, FILLER), { force: true });
+        const target = path.join(small, 'converted.mp4');
+        const earlier = Buffer.from('an earlier file of the name\n'.repeat(100));
+        fs.writeFileSync(target, earlier);
+        const request = { srcFileName: source, destFileName: target, destType: 'mp4', width: 352, height: 288, forceEncode: false };
+        const statusesFrom = (from) => page.events.slice(from).filter((e) => e.event === 'ConvertVideoFileStatus').map((e) => e.params.process);
+        const noPart = () => assert.deepStrictEqual(fs.readdirSync(small).filter((name) => name.endsWith('.part')), []);
+        for (const free of [0, 40 << 10]) {
+          fillSmallFolder(small);
+          const filler = path.join(small, FILLER);
+          fs.truncateSync(filler, fs.statSync(filler).size - free);
+          const from = page.events.length;
+          assert.strictEqual(await page.call('StartConvertVideoFile', request), 0, free + ' bytes free');
+          await page.until(() => statusesFrom(from).includes(-1) || undefined, 15000, 'the failing status with ' + free + ' bytes free');
+          assert.ok(!statusesFrom(from).includes(100), JSON.stringify(statusesFrom(from)));
+          assert.strictEqual(await page.call('StopConvertVideoFile', {}), false, 'the stop with ' + free + ' bytes free');
+          assert.ok(fs.readFileSync(target).equals(earlier), 'the earlier file byte for byte');
+          noPart();
+          fs.rmSync(filler);
+        }
+        const from = page.events.length;
+        assert.strictEqual(await page.call('StartConvertVideoFile', request), 0);
+        await page.until(() => statusesFrom(from).includes(100) || undefined, 20000, 'the end of the conversion');
+        assert.strictEqual(await page.call('StopConvertVideoFile', {}), true);
+        noPart();
+        assert.strictEqual(framesOf(fs.readFileSync(target)).length, 150);
+        const played = page.events.length;
+        assert.strictEqual(await page.call('PlayLocalFile', { filePath: target }), true);
+        await page.until(() => page.events.slice(played).find((e) => e.event === 'StateChanged' && e.params.state === 1), 10000, 'the conversion\'s first picture');
+        assert.strictEqual(await page.call('StopLocalFile', {}), true);
       }],
     ]);
   } finally {
