@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "framework/CComMethod.h"
-#include "framework/LocalPath.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
@@ -54,16 +54,26 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
-    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside the page folders). Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the file takes destFileName only once the whole source went in (before 100 is told), an earlier file of that name staying until then; a file error ends the conversion with "process" -1 and keeps nothing. A local paths (srcFileName and destFileName) must lie inside a page folder or come from the file dialog.
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType
+    // ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode;
+    // progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside
+    // the page folders). Under the play library stand-in the file holds its own frame format whatever the
+    // container name (outside players do not read it); the file takes destFileName only once the whole source
+    // went in (before 100 is told), an earlier file of that name staying until then; a file error ends the
+    // conversion with "process" -1 and keeps nothing. A local paths (srcFileName and destFileName) must lie
+    // inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));
-    // Page method "StartConvertVideoFile" (srcFileName, destFileName, destType, width, height, forceEncode, FrameRate): the same at FrameRate frames a second.
+    // Page method "StartConvertVideoFile" (srcFileName, destFileName, destType, width, height, forceEncode,
+    // FrameRate): the same at FrameRate frames a second.
     bindings_.RegisterMethod(
         "StartConvertVideoFile", 0,
         MakeComMethod(this, &C::StartConvertVideoFileAtRate, "srcFileName", "destFileName", "destType",
                       "width", "height", "forceEncode", "FrameRate"));
-    // Page method "StopConvertVideoFile": stops the conversion and closes the files; true, also for a conversion stopped before its end (which keeps no file, and an earlier file of the name stays); false when a file error ended it ("ConvertVideoFileStatus" "process" -1).
+    // Page method "StopConvertVideoFile": stops the conversion and closes the files; true, also for a
+    // conversion stopped before its end (which keeps no file, and an earlier file of the name stays); false
+    // when a file error ended it ("ConvertVideoFileStatus" "process" -1).
     bindings_.RegisterMethod("StopConvertVideoFile", 0, MakeComMethod(this, &C::StopConvertVideoFile));
 }
 
@@ -132,8 +142,9 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
     }
     // Both files are held to the rule before either is opened.
     const Foundation::LocalPath source = Foundation::CheckLocalPath(srcFileName, Foundation::PathUse::Read);
-    const Foundation::LocalPath target = source ? Foundation::CheckLocalPath(destFileName, Foundation::PathUse::Write)
-                                               : Foundation::LocalPath();
+    const Foundation::LocalPath target =
+        source ? Foundation::CheckLocalPath(destFileName, Foundation::PathUse::Write)
+               : Foundation::LocalPath();
     if (!source || !target || !ParseSourceSize(source.c_str())) {
         return kFailed;
     }
@@ -252,8 +263,9 @@ bool CVideoFileTransManager::OpenSource(const std::string& source, bool force, s
 }
 
 bool CVideoFileTransManager::StartRecording(const std::string& destination, int container, int frameRate) {
-    recordStarted_ = Reel::SetRecordFailCallBack(&context_, port_, &CVideoFileTransManager::OnRecordFail, this) != 0 &&
-                     Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) != 0;
+    recordStarted_ =
+        Reel::SetRecordFailCallBack(&context_, port_, &CVideoFileTransManager::OnRecordFail, this) != 0 &&
+        Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) != 0;
     if (!recordStarted_) {
         return false;
     }
@@ -346,7 +358,8 @@ void CVideoFileTransManager::FireStatus(int percent) {
         params["fileName"] = destination_;
     }
     params["process"] = percent;
-    // Page event "ConvertVideoFileStatus" {fileName, process}: how far the conversion into fileName is, in percent (100 when done and the file has its name; -1 when a file error ended it and nothing was kept).
+    // Page event "ConvertVideoFileStatus" {fileName, process}: how far the conversion into fileName is, in
+    // percent (100 when done and the file has its name; -1 when a file error ended it and nothing was kept).
     Foundation::FirePageEvent(&context_, "ConvertVideoFileStatus", params);
 }
 

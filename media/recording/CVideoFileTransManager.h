@@ -71,9 +71,9 @@ class CVideoFileTransManager {
     bool fileOpen_ = false;
     std::mutex destinationMutex_;  // the percent handler reads it on the library's thread
     std::string destination_;
-    std::string target_;  // the destination's path, held in the writing registry until closed
-    std::string part_;    // what the play library writes until then
-    std::atomic<bool> finished_{false};    // the whole source went in
+    std::string target_;                 // the destination's path, held in the writing registry until closed
+    std::string part_;                   // what the play library writes until then
+    std::atomic<bool> finished_{false};  // the whole source went in
     std::atomic<bool> fileFailed_{false};  // the play library could not write a frame
     bool failed_ = false;                  // what the stop answers: the output was lost
     Foundation::CSemaphore parseSignal_;
