@@ -159,8 +159,9 @@ bool CFileMapProcess::CreateFileMemo(const std::string& name) {
     if (!region_) {
         // ENOSPC: the shared-memory folder has not the channel's room, which is reserved up front so
         // that no write into it can end the process.
-        LogError("CreateFileMapping fail,errCode: " + std::to_string(errno) + " (" + std::strerror(errno) + ")",
-                 __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
+        LogError(
+            "CreateFileMapping fail,errCode: " + std::to_string(errno) + " (" + std::strerror(errno) + ")",
+            __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
         return false;
     }
     mutexName_ = name + "_mutex";
