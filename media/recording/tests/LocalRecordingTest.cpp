@@ -656,63 +656,45 @@ TEST_F(LocalRecordingDiskTest, ARecordingWhoseDiskFillsKeepsItsWholeFramesUnderI
 }
 
 // A disk full for a moment only, between two watches: the refused frame ends the recording at once
-// (the watch would find the room back), as the watch ends one: "RecordVideoEvent" BtStatus 2,
-// "RecordDiskFull" once, and the whole frames before it under the recording's name.
+// (the watch would find the room back), as the watch ends one: "RecordVideoEvent" BtStatus 2 and
+// "RecordDiskFull" once. The whole frames before it keep the recording's name; a recording that held
+// no whole frame then leaves neither its name nor its .part.
 TEST_F(LocalRecordingDiskTest, AFrameTheDiskRefusedEndsTheRecordingAtOnce) {
-    for (const int format : {0, 3}) {
-        SCOPED_TRACE(format);
-        PlatformTesting::SmallFolder disk(2u << 20);
-        if (!disk.Mounted()) {
-            GTEST_SKIP() << disk.Why();
+    for (const uint64_t framesBefore : {uint64_t{4}, uint64_t{0}}) {
+        for (const int format : {0, 3}) {
+            SCOPED_TRACE(std::to_string(framesBefore) + " frames before, format " + std::to_string(format));
+            PlatformTesting::SmallFolder disk(2u << 20);
+            if (!disk.Mounted()) {
+                GTEST_SKIP() << disk.Why();
+            }
+            const std::string settings = folder_.string() + ".small.settings.json";
+            FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
+            ClearTexts();
+            const int player = ConnectLive();
+            ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+            ASSERT_TRUE(framesBefore == 0 || FeedLive(framesBefore));
+            disk.Fill();
+            ASSERT_TRUE(FeedLive(3));
+            AwaitEnd(player);
+            disk.Empty();
+            EXPECT_FALSE(recorder_->IsRecording(player)) << "ended without a watch";
+            const auto events = Events("RecordVideoEvent");
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0]["params"]["BtStatus"], 2);
+            const auto full = Events("RecordDiskFull");
+            ASSERT_EQ(full.size(), 1u);
+            EXPECT_EQ(full[0]["params"]["path"].asString(), disk.Path().string());
+            const auto files = disk.Files();
+            ASSERT_EQ(files.size(), framesBefore == 0 ? 0u : 1u);
+            EXPECT_TRUE(recorder_->StopRecording(player)) << "nothing left to stop";
+            EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
+            if (files.empty()) {
+                continue;
+            }
+            const fs::path kept = disk.Path() / files.begin()->first;
+            EXPECT_NE(kept.extension(), ".part");
+            EXPECT_GT(WholeFramesOf(kept), 0);
+            EXPECT_GT(PlayBackFrames(kept), 0);
         }
-        const std::string settings = folder_.string() + ".small.settings.json";
-        FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
-        ClearTexts();
-        const int player = ConnectLive();
-        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
-        ASSERT_TRUE(FeedLive(4));
-        disk.Fill();
-        ASSERT_TRUE(FeedLive(3));
-        AwaitEnd(player);
-        disk.Empty();
-        EXPECT_FALSE(recorder_->IsRecording(player)) << "ended without a watch";
-        const auto events = Events("RecordVideoEvent");
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0]["params"]["BtStatus"], 2);
-        const auto full = Events("RecordDiskFull");
-        ASSERT_EQ(full.size(), 1u);
-        EXPECT_EQ(full[0]["params"]["path"].asString(), disk.Path().string());
-        const auto files = disk.Files();
-        ASSERT_EQ(files.size(), 1u);
-        const fs::path kept = disk.Path() / files.begin()->first;
-        EXPECT_NE(kept.extension(), ".part");
-        EXPECT_GT(WholeFramesOf(kept), 0);
-        EXPECT_GT(PlayBackFrames(kept), 0);
-        EXPECT_TRUE(recorder_->StopRecording(player)) << "nothing left to stop";
-        EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
-        fs::remove(kept);
-    }
-}
-
-// A recording that holds no whole frame when the disk refuses one ends then and is removed: neither
-// its name nor its .part stays, and the page hears of the full disk.
-TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskEndsAndLeavesNoFile) {
-    for (const int format : {0, 3}) {
-        SCOPED_TRACE(format);
-        PlatformTesting::SmallFolder disk(2u << 20);
-        if (!disk.Mounted()) {
-            GTEST_SKIP() << disk.Why();
-        }
-        const std::string settings = folder_.string() + ".small.settings.json";
-        FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
-        const int player = ConnectLive();
-        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
-        ClearTexts();
-        disk.Fill();
-        ASSERT_TRUE(FeedLive(6));
-        AwaitEnd(player);
-        EXPECT_FALSE(recorder_->IsRecording(player));
-        EXPECT_TRUE(disk.Files().empty());
-        EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
     }
 }
