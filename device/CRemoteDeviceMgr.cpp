@@ -13,12 +13,15 @@
 #include "device/CDeviceDectorMgr.h"
 #include "device/CSdkContext.h"
 #include "device/DeviceLine.h"
+#include "device/DeviceLogin.h"
 #include "device/DeviceWorker.h"
 #include "device/LiveDeviceClients.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
 #include "framework/CClosureTask.h"
 #include "framework/ComponentHelpers.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/IDeviceAnswer.h"
 
 namespace Devlink {
 
@@ -26,8 +29,6 @@ namespace {
 
 constexpr int32_t kLoginInternalError = 15;
 constexpr int32_t kDefaultTlsType = 3;
-constexpr int32_t kSecuritySpecCap = 40;
-const int32_t kSecurityCapability = 22;
 
 // Copies at most size - 1 bytes of text and terminates the field.
 void CopyField(char* field, size_t size, const char* text) {
@@ -57,17 +58,35 @@ struct CallOwner {
     Partsdeck::IDeviceCall* call;
 };
 
-WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
-    // Formed in 64 bits and held to what the library's milliseconds can carry.
-    const auto milliseconds = static_cast<int64_t>(waitSeconds) * 1000;
-    const int32_t wait = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 0, INT32_MAX));
-    return {{wait, wait, 2, 5000, 30000, 0, 60000, 60000, 0, 0, 5242880, 0}};
-}
+// An answer of a login or logout until it is given: released unanswered when its call goes unrun.
+class AnswerOwner {
+  public:
+    explicit AnswerOwner(Partsdeck::IDeviceAnswer* answer) : answer_(answer) {}
+    AnswerOwner(AnswerOwner&& other) noexcept : answer_(std::exchange(other.answer_, nullptr)) {}
+    AnswerOwner& operator=(AnswerOwner&&) = delete;
+    AnswerOwner(const AnswerOwner&) = delete;
+    ~AnswerOwner() {
+        if (answer_ != nullptr) {
+            answer_->Release();
+        }
+    }
+    void Answer(int result) const {
+        if (answer_ != nullptr) {
+            answer_->Answer(result);
+        }
+    }
+
+  private:
+    Partsdeck::IDeviceAnswer* answer_;
+};
 
 }  // namespace
 
 CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
-    : context_(context), serial_(LiveDeviceClients::Add(this)), gate_(std::make_shared<CompletionGate>(context)) {
+    : context_(context),
+      serial_(LiveDeviceClients::Add(this)),
+      gate_(std::make_shared<CompletionGate>(context)),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
     Foundation::ConnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -78,15 +97,24 @@ CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
 CRemoteDeviceMgr::~CRemoteDeviceMgr() {
     LiveDeviceClients::Remove(serial_);
     // Calls still queued go unrun, one inside the SDK finishes on its worker with nobody to answer.
+    alive_->store(false);
     gate_->Close();
+    // The page's logins are let go beside a call still in the SDK (a library that ends a waiting
+    // call at the logout ends it now); nothing waits for the device.
+    std::vector<int32_t> leaving;
     {
         std::lock_guard<std::mutex> lock(tablesMutex_);
         for (auto& [id, record] : devices_) {
             if (record->worker) {
                 record->worker->Close();
             }
+            EndLoginOf(*record);
+            for (const int32_t handle : TakeLeavingLogins(*record)) {
+                leaving.push_back(handle);
+            }
         }
     }
+    LogoutHandlesAside(context_, std::move(leaving));
     Foundation::DisconnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -132,6 +160,8 @@ void CRemoteDeviceMgr::FillInterfaceSet() {
     set->GetDeviceID.bind(this, &CRemoteDeviceMgr::GetDeviceID);
     set->LoginDevice.bind(this, &CRemoteDeviceMgr::LoginDevice);
     set->LogoutDevice.bind(this, &CRemoteDeviceMgr::LogoutDevice);
+    set->LoginDeviceLater.bind(this, &CRemoteDeviceMgr::LoginDeviceLater);
+    set->LogoutDeviceLater.bind(this, &CRemoteDeviceMgr::LogoutDeviceLater);
     set->PostDeviceCall.bind(this, &CRemoteDeviceMgr::PostDeviceCall);
     set->GetDeviceByte.bind(this, &CRemoteDeviceMgr::GetDeviceByte);
     set->GetDeviceInfo.bind(this, &CRemoteDeviceMgr::GetDeviceInfo);
@@ -212,90 +242,111 @@ int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginT
     if (record == nullptr) {
         return kLoginInternalError;
     }
-    return Login(static_cast<uint32_t>(deviceID), *record, password, loginType, waitSeconds);
+    const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
+    LogoutHandles(context_, TakeLeavingLogins(*record));
+    DeviceLoginOutcome outcome(context_);
+    outcome.Run(request);
+    return TakeLogin(deviceID, record->loginGeneration, outcome);
 }
 
-int32_t CRemoteDeviceMgr::Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
-                                int waitSeconds) {
-    if (const int32_t previous = record.loginHandle.exchange(0); previous > 0) {
-        if (auto logout = DEVLINK_SDK(context_, Logout)) {
-            logout(previous);
-        }
+bool CRemoteDeviceMgr::LoginDeviceLater(int deviceID, const char* password, int loginType, int waitSeconds,
+                                        Partsdeck::IDeviceAnswer* answer) {
+    AnswerOwner owner(answer);
+    std::shared_ptr<DeviceRecord> record = SharedDevice(deviceID);
+    if (!record || !record->worker) {
+        return false;
     }
+    const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
+    const uint64_t generation = record->loginGeneration;
+    const ComponentContext* context = context_;
+    // The earlier login goes first, on the worker, as the synchronous login lets it go.
+    auto run = [record, request, context](Partsdeck::IDeviceLine&) {
+        LogoutHandles(context, TakeLeavingLogins(*record));
+        auto outcome = std::make_unique<DeviceLoginOutcome>(context);
+        outcome->Run(request);
+        return outcome;
+    };
+    auto done = [this, deviceID, generation,
+                 owner = std::move(owner)](std::unique_ptr<DeviceLoginOutcome> outcome) {
+        const int code = TakeLogin(deviceID, generation, *outcome);
+        owner.Answer(code);
+    };
+    return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
+}
+
+DeviceLoginRequest CRemoteDeviceMgr::StartLogin(DeviceRecord& record, const char* password, int loginType,
+                                                int waitSeconds) {
+    EndLoginOf(record);
     CopyField(record.password, sizeof(record.password), password);
-    const WirelinkApi::NetworkParam network = LoginNetworkParam(waitSeconds);
-    if (auto setNetworkParam = DEVLINK_SDK(context_, SetNetworkParam)) {
-        setNetworkParam(&network);
+    DeviceLoginRequest request;
+    request.ip = record.ip;
+    request.user = record.user;
+    request.password = record.password;
+    request.port = static_cast<int32_t>(record.port);
+    request.tlsType = record.tlsType;
+    request.loginType = loginType;
+    request.waitSeconds = waitSeconds;
+    if (loginType == 2 && record.detector) {
+        request.registration = record.detector->GetRegistrationText(record.ip);
     }
-    int32_t error = kLoginInternalError;
-    int32_t handle = 0;
-    if (loginType == 0 || loginType == 23) {
-        handle = LoginWithSecurity(record, error);
-    } else if (loginType == 2) {
-        const std::string registration =
-            record.detector ? record.detector->GetRegistrationText(record.ip) : "";
-        if (auto loginEx2 = DEVLINK_SDK(context_, LoginEx2)) {
-            handle = loginEx2(record.ip, static_cast<int32_t>(record.port), record.user, record.password, 2,
-                              registration.c_str(), &record.deviceInfo, &error);
-        }
-    } else if (auto loginEx = DEVLINK_SDK(context_, LoginEx)) {
-        handle = loginEx(record.ip, static_cast<int32_t>(record.port), record.user, record.password,
-                         loginType, nullptr, &record.deviceInfo, &error);
-    }
-    record.loginHandle = handle;
+    return request;
+}
+
+void CRemoteDeviceMgr::EndLoginOf(DeviceRecord& record) {
+    ++record.loginGeneration;
     record.connectionLost = false;
+    const int32_t handle = record.loginHandle.exchange(0);
     if (handle > 0) {
-        loggedIn_.Emit(deviceID);
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.leavingLogins.push_back(handle);
     }
-    QueryUserInfo(record);
+}
+
+int32_t CRemoteDeviceMgr::TakeLogin(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome) {
+    DeviceRecord* record = FindDevice(deviceID);
+    // A logout or a newer login was asked meanwhile: the handle is let go with the outcome.
+    if (record == nullptr || record->loginGeneration != generation) {
+        return kLoginInternalError;
+    }
+    const int32_t handle = outcome.TakeHandle();
+    record->deviceInfo = outcome.Info();
+    if (outcome.Rights() != nullptr) {
+        record->rights = *outcome.Rights();
+    }
+    record->loginHandle = handle;
+    record->connectionLost = false;
+    if (handle > 0) {
+        loggedIn_.Emit(static_cast<unsigned int>(deviceID));
+    }
     // Rights count only for a login that succeeded: a failed one leaves none granted.
-    record.rightsValid = handle > 0 && error == 0;
-    return error;
-}
-
-int32_t CRemoteDeviceMgr::LoginWithSecurity(DeviceRecord& record, int32_t& error) {
-    auto login = DEVLINK_SDK(context_, LoginWithHighLevelSecurity);
-    if (login == nullptr) {
-        return 0;
-    }
-    WirelinkApi::LoginSecurityIn in;
-    std::memset(&in, 0, sizeof(in));
-    in.size = sizeof(in);
-    std::memcpy(in.ip, record.ip, sizeof(in.ip) - 1);
-    in.port = static_cast<int32_t>(record.port);
-    std::memcpy(in.user, record.user, sizeof(in.user) - 1);
-    std::memcpy(in.password, record.password, sizeof(in.password) - 1);
-    in.specCap = kSecuritySpecCap;
-    in.capability = &kSecurityCapability;
-    in.tlsType = record.tlsType;
-    WirelinkApi::LoginSecurityOut out;
-    std::memset(&out, 0, sizeof(out));
-    out.size = sizeof(out);
-    const int32_t handle = login(&in, &out);
-    std::memset(in.password, 0, sizeof(in.password));
-    error = out.error;
-    return handle;
-}
-
-void CRemoteDeviceMgr::QueryUserInfo(DeviceRecord& record) {
-    std::memset(&record.rights, 0, sizeof(record.rights));
-    WirelinkApi::PrepareRightsBlock(record.rights);
-    if (auto query = DEVLINK_SDK(context_, QueryUserInfoNew)) {
-        query(record.loginHandle, &record.rights, nullptr, 1000);
-    }
+    record->rightsValid = handle > 0 && outcome.Error() == 0;
+    return outcome.Error();
 }
 
 bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
     DeviceRecord* record = FindDevice(deviceID);
-    const int32_t handle = record == nullptr ? 0 : record->loginHandle.exchange(0);
-    if (handle == 0) {
+    if (record == nullptr) {
         return true;
     }
-    record->connectionLost = false;
-    if (auto logout = DEVLINK_SDK(context_, Logout)) {
-        logout(handle);
-    }
+    EndLoginOf(*record);
+    LogoutHandles(context_, TakeLeavingLogins(*record));
     return true;
+}
+
+bool CRemoteDeviceMgr::LogoutDeviceLater(int deviceID, Partsdeck::IDeviceAnswer* answer) {
+    AnswerOwner owner(answer);
+    std::shared_ptr<DeviceRecord> record = SharedDevice(deviceID);
+    if (!record) {
+        return false;
+    }
+    EndLoginOf(*record);
+    const ComponentContext* context = context_;
+    // Not run (the client went first): the client's release lets the handle go.
+    auto run = [record, context](Partsdeck::IDeviceLine&) {
+        LogoutHandles(context, TakeLeavingLogins(*record));
+    };
+    auto done = [owner = std::move(owner)] { owner.Answer(1); };
+    return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
 }
 
 int CRemoteDeviceMgr::GetDeviceByte(int deviceID) {
@@ -423,8 +474,8 @@ bool CRemoteDeviceMgr::TransmitInfoExOf(int deviceID, const char* request, char*
                                         const void* attachment, int attachmentLength, TransmitBinary* binary,
                                         int waitMs) {
     DeviceRecord* record = FindDevice(deviceID);
-    return record != nullptr &&
-           LineOf(*record).TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary, waitMs);
+    return record != nullptr && LineOf(*record).TransmitInfoEx(request, reply, replySize, attachment,
+                                                               attachmentLength, binary, waitMs);
 }
 
 bool CRemoteDeviceMgr::AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,

@@ -2,6 +2,7 @@
 // The hub of the device client: the device table and IDs, logins through the device SDK, the rights
 // of each login, and the device JSON-RPC carrier with its event subscriptions. Fills the "" copy of
 // Partsdeck::IRemoteDeviceMgrSet once the page has chosen "Protocol2".
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,12 +11,14 @@
 #include "device/CompletionGate.h"
 #include "device/DeviceKey.h"
 #include "device/DeviceLine.h"
+#include "device/DeviceLogin.h"
 #include "device/DeviceRecord.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceAnswer.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 
 namespace Devlink {
@@ -40,6 +43,10 @@ class CRemoteDeviceMgr {
     int GetDeviceID(const char* ip, int port, int secondPort, const char* user, const char* password);
     int LoginDevice(int deviceID, const char* password, int loginType, int waitSeconds);
     bool LogoutDevice(int deviceID);
+    // Slots 9 and 17: slots 3 and 4 on the record's worker, answered on the component thread.
+    bool LoginDeviceLater(int deviceID, const char* password, int loginType, int waitSeconds,
+                          Partsdeck::IDeviceAnswer* answer);
+    bool LogoutDeviceLater(int deviceID, Partsdeck::IDeviceAnswer* answer);
     int GetDeviceByte(int deviceID);
     const void* GetDeviceInfo(int deviceID);
     bool GetDevConfigOf(int deviceID, int command, int channel, void* buffer, int size);
@@ -87,10 +94,13 @@ class CRemoteDeviceMgr {
     // The record's waiting operations on the calling thread.
     DeviceLine LineOf(DeviceRecord& record);
     std::shared_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
-    int32_t Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
-                  int waitSeconds);
-    int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
-    void QueryUserInfo(DeviceRecord& record);
+    // On the component thread: the record's login ends (its handle left to the worker) and the new
+    // one's request is copied off the record.
+    DeviceLoginRequest StartLogin(DeviceRecord& record, const char* password, int loginType, int waitSeconds);
+    void EndLoginOf(DeviceRecord& record);
+    // On the component thread: the record takes the login it asked as generation, or leaves it to
+    // the outcome to let go; the error code it answers.
+    int32_t TakeLogin(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome);
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
     // On the component thread: a report of a login that has ended or changed since is dropped.
     void DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost);
@@ -108,6 +118,9 @@ class CRemoteDeviceMgr {
     Foundation::CSignal1<unsigned int> loggedIn_;        // the device client's own, first on a login
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     const std::shared_ptr<CompletionGate> gate_;  // shared with the calls on the records' workers
+    // Lowered when the client goes: a completion already on its way to the component thread then
+    // does nothing.
+    const std::shared_ptr<std::atomic<bool>> alive_;
 };
 
 }  // namespace Devlink

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "device/DeviceSubscription.h"
 #include "framework/ComponentContext.h"
@@ -39,6 +40,12 @@ struct DeviceRecord {
     // Held across an attach, so that one attach at a time waits for its handle (see DeviceLine).
     std::mutex attachMutex;
     int32_t tlsType = 0;
+    // Counts the logins and logouts asked on the component thread: a login that finishes on the
+    // worker after another one was asked is not the record's (component thread only).
+    uint64_t loginGeneration = 0;
+    // Logins ended on the component thread whose handles the worker has yet to log out; guarded by
+    // mutex, so that the worker and the client's release take each one once.
+    std::vector<int32_t> leavingLogins;
     // The sequence of this record's calls that wait on the device.
     std::shared_ptr<DeviceWorker> worker;
 };

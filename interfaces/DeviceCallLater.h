@@ -20,14 +20,14 @@ using DeviceCallAlive = std::shared_ptr<std::atomic<bool>>;
 
 namespace Detail {
 
-template <class Run, class Done>
+template <class RunFn, class DoneFn>
 class DeviceCallLater final : public IDeviceCall {
-    using Result = std::invoke_result_t<Run&, IDeviceLine&>;
+    using Result = std::invoke_result_t<RunFn&, IDeviceLine&>;
     static constexpr bool kVoid = std::is_void_v<Result>;
     using Stored = std::conditional_t<kVoid, bool, std::optional<Result>>;
 
   public:
-    DeviceCallLater(DeviceCallAlive alive, Run run, Done done)
+    DeviceCallLater(DeviceCallAlive alive, RunFn run, DoneFn done)
         : alive_(std::move(alive)), run_(std::move(run)), done_(std::move(done)) {}
 
     void Run(IDeviceLine& line) override {
@@ -54,8 +54,8 @@ class DeviceCallLater final : public IDeviceCall {
 
   private:
     DeviceCallAlive alive_;
-    Run run_;
-    Done done_;
+    RunFn run_;
+    DoneFn done_;
     Stored result_{};
 };
 
