@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceWorker.h"
 #include "device/LiveDeviceClients.h"
 #include "device/SdkBinding.h"
 
@@ -48,6 +49,11 @@ void CSdkContext::CleanupSdk() {
     }
     if (auto setMessCallBack = DEVLINK_SDK(&context_, SetDVRMessCallBack)) {
         setMessCallBack(nullptr, &context_);
+    }
+    // A worker still inside the library (a device that never answered, a page's logouts) would have
+    // it torn down under it: the process's exit takes what is left instead.
+    if (DeviceWorker::JobsRunning() > 0) {
+        return;
     }
     if (auto cleanup = DEVLINK_SDK(&context_, Cleanup)) {
         cleanup();
