@@ -3,8 +3,10 @@
 // client instead of on the component thread: one sequence per device record, so that one page's
 // calls to one device keep their order and no page waits for another page's device.
 #include <cstdint>
+#include <memory>
 
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/NotificationRelay.h"
 
 namespace Partsdeck {
 
@@ -23,6 +25,9 @@ class IDeviceLine {
                                 int attachmentLength, TransmitBinary* binary, int waitMs) = 0;
     virtual bool AttachTransmitInfo(const char* request, char* reply, int replySize,
                                     const NotificationHandler* consumer) = 0;
+    // The same attach, its notifications through the relay, which the subscription keeps.
+    virtual bool AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
+                                           std::shared_ptr<NotificationRelay> relay) = 0;
     virtual bool DetachTransmitInfo(const char* request, char* reply, int replySize) = 0;
     virtual bool GetDevConfig(int command, int channel, void* buffer, int size) = 0;
     // The SDK's function of that name (WIRELINK_<name>), for the device client's own calls; null
@@ -34,12 +39,14 @@ class IDeviceLine {
 };
 
 // Handed to the device client, which owns it from then on: Run on the device's worker, then Done on
-// the component thread, then Release there. A client that goes (the page closed) or a call that is
-// never run releases it without Done, on whichever thread lets it go.
+// the component thread, then Release there. Done tells whether the login the call ran on still holds
+// there (not logged out, not logged in anew, not dropped): a call whose login ended lets go of what
+// it got and answers its failure. A client that goes (the page closed) or a call that is never run
+// releases it without Done, on whichever thread lets it go.
 class IDeviceCall {
   public:
     virtual void Run(IDeviceLine& line) = 0;
-    virtual void Done() = 0;
+    virtual void Done(bool loginHeld) = 0;
     virtual void Release() = 0;
 
   protected:
