@@ -81,7 +81,7 @@ class TestCall final : public Partsdeck::IDeviceCall {
             latch_->Wait();
         }
     }
-    void Done() override {
+    void Done(bool /*loginHeld*/) override {
         journal_.Add("done " + name_ +
                      (std::this_thread::get_id() == owner_ ? "" : " off the component thread"));
     }
