@@ -58,28 +58,6 @@ struct CallOwner {
     Partsdeck::IDeviceCall* call;
 };
 
-// An answer of a login or logout until it is given: released unanswered when its call goes unrun.
-class AnswerOwner {
-  public:
-    explicit AnswerOwner(Partsdeck::IDeviceAnswer* answer) : answer_(answer) {}
-    AnswerOwner(AnswerOwner&& other) noexcept : answer_(std::exchange(other.answer_, nullptr)) {}
-    AnswerOwner& operator=(AnswerOwner&&) = delete;
-    AnswerOwner(const AnswerOwner&) = delete;
-    ~AnswerOwner() {
-        if (answer_ != nullptr) {
-            answer_->Release();
-        }
-    }
-    void Answer(int result) const {
-        if (answer_ != nullptr) {
-            answer_->Answer(result);
-        }
-    }
-
-  private:
-    Partsdeck::IDeviceAnswer* answer_;
-};
-
 }  // namespace
 
 CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
@@ -109,8 +87,10 @@ CRemoteDeviceMgr::~CRemoteDeviceMgr() {
                 record->worker->Close();
             }
             EndLoginOf(*record);
-            for (const int32_t handle : TakeLeavingLogins(*record)) {
-                leaving.push_back(handle);
+            for (const int32_t handle : TakeLogins(*record)) {
+                if (handle > 0) {
+                    leaving.push_back(handle);
+                }
             }
         }
     }
@@ -243,12 +223,17 @@ int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginT
         return kLoginInternalError;
     }
     const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
-    LogoutHandles(context_, TakeLeavingLogins(*record));
+    LogoutHandles(context_, TakeLogins(*record));
     DeviceLoginOutcome outcome(context_);
     outcome.Run(request);
-    return TakeLogin(deviceID, record->loginGeneration, outcome);
+    const uint64_t generation = record->loginGeneration;
+    TakeLoginHandle(deviceID, generation, outcome);
+    const auto rights = QueryRights(context_, record->loginHandle.load());
+    return TakeRights(deviceID, generation, outcome.Error(), *rights);
 }
 
+// The login and then, once the record holds its handle and the login's first handlers have heard
+// it, the user's rights: each on the worker, each taken on the component thread.
 bool CRemoteDeviceMgr::LoginDeviceLater(int deviceID, const char* password, int loginType, int waitSeconds,
                                         Partsdeck::IDeviceAnswer* answer) {
     AnswerOwner owner(answer);
@@ -259,19 +244,39 @@ bool CRemoteDeviceMgr::LoginDeviceLater(int deviceID, const char* password, int 
     const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
     const uint64_t generation = record->loginGeneration;
     const ComponentContext* context = context_;
-    // The earlier login goes first, on the worker, as the synchronous login lets it go.
-    auto run = [record, request, context](Partsdeck::IDeviceLine&) {
-        LogoutHandles(context, TakeLeavingLogins(*record));
+    // The earlier login ends behind the calls queued before it, as the synchronous login ends it.
+    auto run = [record, request, context, generation](Partsdeck::IDeviceLine&) {
+        LogoutHandles(context, TakeLogins(*record));
         auto outcome = std::make_unique<DeviceLoginOutcome>(context);
         outcome->Run(request);
+        outcome->Park(record, generation);
         return outcome;
     };
     auto done = [this, deviceID, generation,
-                 owner = std::move(owner)](std::unique_ptr<DeviceLoginOutcome> outcome) {
-        const int code = TakeLogin(deviceID, generation, *outcome);
-        owner.Answer(code);
+                 owner = std::move(owner)](std::unique_ptr<DeviceLoginOutcome> outcome) mutable {
+        if (!TakeLoginHandle(deviceID, generation, *outcome)) {
+            owner.Answer(kLoginInternalError);
+            return;
+        }
+        PostRightsQuery(deviceID, generation, outcome->Error(), std::move(owner));
     };
     return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
+}
+
+void CRemoteDeviceMgr::PostRightsQuery(int deviceID, uint64_t generation, int32_t error, AnswerOwner owner) {
+    DeviceRecord* record = FindDevice(deviceID);
+    const int32_t handle = record == nullptr ? 0 : record->loginHandle.load();
+    auto shared = std::make_shared<AnswerOwner>(std::move(owner));
+    const ComponentContext* context = context_;
+    auto run = [handle, context](Partsdeck::IDeviceLine&) { return QueryRights(context, handle); };
+    auto done = [this, deviceID, generation, error,
+                 shared](std::unique_ptr<WirelinkApi::UserRightsBlock> rights) {
+        shared->Answer(TakeRights(deviceID, generation, error, *rights));
+    };
+    if (!PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)))) {
+        // The login holds without rights: none are granted.
+        shared->Answer(error);
+    }
 }
 
 DeviceLoginRequest CRemoteDeviceMgr::StartLogin(DeviceRecord& record, const char* password, int loginType,
@@ -295,32 +300,35 @@ DeviceLoginRequest CRemoteDeviceMgr::StartLogin(DeviceRecord& record, const char
 void CRemoteDeviceMgr::EndLoginOf(DeviceRecord& record) {
     ++record.loginGeneration;
     record.connectionLost = false;
-    const int32_t handle = record.loginHandle.exchange(0);
-    if (handle > 0) {
-        std::lock_guard<std::mutex> lock(record.mutex);
-        record.leavingLogins.push_back(handle);
-    }
+    record.rightsValid = false;
 }
 
-int32_t CRemoteDeviceMgr::TakeLogin(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome) {
+bool CRemoteDeviceMgr::TakeLoginHandle(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome) {
     DeviceRecord* record = FindDevice(deviceID);
     // A logout or a newer login was asked meanwhile: the handle is let go with the outcome.
     if (record == nullptr || record->loginGeneration != generation) {
-        return kLoginInternalError;
+        return false;
     }
     const int32_t handle = outcome.TakeHandle();
     record->deviceInfo = outcome.Info();
-    if (outcome.Rights() != nullptr) {
-        record->rights = *outcome.Rights();
-    }
     record->loginHandle = handle;
     record->connectionLost = false;
     if (handle > 0) {
         loggedIn_.Emit(static_cast<unsigned int>(deviceID));
     }
+    return true;
+}
+
+int32_t CRemoteDeviceMgr::TakeRights(int deviceID, uint64_t generation, int32_t error,
+                                     const WirelinkApi::UserRightsBlock& rights) {
+    DeviceRecord* record = FindDevice(deviceID);
+    if (record == nullptr || record->loginGeneration != generation) {
+        return kLoginInternalError;
+    }
+    record->rights = rights;
     // Rights count only for a login that succeeded: a failed one leaves none granted.
-    record->rightsValid = handle > 0 && outcome.Error() == 0;
-    return outcome.Error();
+    record->rightsValid = record->loginHandle.load() > 0 && error == 0;
+    return error;
 }
 
 bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
@@ -329,7 +337,7 @@ bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
         return true;
     }
     EndLoginOf(*record);
-    LogoutHandles(context_, TakeLeavingLogins(*record));
+    LogoutHandles(context_, TakeLogins(*record));
     return true;
 }
 
@@ -341,10 +349,9 @@ bool CRemoteDeviceMgr::LogoutDeviceLater(int deviceID, Partsdeck::IDeviceAnswer*
     }
     EndLoginOf(*record);
     const ComponentContext* context = context_;
-    // Not run (the client went first): the client's release lets the handle go.
-    auto run = [record, context](Partsdeck::IDeviceLine&) {
-        LogoutHandles(context, TakeLeavingLogins(*record));
-    };
+    // Behind the calls queued before it, which still run on the login. Not run (the client went
+    // first): the client's release lets the login go.
+    auto run = [record, context](Partsdeck::IDeviceLine&) { LogoutHandles(context, TakeLogins(*record)); };
     auto done = [owner = std::move(owner)] { owner.Answer(1); };
     return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "device/AnswerOwner.h"
 #include "device/CompletionGate.h"
 #include "device/DeviceKey.h"
 #include "device/DeviceLine.h"
@@ -94,13 +95,17 @@ class CRemoteDeviceMgr {
     // The record's waiting operations on the calling thread.
     DeviceLine LineOf(DeviceRecord& record);
     std::shared_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
-    // On the component thread: the record's login ends (its handle left to the worker) and the new
-    // one's request is copied off the record.
+    // On the component thread: the record's login is no longer the one asked (its handle ends in the
+    // worker's sequence) and the new one's request is copied off the record.
     DeviceLoginRequest StartLogin(DeviceRecord& record, const char* password, int loginType, int waitSeconds);
     void EndLoginOf(DeviceRecord& record);
-    // On the component thread: the record takes the login it asked as generation, or leaves it to
-    // the outcome to let go; the error code it answers.
-    int32_t TakeLogin(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome);
+    // On the component thread: the record takes the handle of the login asked as generation and the
+    // login's first handlers hear it; false (the outcome lets it go) once another was asked.
+    bool TakeLoginHandle(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome);
+    // Then its rights; the error code the login answers (15 once another was asked).
+    int32_t TakeRights(int deviceID, uint64_t generation, int32_t error,
+                       const WirelinkApi::UserRightsBlock& rights);
+    void PostRightsQuery(int deviceID, uint64_t generation, int32_t error, AnswerOwner owner);
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
     // On the component thread: a report of a login that has ended or changed since is dropped.
     void DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost);

@@ -41,19 +41,50 @@ DeviceLoginOutcome::DeviceLoginOutcome(const ComponentContext* context) : sdk_(R
 
 DeviceLoginOutcome::DeviceLoginOutcome(DeviceLoginOutcome&& other) noexcept
     : sdk_(ResolverOf(&other.sdk_)),
+      parkedIn_(std::move(other.parkedIn_)),
+      generation_(other.generation_),
       handle_(std::exchange(other.handle_, 0)),
       error_(other.error_),
-      info_(other.info_),
-      rights_(std::move(other.rights_)) {}
+      info_(other.info_) {}
 
 DeviceLoginOutcome::~DeviceLoginOutcome() {
-    if (handle_ > 0) {
-        LogoutHandlesAside(&sdk_, {handle_});
+    if (const int32_t handle = TakeHandle(); handle > 0) {
+        LogoutHandlesAside(&sdk_, {handle});
     }
 }
 
 int32_t DeviceLoginOutcome::TakeHandle() {
-    return std::exchange(handle_, 0);
+    const int32_t handle = std::exchange(handle_, 0);
+    if (!parkedIn_) {
+        return handle;
+    }
+    DeviceRecord& record = *parkedIn_;
+    std::lock_guard<std::mutex> lock(record.mutex);
+    if (record.parkedGeneration != generation_ || record.parkedLogin != handle) {
+        return 0;  // the worker's sequence ended it
+    }
+    record.parkedLogin = 0;
+    return handle;
+}
+
+void DeviceLoginOutcome::Park(std::shared_ptr<DeviceRecord> record, uint64_t generation) {
+    if (!record || handle_ <= 0) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        record->parkedGeneration = generation;
+        record->parkedLogin = handle_;
+    }
+    parkedIn_ = std::move(record);
+    generation_ = generation;
+}
+
+std::vector<int32_t> TakeLogins(DeviceRecord& record) {
+    std::vector<int32_t> handles{record.loginHandle.exchange(0)};
+    std::lock_guard<std::mutex> lock(record.mutex);
+    handles.push_back(std::exchange(record.parkedLogin, 0));
+    return handles;
 }
 
 void DeviceLoginOutcome::Run(const DeviceLoginRequest& request) {
@@ -71,12 +102,6 @@ void DeviceLoginOutcome::Run(const DeviceLoginRequest& request) {
     } else if (auto loginEx = DEVLINK_SDK(&sdk_, LoginEx)) {
         handle_ = loginEx(request.ip.c_str(), request.port, request.user.c_str(), request.password.c_str(),
                           request.loginType, nullptr, &info_, &error_);
-    }
-    rights_ = std::make_unique<WirelinkApi::UserRightsBlock>();
-    std::memset(rights_.get(), 0, sizeof(WirelinkApi::UserRightsBlock));
-    WirelinkApi::PrepareRightsBlock(*rights_);
-    if (auto query = DEVLINK_SDK(&sdk_, QueryUserInfoNew)) {
-        query(handle_, rights_.get(), nullptr, 1000);
     }
 }
 
@@ -104,9 +129,14 @@ int32_t DeviceLoginOutcome::LoginWithSecurity(const DeviceLoginRequest& request)
     return handle;
 }
 
-std::vector<int32_t> TakeLeavingLogins(DeviceRecord& record) {
-    std::lock_guard<std::mutex> lock(record.mutex);
-    return std::exchange(record.leavingLogins, {});
+std::unique_ptr<WirelinkApi::UserRightsBlock> QueryRights(const ComponentContext* context, int32_t handle) {
+    auto rights = std::make_unique<WirelinkApi::UserRightsBlock>();
+    std::memset(rights.get(), 0, sizeof(WirelinkApi::UserRightsBlock));
+    WirelinkApi::PrepareRightsBlock(*rights);
+    if (auto query = DEVLINK_SDK(context, QueryUserInfoNew)) {
+        query(handle, rights.get(), nullptr, 1000);
+    }
+    return rights;
 }
 
 void LogoutHandles(const ComponentContext* context, const std::vector<int32_t>& handles) {

@@ -1,8 +1,8 @@
 #pragma once
 // One login of a device record on the device SDK, on whichever thread runs it (the record's worker, or
 // the caller of the synchronous slot): what it asks is copied off the record first, and what it gets
-// (the handle, the error, the device information and the user's rights) is the record's only once the
-// component thread takes it. A handle nobody took is let go when its outcome goes.
+// (the handle, the error, the device information; then the user's rights) is the record's only once
+// the component thread takes it. A handle nobody took is let go when its outcome goes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,23 +41,30 @@ class DeviceLoginOutcome {
     // The record takes the handle: it is no longer let go here.
     int32_t TakeHandle();
     const WirelinkApi::DeviceInfo& Info() const { return info_; }
-    const WirelinkApi::UserRightsBlock* Rights() const { return rights_.get(); }
 
-    // The login itself (after SetNetworkParam), then the user's rights of the new handle.
+    // The login itself, after SetNetworkParam.
     void Run(const DeviceLoginRequest& request);
+    // On the worker, after Run: the handle waits in the record as the login asked as generation, where
+    // the record's next login or logout in the worker's sequence ends it if the component thread has
+    // not taken it by then; whichever comes first owns it.
+    void Park(std::shared_ptr<DeviceRecord> record, uint64_t generation);
 
   private:
     int32_t LoginWithSecurity(const DeviceLoginRequest& request);
 
     ComponentContext sdk_{};  // the resolver only
+    std::shared_ptr<DeviceRecord> parkedIn_;
+    uint64_t generation_ = 0;
     int32_t handle_ = 0;
     int32_t error_ = kInternalError;
     WirelinkApi::DeviceInfo info_{};
-    std::unique_ptr<WirelinkApi::UserRightsBlock> rights_;
 };
 
-// The logins the record let go since (its logouts, and the login a new one ends), taken once each.
-std::vector<int32_t> TakeLeavingLogins(DeviceRecord& record);
+// The handles the record's login holds, taken out of it (the one the component thread took and one
+// still parked), for its logout.
+std::vector<int32_t> TakeLogins(DeviceRecord& record);
+// The user-rights table of a login (asked also for a failed one, as the device answers it).
+std::unique_ptr<WirelinkApi::UserRightsBlock> QueryRights(const ComponentContext* context, int32_t handle);
 // Logs each handle out on the calling thread.
 void LogoutHandles(const ComponentContext* context, const std::vector<int32_t>& handles);
 // Logs each handle out on a worker of its own, which nobody waits for (a page that closes, a login

@@ -6,7 +6,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "device/DeviceSubscription.h"
 #include "framework/ComponentContext.h"
@@ -41,11 +40,13 @@ struct DeviceRecord {
     std::mutex attachMutex;
     int32_t tlsType = 0;
     // Counts the logins and logouts asked on the component thread: a login that finishes on the
-    // worker after another one was asked is not the record's (component thread only).
+    // worker after another one was asked is not the record's (component thread only). The handle
+    // itself is ended in the worker's sequence, after the calls queued before the logout.
     uint64_t loginGeneration = 0;
-    // Logins ended on the component thread whose handles the worker has yet to log out; guarded by
-    // mutex, so that the worker and the client's release take each one once.
-    std::vector<int32_t> leavingLogins;
+    // A login the worker made that the component thread has not taken yet (guarded by mutex; see
+    // DeviceLoginOutcome::Park).
+    uint64_t parkedGeneration = 0;
+    int32_t parkedLogin = 0;
     // The sequence of this record's calls that wait on the device.
     std::shared_ptr<DeviceWorker> worker;
 };

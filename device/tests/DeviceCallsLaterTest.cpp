@@ -3,12 +3,9 @@
 // the logins and logouts that answer later.
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,30 +113,35 @@ class TestAnswer final : public Partsdeck::IDeviceAnswer {
     const std::thread::id owner_ = std::this_thread::get_id();
 };
 
-// The login handles the stand-in gave (each login queries its rights under its handle) and has not
-// had logged out since.
-std::set<int> OpenLogins(const std::string& log) {
-    std::set<int> open;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(" login=");
-        if (at == std::string::npos) {
-            continue;
-        }
-        const int handle = std::atoi(line.c_str() + at + 7);
-        if (line.rfind("WIRELINK_QueryUserInfoNew", 0) == 0 && handle > 0) {
-            open.insert(handle);
-        } else if (line.rfind("WIRELINK_Logout", 0) == 0) {
-            open.erase(handle);
-        }
+// The device takes one session at a time here: a login of the test's own shows whether the device
+// still has one open.
+std::string OneSessionDevices() {
+    std::string text = DevlinkTesting::DevicesText();
+    const std::string first = R"("address": "10.1.0.5", "port": 37777,)";
+    text.insert(text.find(first) + first.size(), R"( "maxConnections": 1,)");
+    return text;
+}
+
+bool DeviceHasASessionOpen() {
+    auto login = DevlinkTesting::Sim<decltype(&WIRELINK_LoginEx)>("WIRELINK_LoginEx");
+    auto logout = DevlinkTesting::Sim<decltype(&WIRELINK_Logout)>("WIRELINK_Logout");
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = 0;
+    const int32_t handle = login("10.1.0.5", 37777, "admin", "secret1", 1, nullptr, &info, &error);
+    if (handle <= 0) {
+        return error == WirelinkApi::kLoginTooManyConnections;
     }
-    return open;
+    logout(handle);
+    return false;
 }
 
 class DeviceCallsLaterTest : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
         DevlinkHost::SetUp();
+        auto setDevices =
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SetDevicesText)>("WIRELINK_Sim_SetDevicesText");
+        ASSERT_EQ(setDevices(OneSessionDevices().c_str()), 1);
         StartUp("Protocol2");
         ASSERT_FALSE(deviceSet_->PostDeviceCall.empty());
         id_ = deviceSet_->AddDevice("10.1.0.5", 37777, 37777, "admin", "secret1");
@@ -164,8 +166,8 @@ class DeviceCallsLaterTest : public DevlinkTesting::DevlinkHost {
     }
     // The page's close: the device client goes (the library stays, as other pages use it).
     void ReleaseTheClient() { registries_.ClearInterfaces(); }
-    bool NothingLoggedIn() {
-        return PollUntil([] { return OpenLogins(CallLog()).empty(); });
+    static bool NothingLoggedIn() {
+        return PollUntil([] { return !DeviceHasASessionOpen(); });
     }
 
     int id_ = 0;
@@ -216,12 +218,12 @@ TEST_F(DeviceCallsLaterTest, ALoginLaterTakesItsOutcomeOnTheComponentThread) {
                                         "release bad", "answer good 0", "release good"}));
     EXPECT_TRUE(deviceSet_->HasRightOf(id_, "Monitor_01"));
     EXPECT_FALSE(deviceSet_->HasRightOf(id_, "Monitor_02"));
-    EXPECT_EQ(OpenLogins(CallLog()).size(), 1u);
+    EXPECT_TRUE(DeviceHasASessionOpen());
 
     ASSERT_TRUE(deviceSet_->LogoutDeviceLater(id_, new TestAnswer(journal_, "logout")));
     ASSERT_TRUE(PumpUntil("release logout"));
     EXPECT_TRUE(journal_.Has("answer logout 1"));
-    EXPECT_TRUE(OpenLogins(CallLog()).empty());
+    EXPECT_FALSE(DeviceHasASessionOpen());
     EXPECT_FALSE(deviceSet_->LoginDeviceLater(id_ + 100, "secret1", 0, 10, new TestAnswer(journal_, "lost")));
     EXPECT_FALSE(deviceSet_->LogoutDeviceLater(id_ + 100, new TestAnswer(journal_, "lost logout")));
     EXPECT_TRUE(journal_.Has("release lost"));
@@ -233,21 +235,21 @@ TEST_F(DeviceCallsLaterTest, ALoginOvertakenWhileItWaitsIsLetGoAndAnswers15) {
         const char* name;
         std::function<void()> overtake;
         std::vector<std::string> answers;
-        size_t open;
+        bool open;
     };
     const std::vector<Case> cases = {
         {"a logout later",
          [&] { ASSERT_TRUE(deviceSet_->LogoutDeviceLater(id_, new TestAnswer(journal_, "second"))); },
          {"answer first 15", "answer second 1"},
-         0},
-        {"a waiting logout", [&] { EXPECT_TRUE(deviceSet_->LogoutDevice(id_)); }, {"answer first 15"}, 0},
+         false},
+        {"a waiting logout", [&] { EXPECT_TRUE(deviceSet_->LogoutDevice(id_)); }, {"answer first 15"}, false},
         {"a newer login",
          [&] {
              ASSERT_TRUE(
                  deviceSet_->LoginDeviceLater(id_, "secret1", 0, 10, new TestAnswer(journal_, "second")));
          },
          {"answer first 15", "answer second 0"},
-         1},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +266,7 @@ TEST_F(DeviceCallsLaterTest, ALoginOvertakenWhileItWaitsIsLetGoAndAnswers15) {
             }
         }
         EXPECT_EQ(answers, c.answers);
-        EXPECT_TRUE(PollUntil([&] { return OpenLogins(CallLog()).size() == c.open; }));
+        EXPECT_TRUE(PollUntil([&] { return DeviceHasASessionOpen() == c.open; }));
         deviceSet_->LogoutDevice(id_);
         journal_.Clear();
     }
@@ -291,7 +293,7 @@ TEST_F(DeviceCallsLaterTest, ALoginInTheLibraryWhenThePageClosesIsLetGoWhenItRet
     // The login runs, but its completion waits for the component thread, which the page's close has.
     latch_.Open();
     ASSERT_TRUE(PollUntil([&] { return tasks_.Pending() == 2; }));
-    EXPECT_EQ(OpenLogins(CallLog()).size(), 1u);
+    EXPECT_TRUE(DeviceHasASessionOpen());
     ReleaseTheClient();
     tasks_.Pump();
     EXPECT_FALSE(journal_.Has("answer in flight 0")) << "the client went: nobody is answered";
