@@ -87,6 +87,9 @@ CRemoteDeviceMgr::~CRemoteDeviceMgr() {
                 record->worker->Close();
             }
             EndLoginOf(*record);
+            // A call in flight may hold the record past the page: what it keeps of the page's
+            // objects goes here, while they live.
+            record->detector.reset();
             for (const int32_t handle : TakeLogins(*record)) {
                 if (handle > 0) {
                     leaving.push_back(handle);

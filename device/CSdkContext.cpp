@@ -1,5 +1,7 @@
 #include "device/CSdkContext.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 
@@ -30,12 +32,26 @@ CSdkContext& CSdkContext::Instance() {
     return *instance;
 }
 
+namespace {
+
+// A device call still inside the library when the host unloads its libraries at its stop returns into
+// it: the library stays mapped until the process ends.
+void KeepLoaded(void* function) {
+    Dl_info info{};
+    if (function != nullptr && ::dladdr(function, &info) != 0 && info.dli_fname != nullptr) {
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
 void CSdkContext::InitSdk() {
     WirelinkApi::InitParam init;
     std::memset(&init, 0, sizeof(init));
     init.size = sizeof(init);
     init.version = kSdkInitVersion;
     if (auto initEx = DEVLINK_SDK(&context_, InitEx)) {
+        KeepLoaded(reinterpret_cast<void*>(initEx));
         initEx(&OnSdkConnectionEvent, &context_, &init);
     }
     if (auto setNetworkParam = DEVLINK_SDK(&context_, SetNetworkParam)) {
