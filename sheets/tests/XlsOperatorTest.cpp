@@ -163,14 +163,17 @@ TEST_F(XlsOperatorTest, ARowWithMoreValuesThanHeadersIsLeftOut) {
     EXPECT_EQ(SheetRows(path, "S"), (Rows{{"a", "b"}, {"1", "2"}, {"4", ""}}));
 }
 
-TEST_F(XlsOperatorTest, NewHeadersAreAppendedToAnExistingSheet) {
+// Rows go under the sheet's columns by name: only the sheet's own list, in its order, is taken.
+TEST_F(XlsOperatorTest, AnExistingSheetTakesOnlyItsOwnHeaderList) {
     const std::string path = folder_.File("r.xls");
     ASSERT_TRUE(Sheetio::WriteXls(path, "S", kSecond));
     Sheetio::CXLSOperator xls(path, "S", false);
-    EXPECT_FALSE(xls.AddHeaders({"Count"})) << "a name already there refuses the list";
-    EXPECT_TRUE(xls.AddHeaders({"Lane"}));
-    EXPECT_EQ(xls.HeaderNames(), (std::vector<std::string>{"Time", "Count", "Lane"}));
-    EXPECT_FALSE(xls.AddHeaders({"x]"}));
+    for (const std::vector<std::string>& other : std::vector<std::vector<std::string>>{
+             {"Count"}, {"Lane"}, {"Count", "Time"}, {"Time", "Count", "Lane"}, {"Time", "Other"}, {"x]"}}) {
+        EXPECT_FALSE(xls.AddHeaders(other)) << other.size() << " " << other.front();
+    }
+    EXPECT_TRUE(xls.AddHeaders({"Time", "Count"}));
+    EXPECT_EQ(xls.HeaderNames(), (std::vector<std::string>{"Time", "Count"}));
 }
 
 TEST_F(XlsOperatorTest, ValuesHoldingQuotesAndSeparatorsStayWholeAcrossWrites) {
