@@ -62,8 +62,10 @@ bool ExportSheetFile(const ComponentContext* context, const std::string& path, c
     const bool opened =
         CallSheetio2(resolver, FileExists(path.c_str()) ? "FileOperation_OpenExcel" : "FileOperation_CreateExcel",
                      path.c_str(), sheet.c_str());
-    const bool written = CallSheetio2(resolver, "FileOperation_WriteExcel", path.c_str(), json.c_str());
-    const bool saved = CallSheetio1(resolver, "FileOperation_SaveExcel", path.c_str());
+    // Only a write that passed is saved: a half-written workbook never replaces the user's file.
+    const bool written =
+        opened && CallSheetio2(resolver, "FileOperation_WriteExcel", path.c_str(), json.c_str());
+    const bool saved = written && CallSheetio1(resolver, "FileOperation_SaveExcel", path.c_str());
     const bool closed = CallSheetio1(resolver, "FileOperation_CloseExcel", path.c_str());
     return opened && written && saved && closed;
 }

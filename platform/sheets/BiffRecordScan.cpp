@@ -1,5 +1,6 @@
 // The record scan behind BiffWorkbookFile::Uncarried: the compound file's "Workbook" stream is read
 // through its allocation tables and its records are looked at one by one.
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -168,8 +169,9 @@ const char* UncarriedRecord(std::uint16_t type, const Bytes& stream, std::size_t
             return "a merged range";
         case 0x001C:
             return "a note";
+        // Every shape has its OBJ record; a drawing record alone (some programs write an empty one on
+        // each sheet) holds none.
         case 0x005D:  // OBJ
-        case 0x00EC:  // MSODRAWING
         case 0x00E9:  // BITMAP
             return "a picture or drawing";
         case 0x01B8:
@@ -235,6 +237,22 @@ std::string SheetName(const Bytes& stream, std::size_t body, std::size_t length)
     return com::Utf16ToUtf8(name);
 }
 
+// A FORMAT record's code: index, then a text of 16-bit length.
+std::string FormatCode(const Bytes& stream, std::size_t body, std::size_t length) {
+    const std::size_t count = Get16(stream, body + 2);
+    const bool wide = length > 4 && (stream[body + 4] & 1) != 0;
+    std::u16string code;
+    for (std::size_t i = 0; i < count && 5 + (i + 1) * (wide ? 2 : 1) <= length; ++i) {
+        code.push_back(wide ? static_cast<char16_t>(Get16(stream, body + 5 + 2 * i))
+                            : static_cast<char16_t>(stream[body + 5 + i]));
+    }
+    std::string text = com::Utf16ToUtf8(code);
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 std::string Where(const std::vector<std::string>& names, int sheet, int row, int column) {
     const std::string name =
         sheet >= 0 && static_cast<std::size_t>(sheet) < names.size() ? names[static_cast<std::size_t>(sheet)] : "";
@@ -247,6 +265,7 @@ std::string Where(const std::vector<std::string>& names, int sheet, int row, int
 
 std::string ScanRecords(const Bytes& stream) {
     std::vector<std::uint32_t> xfFormats;
+    std::map<std::uint32_t, std::string> codes;
     std::vector<std::string> names;
     int sheet = -1;  // the globals come first, then one part per sheet
     for (std::size_t at = 0; at + 4 <= stream.size();) {
@@ -267,6 +286,10 @@ std::string ScanRecords(const Bytes& stream) {
             }
             continue;
         }
+        if (type == 0x041E && sheet < 0) {
+            codes[Get16(stream, body)] = FormatCode(stream, body, length);
+            continue;
+        }
         if (type == 0x00E0 && sheet < 0) {
             xfFormats.push_back(Get16(stream, body + 2));
             continue;
@@ -283,7 +306,8 @@ std::string ScanRecords(const Bytes& stream) {
         std::vector<std::pair<int, std::uint32_t>> formats;
         CellFormats(type, stream, body, length, formats);
         for (const auto& [column, xf] : formats) {
-            if (xf < xfFormats.size() && xfFormats[xf] != 0) {
+            const std::uint32_t format = xf < xfFormats.size() ? xfFormats[xf] : 0;
+            if (format != 0 && codes[format] != "general") {
                 return "a number format other than General" + Where(names, sheet, row, column + 1);
             }
         }
