@@ -171,9 +171,10 @@ const char* UncarriedRecord(std::uint16_t type, const Bytes& stream, std::size_t
             return "a note";
         // Every shape has its OBJ record; a drawing record alone (some programs write an empty one on
         // each sheet) holds none.
-        case 0x005D:  // OBJ
+        case 0x005D:  // OBJ, whose first part names the kind of object
+            return Get16(stream, body + 4) == 0x19 ? "a note" : Get16(stream, body + 4) == 0x08 ? "a picture" : "a drawn object";
         case 0x00E9:  // BITMAP
-            return "a picture or drawing";
+            return "a picture";
         case 0x01B8:
             return "a link";
         case 0x0023:
