@@ -35,8 +35,8 @@ std::string TemporaryNameFor(const std::string& target, bool keepExtension) {
     const bool hasExtension = keepExtension && dot != std::string::npos && dot > nameStart &&
                               target.size() - dot <= kLongestName / 2;
     const std::string extension = hasExtension ? target.substr(dot) : "";
-    const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
-                               ".tmp" + extension;
+    const std::string suffix =
+        "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp" + extension;
     std::size_t stemEnd = hasExtension ? dot : target.size();
     if (stemEnd - nameStart + suffix.size() > kLongestName) {
         stemEnd = nameStart + (kLongestName - suffix.size());

@@ -128,8 +128,7 @@ bool CExcelAutomation::Open(const std::string& path) {
         }
         return false;
     }
-    if (!workbook_.Attach(book) ||
-        !workbook_.GetObject(member::kWorksheets, {}, sheets_) ||
+    if (!workbook_.Attach(book) || !workbook_.GetObject(member::kWorksheets, {}, sheets_) ||
         !sheets_.GetObject(member::kItem, {Variant::I4(1)}, sheet_)) {
         return false;
     }

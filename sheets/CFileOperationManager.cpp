@@ -68,7 +68,8 @@ bool CFileOperationManager::OpenExcel(const std::string& path) {
     }
     auto workbook = std::make_unique<CExcelAutomation>();
     if (!workbook->Open(path)) {
-        const std::string reason = workbook->Error().empty() ? "the program did not open it" : workbook->Error();
+        const std::string reason =
+            workbook->Error().empty() ? "the program did not open it" : workbook->Error();
         Foundation::WriteLogLevel3("Sheetio", path + ": " + reason + ", nothing written", __FILE__, __LINE__,
                                    "Sheetio::OpenExcel");
         return false;

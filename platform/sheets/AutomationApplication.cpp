@@ -61,8 +61,8 @@ class Workbooks final : public DispatchObject {
             // opened, so that no save can lose it.
             const std::string uncarried = WorkbookFiles::Uncarried(path);
             if (!uncarried.empty()) {
-                com::SetErrorDescription(com::Utf8ToUtf16("the workbook holds " + uncarried +
-                                                          ", which this program cannot keep"));
+                com::SetErrorDescription(
+                    com::Utf8ToUtf16("the workbook holds " + uncarried + ", which this program cannot keep"));
                 return com::E_FAIL;
             }
             for (Sheet& sheet : loaded.sheets) {

@@ -172,7 +172,9 @@ const char* UncarriedRecord(std::uint16_t type, const Bytes& stream, std::size_t
         // Every shape has its OBJ record; a drawing record alone (some programs write an empty one on
         // each sheet) holds none.
         case 0x005D:  // OBJ, whose first part names the kind of object
-            return Get16(stream, body + 4) == 0x19 ? "a note" : Get16(stream, body + 4) == 0x08 ? "a picture" : "a drawn object";
+            return Get16(stream, body + 4) == 0x19   ? "a note"
+                   : Get16(stream, body + 4) == 0x08 ? "a picture"
+                                                     : "a drawn object";
         case 0x00E9:  // BITMAP
             return "a picture";
         case 0x01B8:
@@ -255,8 +257,9 @@ std::string FormatCode(const Bytes& stream, std::size_t body, std::size_t length
 }
 
 std::string Where(const std::vector<std::string>& names, int sheet, int row, int column) {
-    const std::string name =
-        sheet >= 0 && static_cast<std::size_t>(sheet) < names.size() ? names[static_cast<std::size_t>(sheet)] : "";
+    const std::string name = sheet >= 0 && static_cast<std::size_t>(sheet) < names.size()
+                                 ? names[static_cast<std::size_t>(sheet)]
+                                 : "";
     std::string where = sheet < 0 ? "" : " (sheet \"" + name + "\"";
     if (sheet >= 0 && row > 0) {
         where += ", " + FormatCellReference(row, column);
@@ -302,7 +305,8 @@ std::string ScanRecords(const Bytes& stream) {
         const int row = static_cast<int>(Get16(stream, body)) + 1;
         if (const char* what = UncarriedRecord(type, stream, body)) {
             const bool cell = type == 0x0006 || type == 0x0205 || type == 0x00D6;
-            return what + Where(names, sheet, cell ? row : 0, cell ? static_cast<int>(Get16(stream, body + 2)) + 1 : 0);
+            return what + Where(names, sheet, cell ? row : 0,
+                                cell ? static_cast<int>(Get16(stream, body + 2)) + 1 : 0);
         }
         std::vector<std::pair<int, std::uint32_t>> formats;
         CellFormats(type, stream, body, length, formats);

@@ -38,7 +38,8 @@ std::string WorkbookFiles::Uncarried(const std::string& path) {
     if (!FormatOf(path, format)) {
         return "no workbook";
     }
-    return format == WorkbookFormat::Binary ? BiffWorkbookFile::Uncarried(path) : XlsxWorkbookFile::Uncarried(path);
+    return format == WorkbookFormat::Binary ? BiffWorkbookFile::Uncarried(path)
+                                            : XlsxWorkbookFile::Uncarried(path);
 }
 
 bool WorkbookFiles::Save(const std::string& path, const Workbook& workbook, WorkbookFormat format) {

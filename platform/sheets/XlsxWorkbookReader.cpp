@@ -147,12 +147,12 @@ struct CellStyle {
 // The codes of the built-in number formats the writer knows by their text.
 const std::map<std::string, std::string>& BuiltInFormats() {
     static const std::map<std::string, std::string> codes{
-        {"0", "General"},      {"1", "0"},           {"2", "0.00"},         {"3", "#,##0"},
-        {"4", "#,##0.00"},     {"9", "0%"},          {"10", "0.00%"},       {"11", "0.00E+00"},
-        {"12", "# ?/?"},       {"13", "# ?\?/?\?"},  {"14", "m/d/yy"},      {"15", "d-mmm-yy"},
-        {"16", "d-mmm"},       {"17", "mmm-yy"},     {"18", "h:mm AM/PM"},  {"19", "h:mm:ss AM/PM"},
-        {"20", "h:mm"},        {"21", "h:mm:ss"},    {"22", "m/d/yy h:mm"}, {"45", "mm:ss"},
-        {"46", "[h]:mm:ss"},   {"47", "mm:ss.0"},    {"48", "##0.0E+0"},    {"49", "@"}};
+        {"0", "General"},    {"1", "0"},          {"2", "0.00"},         {"3", "#,##0"},
+        {"4", "#,##0.00"},   {"9", "0%"},         {"10", "0.00%"},       {"11", "0.00E+00"},
+        {"12", "# ?/?"},     {"13", "# ?\?/?\?"}, {"14", "m/d/yy"},      {"15", "d-mmm-yy"},
+        {"16", "d-mmm"},     {"17", "mmm-yy"},    {"18", "h:mm AM/PM"},  {"19", "h:mm:ss AM/PM"},
+        {"20", "h:mm"},      {"21", "h:mm:ss"},   {"22", "m/d/yy h:mm"}, {"45", "mm:ss"},
+        {"46", "[h]:mm:ss"}, {"47", "mm:ss.0"},   {"48", "##0.0E+0"},    {"49", "@"}};
     return codes;
 }
 
@@ -171,7 +171,8 @@ bool ReadAlignment(const Attributes& attributes, CellStyle& style) {
     const std::string horizontal = AttributeOf(attributes, "horizontal");
     const std::string vertical = AttributeOf(attributes, "vertical");
     if (IsTrue(AttributeOf(attributes, "wrapText")) || IsTrue(AttributeOf(attributes, "shrinkToFit")) ||
-        !NumberOrZero(AttributeOf(attributes, "textRotation")) || !NumberOrZero(AttributeOf(attributes, "indent"))) {
+        !NumberOrZero(AttributeOf(attributes, "textRotation")) ||
+        !NumberOrZero(AttributeOf(attributes, "indent"))) {
         return false;
     }
     if (!horizontal.empty() && horizontal != "general") {
@@ -213,12 +214,14 @@ bool ReadCellStyles(unzFile zip, std::vector<CellStyle>& styles) {
             } else if (!IsGeneral(code->second)) {
                 style.numberFormat = code->second;
             }
-            if (!NumberOrZero(AttributeOf(attributes, "fontId")) || !NumberOrZero(AttributeOf(attributes, "fillId")) ||
+            if (!NumberOrZero(AttributeOf(attributes, "fontId")) ||
+                !NumberOrZero(AttributeOf(attributes, "fillId")) ||
                 !NumberOrZero(AttributeOf(attributes, "borderId"))) {
                 style.uncarried = "a cell style (font, fill or border)";
             }
             styles.push_back(std::move(style));
-        } else if (name == "alignment" && inCellFormats && !styles.empty() && !ReadAlignment(attributes, styles.back())) {
+        } else if (name == "alignment" && inCellFormats && !styles.empty() &&
+                   !ReadAlignment(attributes, styles.back())) {
             styles.back().uncarried = "an alignment the engine does not keep";
         }
     };
@@ -343,20 +346,26 @@ struct ZipCloser {
 // What a part of the package stands for when the engine does not keep it; null for the parts it reads
 // or writes itself.
 const char* UncarriedPart(const std::string& name) {
-    static const char* const kKept[] = {"[Content_Types].xml", "_rels/",         "docProps/",
-                                        "xl/workbook.xml",     "xl/_rels/",      "xl/styles.xml",
-                                        "xl/theme/",           "xl/sharedStrings.xml", "xl/worksheets/sheet",
-                                        "xl/worksheets/_rels/", "xl/printerSettings/"};
+    static const char* const kKept[] = {"[Content_Types].xml", "_rels/",
+                                        "docProps/",           "xl/workbook.xml",
+                                        "xl/_rels/",           "xl/styles.xml",
+                                        "xl/theme/",           "xl/sharedStrings.xml",
+                                        "xl/worksheets/sheet", "xl/worksheets/_rels/",
+                                        "xl/printerSettings/"};
     for (const char* kept : kKept) {
         if (name.rfind(kept, 0) == 0) {
             return nullptr;
         }
     }
     static const std::pair<const char*, const char*> kKnown[] = {
-        {"xl/calcChain.xml", "a formula"},       {"xl/comments", "a note"},
-        {"xl/threadedComments/", "a note"},      {"xl/drawings/vmlDrawing", "a note or a form control"},
-        {"xl/drawings/", "a picture or drawing"}, {"xl/media/", "a picture"},
-        {"xl/charts/", "a chart"},               {"xl/externalLinks/", "a link to another workbook"}};
+        {"xl/calcChain.xml", "a formula"},
+        {"xl/comments", "a note"},
+        {"xl/threadedComments/", "a note"},
+        {"xl/drawings/vmlDrawing", "a note or a form control"},
+        {"xl/drawings/", "a picture or drawing"},
+        {"xl/media/", "a picture"},
+        {"xl/charts/", "a chart"},
+        {"xl/externalLinks/", "a link to another workbook"}};
     for (const auto& [prefix, what] : kKnown) {
         if (name.rfind(prefix, 0) == 0) {
             return what;
@@ -440,7 +449,8 @@ std::string XlsxWorkbookFile::Uncarried(const std::string& path) {
     for (int at = unzGoToFirstFile(file.zip); at == UNZ_OK; at = unzGoToNextFile(file.zip)) {
         char name[1024] = {};
         unz_file_info info{};
-        if (unzGetCurrentFileInfo(file.zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo(file.zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
             return "a package entry that cannot be read";
         }
         if (const char* what = UncarriedPart(name)) {
@@ -450,7 +460,9 @@ std::string XlsxWorkbookFile::Uncarried(const std::string& path) {
     std::string workbookXml;
     bool names = false;
     XmlHandlers definedNames;
-    definedNames.start = [&](const std::string& name, const Attributes&) { names = names || name == "definedName"; };
+    definedNames.start = [&](const std::string& name, const Attributes&) {
+        names = names || name == "definedName";
+    };
     if (ReadEntry(file.zip, "xl/workbook.xml", workbookXml) && ParseXml(workbookXml, definedNames) && names) {
         return "a defined name";
     }

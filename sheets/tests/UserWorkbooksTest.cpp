@@ -23,7 +23,8 @@ const char* kCells = R"({"CellFormat": {}, "Data": [{"Content": ["10:00", "3"]}]
 // The workbook road as the media component takes it: opened, written, saved only when written, closed.
 bool ExportCells(const std::string& path, const std::string& description) {
     Sheetio::CFileOperationManager& manager = Sheetio::CFileOperationManager::Instance();
-    const bool written = manager.OpenExcel(path) && manager.WriteExcel(path, description) && manager.SaveExcel(path);
+    const bool written =
+        manager.OpenExcel(path) && manager.WriteExcel(path, description) && manager.SaveExcel(path);
     manager.CloseExcel(path);
     return written;
 }
@@ -67,7 +68,8 @@ class UserWorkbooksTest : public ::testing::Test {
         return path;
     }
     std::size_t FilesInFolder() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(folder_.Path()), {}));
     }
     bool Read(const std::string& path, Json::Value& book) {
         return SheetsTesting::ReadWithPython(path, book, reason_);
@@ -124,7 +126,8 @@ void ExpectBinaryKept(const Json::Value& before, const Json::Value& after, const
         }
         for (std::size_t r = 0; r < rows.size(); ++r) {
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                EXPECT_EQ(is["rows"][static_cast<Json::ArrayIndex>(was["rows"].size() + r)][static_cast<Json::ArrayIndex>(c)],
+                EXPECT_EQ(is["rows"][static_cast<Json::ArrayIndex>(was["rows"].size() + r)]
+                            [static_cast<Json::ArrayIndex>(c)],
                           rows[r][c])
                     << label;
             }
@@ -148,7 +151,8 @@ TEST_F(UserWorkbooksTest, ARowTableGoesIntoAUsersBinaryWorkbookWholeOrNotAtAll) 
             if (!written) {
                 EXPECT_EQ(SheetsTesting::ReadBytes(path), bytes) << label;
                 const Sheetio::CXLSOperator refused(path, sheet, false);
-                EXPECT_NE(refused.Refusal().find(c.why), std::string::npos) << label << ": " << refused.Refusal();
+                EXPECT_NE(refused.Refusal().find(c.why), std::string::npos)
+                    << label << ": " << refused.Refusal();
                 continue;
             }
             Json::Value after;
@@ -191,7 +195,8 @@ TEST_F(UserWorkbooksTest, ACellTableGoesIntoTheFirstSheetOfAUsersWorkbookWholeOr
             // The rows go under the first sheet's used rows; everything else is as it was.
             Json::Value& first = after["sheets"][0];
             const int row = c.workbook == std::string("plain") || c.workbook == std::string("date") ? 4 : 3;
-            EXPECT_EQ(first["cells"]["A" + std::to_string(row)]["value"], "10:00") << label << first.toStyledString();
+            EXPECT_EQ(first["cells"]["A" + std::to_string(row)]["value"], "10:00")
+                << label << first.toStyledString();
             EXPECT_EQ(first["cells"]["B" + std::to_string(row)]["value"], "3") << label;
             first["cells"].removeMember("A" + std::to_string(row));
             first["cells"].removeMember("B" + std::to_string(row));

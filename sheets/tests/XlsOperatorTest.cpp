@@ -179,17 +179,20 @@ TEST_F(XlsOperatorTest, AnExistingSheetTakesOnlyItsOwnHeaderList) {
 TEST_F(XlsOperatorTest, HeadersOtherThanTheSheetsWriteNothingAndTheSameHeadersAppend) {
     const std::string path = folder_.File("r.xls");
     ASSERT_TRUE(Sheetio::WriteXls(
-        path, "Visitors", R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "1", "In": 5, "Out": 4}]})"));
+        path, "Visitors",
+        R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "1", "In": 5, "Out": 4}]})"));
     const std::string bytes = SheetsTesting::ReadBytes(path);
-    for (const char* other : {R"({"RowHeader": ["Day", "Left", "Right"], "RowInfomation": [{"Day": "2", "Left": 1}]})",
-                              R"({"RowHeader": ["A", "B"], "RowInfomation": [{"A": "2"}]})",
-                              R"({"RowHeader": ["Day", "Out", "In"], "RowInfomation": [{"Day": "2"}]})",
-                              R"({"RowHeader": ["Day", "In"], "RowInfomation": [{"Day": "2"}]})"}) {
+    for (const char* other :
+         {R"({"RowHeader": ["Day", "Left", "Right"], "RowInfomation": [{"Day": "2", "Left": 1}]})",
+          R"({"RowHeader": ["A", "B"], "RowInfomation": [{"A": "2"}]})",
+          R"({"RowHeader": ["Day", "Out", "In"], "RowInfomation": [{"Day": "2"}]})",
+          R"({"RowHeader": ["Day", "In"], "RowInfomation": [{"Day": "2"}]})"}) {
         EXPECT_FALSE(Sheetio::WriteXls(path, "Visitors", other)) << other;
         EXPECT_TRUE(SheetsTesting::ReadBytes(path) == bytes) << other;
     }
     ASSERT_TRUE(Sheetio::WriteXls(
-        path, "Visitors", R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "2", "In": 6, "Out": 3}]})"));
+        path, "Visitors",
+        R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "2", "In": 6, "Out": 3}]})"));
     EXPECT_EQ(SheetRows(path, "Visitors"), (Rows{{"Day", "In", "Out"}, {"1", "5", "4"}, {"2", "6", "3"}}));
 }
 
@@ -215,9 +218,11 @@ TEST_F(XlsOperatorTest, ACommitThatFailsLeavesTheWorkbookByteForByte) {
         rows += std::string(r > 0 ? "," : "") + R"({"Time": ")" + std::to_string(r) + R"("})";
     }
     const std::string fresh = folder_.File("new.xls");
-    EXPECT_FALSE(Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time"], "RowInfomation": [)" + rows + "]}"));
+    EXPECT_FALSE(
+        Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time"], "RowInfomation": [)" + rows + "]}"));
     EXPECT_FALSE(SheetsTesting::Exists(fresh)) << "more rows than the grid";
-    EXPECT_FALSE(Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time", ""], "RowInfomation": [{"Time": "1"}]})"));
+    EXPECT_FALSE(
+        Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time", ""], "RowInfomation": [{"Time": "1"}]})"));
     EXPECT_FALSE(SheetsTesting::Exists(fresh)) << "a header without a name";
 }
 

@@ -24,7 +24,7 @@ void* g_library = nullptr;
 
 void* Resolve(const char* module, const char* name) {
     return std::strcmp(module, Avcore::kSheetModule) == 0 && g_library != nullptr ? dlsym(g_library, name)
-                                                                                   : nullptr;
+                                                                                  : nullptr;
 }
 
 std::string Rows(const char* plate) {
@@ -33,7 +33,8 @@ std::string Rows(const char* plate) {
 }
 
 std::string Cells(const char* plate) {
-    return std::string(R"({"Title": "Cars", "CellFormat": {}, "Data": [{"Content": [")") + plate + R"(", "1"]}]})";
+    return std::string(R"({"Title": "Cars", "CellFormat": {}, "Data": [{"Content": [")") + plate +
+           R"(", "1"]}]})";
 }
 
 // Every text of the file: a CSV file's bytes, a workbook's cells.

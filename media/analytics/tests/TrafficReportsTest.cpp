@@ -390,10 +390,12 @@ TEST_F(TrafficReportsTest, TheCarReportReplacesTheOldFileOnlyWithAWholeNewOne) {
     ASSERT_EQ(sheet().calls.size(), 2u);
     const std::string& write = sheet().calls[1];
     EXPECT_EQ(write.rfind("write " + folder_ + "/cars.", 0), 0u) << write;
-    EXPECT_NE(write.find(".tmp.csv Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        write.find(".tmp.csv Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n"),
+        std::string::npos)
         << write;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2) << "no file is left beside them";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
+        << "no file is left beside them";
     sheet().answer = false;
     EXPECT_FALSE(report.MakeReport(0, 0, 0, table.c_str(), ".csv")) << "the write's answer";
 }

@@ -60,8 +60,8 @@ std::string RowTable(int rows) {
 bool ExportCells(const std::string& path, int rows) {
     std::string data = R"({"Data": [)";
     for (int r = 0; r < rows; ++r) {
-        data += (r > 0 ? ", " : "") + std::string(R"({"Content": ["08:)") + std::to_string(r % 60) + R"(", ")" +
-                std::to_string(r * 7919) + R"("]})";
+        data += (r > 0 ? ", " : "") + std::string(R"({"Content": ["08:)") + std::to_string(r % 60) +
+                R"(", ")" + std::to_string(r * 7919) + R"("]})";
     }
     data += "]}";
     Sheetio::CFileOperationManager& manager = Sheetio::CFileOperationManager::Instance();
