@@ -6,8 +6,8 @@
 
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
-#include "framework/LocalPath.h"
 #include "media/analytics/CReportFactory.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/PathParts.h"
 #include "platform/FileUtf8.h"
 
