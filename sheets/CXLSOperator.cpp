@@ -189,7 +189,11 @@ bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
 }
 
 bool CXLSOperator::Commit() {
-    if (!usable_ || headerNames_.empty()) {
+    if (!usable_) {
+        return false;
+    }
+    if (headerNames_.empty()) {
+        refusal_ = "the table has no header list";
         return false;
     }
     platform::sheets::OdbcDatabase database;
