@@ -22,8 +22,10 @@ class CXLSOperator {
     CXLSOperator(const CXLSOperator&) = delete;
     CXLSOperator& operator=(const CXLSOperator&) = delete;
 
-    // False when the path could change the connection string (it holds ';', '"', '{' or '}') or the
-    // sheet name holds "]": such an operator writes nothing.
+    // False when the path could change the connection string (it holds ';', '"', '{' or '}'), the
+    // sheet name holds "]", the driver refuses the workbook (not one, or holding what it cannot write
+    // back), or the sheet's header row has a name statements cannot address: such an operator writes
+    // nothing, and Refusal() says why.
     bool Usable() const { return usable_; }
     void HoldChangesUntilCommit() { holdBack_ = true; }
     // A sheet that has headers takes only its own list, name for name in the same order; a new sheet
