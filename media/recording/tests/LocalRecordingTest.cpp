@@ -284,16 +284,17 @@ TEST_F(LocalRecordingTest, OpenVideoRecordingTakesTheLiveRecordFolderForAnEmptyP
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".avi");
 }
 
-// A format is a part of the file's name: one with a separator or ".." is refused before the
-// window's running recording is touched.
-TEST_F(LocalRecordingTest, AFormatThatIsNoNamePartLeavesTheRunningRecordingAsItIs) {
+// A format is a part of the file's name: one with a separator or "..", and one that is a name part
+// but no format a recording is written in, is refused before the window's running recording is
+// touched.
+TEST_F(LocalRecordingTest, ARefusedFormatLeavesTheRunningRecordingAsItIs) {
     const int player = ConnectLive();
     Json::Value start;
     start["format"] = "dav";
     start["path"] = "";
     ASSERT_EQ(Call("OpenVideoRecording", start), Json::Value(true));
     ASSERT_TRUE(FeedLive(2));
-    for (const char* format : {"../dav", "sub/dav", "..", "d\\av"}) {
+    for (const char* format : {"../dav", "sub/dav", "..", "d\\av", "mkv", "DAV"}) {
         Json::Value refused;
         refused["format"] = format;
         refused["path"] = "";
@@ -304,6 +305,7 @@ TEST_F(LocalRecordingTest, AFormatThatIsNoNamePartLeavesTheRunningRecordingAsItI
     EXPECT_EQ(Call("CloseVideoRecording", Json::Value(Json::objectValue)), Json::Value(true));
     ASSERT_EQ(Files(folder_ / "live").size(), 1u) << "one recording, written whole";
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".dav");
+    EXPECT_GT(PlayBackFrames(Files(folder_ / "live")[0]), 0);
 }
 
 TEST_F(LocalRecordingTest, APagePathWithBackslashesIsAFolderOfThisMachine) {
