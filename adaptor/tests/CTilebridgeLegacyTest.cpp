@@ -342,7 +342,7 @@ TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndIts
         host_.ClearSyncRequests();
         Json::Value params(Json::objectValue);
         params["url"] = url;
-        params["fileName"] = "/tmp/config.bin";
+        params["fileName"] = "/srv/pages/config.bin";
         params["event"] = "export";
         EXPECT_EQ(host_.Call("RequestOneCGIInteraction", params)["result"], true);
         EXPECT_EQ(Request(0)["params"]["sessionID"], session) << url;
@@ -354,10 +354,10 @@ TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndIts
               "/d/cgi\","
               "\"statueCode\":\"\"}}\n");
     host_.Call("PostOneHttpRequest",
-               Parse(R"({"url":"http://d/import","fileName":"/tmp/c.bin","contentType":"x",
+               Parse(R"({"url":"http://d/import","fileName":"/srv/pages/c.bin","contentType":"x",
                                                "sessionID":"s1","event":"import"})"));
     EXPECT_EQ(host_.CallsOf("ImportConfigFile").back(),
-              Parse(R"({"sessionID":"s1","fileName":"/tmp/c.bin"})"));
+              Parse(R"({"sessionID":"s1","fileName":"/srv/pages/c.bin"})"));
     host_.context.SendPageText(R"({"event":"ConfigFileImported","params":{"success":false}})");
     EXPECT_EQ(Parse(host_.Listened("message")[1].args[0].asString())["params"]["reqURL"], "http://d/import");
 }

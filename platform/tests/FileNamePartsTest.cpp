@@ -30,7 +30,7 @@ TEST_P(FileNamePartsTest, ReadsTheNameOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileNamePartsTest,
-    ::testing::Values(PartsCase{"/tmp/tmp.x3Yz/noext", "noext", "", "/tmp/tmp.x3Yz/noext", "noext"},
+    ::testing::Values(PartsCase{"/home/u/tmp.x3Yz/noext", "noext", "", "/home/u/tmp.x3Yz/noext", "noext"},
                       PartsCase{"/home/u/.local/share/pushport/page-files/a", "a", "",
                                 "/home/u/.local/share/pushport/page-files/a", "a"},
                       PartsCase{"/home/u/my.project/p.jpg", "p.jpg", ".jpg", "/home/u/my.project/p", "p"},
