@@ -1,9 +1,11 @@
 #include "framework/PageMethodScope.h"
 
+#include "platform/StaticTls.h"
+
 namespace Foundation {
 namespace {
 
-thread_local std::string_view currentPageMethod;
+PP_THREAD_LOCAL std::string_view currentPageMethod;
 
 }  // namespace
 
