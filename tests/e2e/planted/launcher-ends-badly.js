@@ -15,7 +15,10 @@ async function main() {
   const out = h.requireInstall();
   const how = process.env.PLANTED_END;
   const meant = process.env.PLANTED_MEANT === '1';
-  const service = await h.startPushport(out, how === 'crash' ? { endsBeforeStop: meant } : { outlivesStop: meant });
+  // A sanitized launcher's SIGSEGV is the plain crash too: the sanitizers leave the signal alone.
+  const plainSegv = (name) => (process.env[name] ? process.env[name] + ':' : '') + 'handle_segv=0';
+  const env = { ASAN_OPTIONS: plainSegv('ASAN_OPTIONS'), TSAN_OPTIONS: plainSegv('TSAN_OPTIONS') };
+  const service = await h.startPushport(out, how === 'crash' ? { env, endsBeforeStop: meant } : { env, outlivesStop: meant });
   const ok = await h.runChecks([['the launcher serves', async () => {}]]);
   if (how === 'crash') {
     process.kill(service.pid, 'SIGSEGV');
