@@ -9,9 +9,10 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
-#include "framework/LocalPath.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 namespace {
@@ -22,7 +23,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsJpegExtension(const std::filesystem::path& name) {
-    const std::string extension = name.extension().string();
+    const std::string_view extension = platform::ExtensionOf(name.native());
     return extension == ".jpg" || extension == ".JPG";
 }
 

@@ -10,6 +10,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 namespace {
@@ -24,7 +25,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsJpegExtension(const std::filesystem::path& name) {
-    const std::string extension = name.extension().string();
+    const std::string_view extension = platform::ExtensionOf(name.native());
     return extension == ".jpg" || extension == ".JPG";
 }
 
