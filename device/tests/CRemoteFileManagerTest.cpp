@@ -204,7 +204,7 @@ TEST_F(CRemoteFileManagerTest, RefusalsGiveTheirCodes) {
     // A file without an extension, also in a folder whose name holds a dot (the default page folder's
     // ".local", a folder mktemp made): the folder's dot is no extension.
     std::filesystem::create_directories(tempDir_ + "/.local/share/pushport/page-files");
-    for (const std::string noDot :
+    for (const std::string& noDot : std::vector<std::string>
          {tempDir_ + "/noextension", tempDir_ + "/.local/share/pushport/page-files/noextension"}) {
         WriteAll(noDot, "abc");
         EXPECT_FALSE(fileSet_->UploadFile(id_, noDot.c_str(), "/up/", "x")) << noDot;

@@ -19,6 +19,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/tests/HostTestKit.h"
+#include "platform/ComponentThread.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -147,6 +148,9 @@ class DevlinkHost : public ::testing::Test {
         tasks_.ReleaseUnrun();
         clear_(&context_);
         registries_.ClearInterfaces();
+        // A logout the client's release left to a worker ends before the library is reset (and
+        // before the test's process ends under it).
+        platform::WorkersInFlight::WaitIdle(5000);
         Sim<decltype(&WIRELINK_Sim_Reset)>("WIRELINK_Sim_Reset")();
     }
 
