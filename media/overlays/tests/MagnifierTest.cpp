@@ -14,6 +14,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/overlays/CEnlargePointOPCtrl.h"
 #include "media/overlays/CPicEnlargeMode.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/overlays/CPictureFromNUC.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -70,6 +71,7 @@ class MagnifierTest : public OverlayHost {
         devices->GetLastLoginResult.bind(&device_, &FakeDevice::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&device_, &FakeDevice::Transmit);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         display_->GetNodeIndexOfWindow.bind(&windows_, &Windows::NodeOfWindow);
         fakes_.windowKeyOffset = 100;
         players_->GetPlayChannel.bind(&windows_, &Windows::Channel);
@@ -140,6 +142,7 @@ class MagnifierTest : public OverlayHost {
     }
 
     FakeDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     Windows windows_;
     Avcore::CEnlargePointOPCtrl* ctrl_ = nullptr;
 };
@@ -375,6 +378,38 @@ TEST_F(MagnifierTest, SetPictureSourceAnswersTheFetch) {
     params["source"] = "Elsewhere";
     EXPECT_FALSE(Method("SetPictureSource", params));
     EXPECT_EQ(ctrl_->RecordOf(fakes_.selectedWindow)->sourceName, "Elsewhere");
+}
+
+// The device's frame is fetched on its worker: the page's answer follows it; a second source asked
+// meanwhile, or a login that ended, leaves the first one's picture unkept and answered false.
+TEST_F(MagnifierTest, SetPictureSourceAnswersOnceTheDeviceIsBack) {
+    FrameOfDevice(4, 2, 8);
+    ASSERT_TRUE(SetMode("picture"));
+    auto* mode = static_cast<Avcore::CPicEnlargeMode*>(Mode());
+    worker_->Hold(true);
+    Json::Value params;
+    params["nodeIndex"] = fakes_.selectedWindow;
+    params["source"] = "NUC";
+    auto reply = [this](int id) {
+        for (const Json::Value& text : Texts()) {
+            if (text.isObject() && text["id"] == id) {
+                return text;
+            }
+        }
+        return Json::Value();
+    };
+    HostTesting::DispatchCall(registries_, 901, "SetPictureSource", params);
+    HostTesting::DispatchCall(registries_, 902, "SetPictureSource", params);
+    EXPECT_TRUE(reply(901).isNull()) << "answered before the device did";
+    EXPECT_EQ(worker_->RunHeld(), 2u);
+    EXPECT_FALSE(reply(901)["result"].asBool()) << "a later source was asked for";
+    EXPECT_TRUE(reply(902)["result"].asBool());
+    EXPECT_EQ(mode->PicturePath(), windows_.folder + "/tempPicture");
+
+    worker_->Hold(false);
+    worker_->SetLoginHeld(false);
+    EXPECT_FALSE(Method("SetPictureSource", params));
+    EXPECT_EQ(mode->PicturePath(), "");
 }
 
 TEST_F(MagnifierTest, MarkerIsDrawnAtThePickedPoint) {
