@@ -37,27 +37,40 @@ CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
     using C = CHumanFlowQueryServer;
     using Foundation::MakeComMethod;
-    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, id): starts a search of the people counts of channel of deviceID from startTime to endTime (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime seconds); answered later, once the device answered: the search token, or 0 (also when the device's login ended meanwhile).
-    bindings_.RegisterMethod("StartTrafficDataQuery", Foundation::kIdInParamsLevel,
-                             MakeComMethod(this, &C::StartTrafficDataQueryLater, "deviceID", "channel", "startTime",
-                                           "endTime", "ruleType", "granularity", "MinStayTime", "id"));
-    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime): the same for a caller that waits (the page host, the older interface).
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity,
+    // MinStayTime, id): starts a search of the people counts of channel of deviceID from startTime to endTime
+    // (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime
+    // seconds); answered later, once the device answered: the search token, or 0 (also when the device's
+    // login ended meanwhile).
+    bindings_.RegisterMethod(
+        "StartTrafficDataQuery", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::StartTrafficDataQueryLater, "deviceID", "channel", "startTime", "endTime",
+                      "ruleType", "granularity", "MinStayTime", "id"));
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity,
+    // MinStayTime): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StartTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel",
                                            "startTime", "endTime", "ruleType", "granularity", "MinStayTime"));
-    // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown token.
+    // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown
+    // token.
     bindings_.RegisterMethod("GetTrafficDataTotalCount", 0,
                              MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
-    // Page method "QueryTrafficData" (token, beginIndex, count, id): count entries from beginIndex of the search token; answered later, once the device answered: the device's JSON text ("" for an unknown token or a login that ended meanwhile).
-    bindings_.RegisterMethod("QueryTrafficData", Foundation::kIdInParamsLevel,
-                             MakeComMethod(this, &C::QueryTrafficDataLater, "token", "beginIndex", "count", "id"));
-    // Page method "QueryTrafficData" (token, beginIndex, count): the same for a caller that waits (the page host, the older interface).
+    // Page method "QueryTrafficData" (token, beginIndex, count, id): count entries from beginIndex of the
+    // search token; answered later, once the device answered: the device's JSON text ("" for an unknown token
+    // or a login that ended meanwhile).
+    bindings_.RegisterMethod(
+        "QueryTrafficData", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::QueryTrafficDataLater, "token", "beginIndex", "count", "id"));
+    // Page method "QueryTrafficData" (token, beginIndex, count): the same for a caller that waits (the page
+    // host, the older interface).
     bindings_.RegisterMethod("QueryTrafficData", 0,
                              MakeComMethod(this, &C::QueryTrafficData, "token", "beginIndex", "count"));
-    // Page method "StopTrafficDataQuery" (token, id): ends the search token; answered later, once the device was told: true when it existed.
+    // Page method "StopTrafficDataQuery" (token, id): ends the search token; answered later, once the device
+    // was told: true when it existed.
     bindings_.RegisterMethod("StopTrafficDataQuery", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::StopTrafficDataQueryLater, "token", "id"));
-    // Page method "StopTrafficDataQuery" (token): the same for a caller that waits (the page host, the older interface).
+    // Page method "StopTrafficDataQuery" (token): the same for a caller that waits (the page host, the older
+    // interface).
     bindings_.RegisterMethod("StopTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
 }
@@ -166,9 +179,10 @@ unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID,
     return KeepStarted(device, StartFind(line, ask));
 }
 
-void CHumanFlowQueryServer::StartTrafficDataQueryLater(unsigned int deviceID, int channel, const char* startTime,
-                                                       const char* endTime, int ruleType, int granularity,
-                                                       int MinStayTime, int id) {
+void CHumanFlowQueryServer::StartTrafficDataQueryLater(unsigned int deviceID, int channel,
+                                                       const char* startTime, const char* endTime,
+                                                       int ruleType, int granularity, int MinStayTime,
+                                                       int id) {
     StartAsk ask;
     if (!AskOfStart(deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, ask)) {
         Foundation::SendLaterAnswer(&context_, id, 0);
@@ -192,7 +206,8 @@ int CHumanFlowQueryServer::GetTrafficDataTotalCount(unsigned int token) {
     return found == findTable_.end() ? -1 : found->second.totalCount;
 }
 
-Json::Value CHumanFlowQueryServer::DoFindRequest(const Find& find, unsigned int token, int beginIndex, int count) {
+Json::Value CHumanFlowQueryServer::DoFindRequest(const Find& find, unsigned int token, int beginIndex,
+                                                 int count) {
     Json::Value request;
     request["method"] = "videoStatServer.doFind";
     request["params"]["token"] = token;
@@ -226,9 +241,8 @@ void CHumanFlowQueryServer::QueryTrafficDataLater(unsigned int token, int beginI
         Foundation::SendLaterAnswer(&context_, id, std::string());
         return;
     }
-    auto run = [request = DoFindRequest(found->second, token, beginIndex, count)](Partsdeck::IDeviceLine& line) {
-        return Transmit(line, request);
-    };
+    auto run = [request = DoFindRequest(found->second, token, beginIndex, count)](
+                   Partsdeck::IDeviceLine& line) { return Transmit(line, request); };
     auto done = [this, id](const std::string& reply, bool loginHeld) {
         Foundation::SendLaterAnswer(&context_, id, loginHeld ? reply : std::string());
     };
@@ -258,7 +272,9 @@ void CHumanFlowQueryServer::StopTrafficDataQueryLater(unsigned int token, int id
     }
     const Find find = found->second;
     findTable_.erase(found);
-    auto run = [request = StopFindRequest(find, token)](Partsdeck::IDeviceLine& line) { Transmit(line, request); };
+    auto run = [request = StopFindRequest(find, token)](Partsdeck::IDeviceLine& line) {
+        Transmit(line, request);
+    };
     auto done = [this, id] { Foundation::SendLaterAnswer(&context_, id, true); };
     if (!Partsdeck::PostDeviceCall(remoteDevices_, find.deviceID, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, true);
@@ -273,7 +289,8 @@ std::vector<unsigned int> CHumanFlowQueryServer::ObjectsToDestroy() const {
     return objects;
 }
 
-void CHumanFlowQueryServer::DestroyObjects(Partsdeck::IDeviceLine& line, const std::vector<unsigned int>& objects) {
+void CHumanFlowQueryServer::DestroyObjects(Partsdeck::IDeviceLine& line,
+                                           const std::vector<unsigned int>& objects) {
     for (unsigned int object : objects) {
         Json::Value request;
         request["method"] = "videoStatServer.destroy";

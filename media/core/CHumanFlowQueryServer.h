@@ -33,8 +33,9 @@ class CHumanFlowQueryServer {
     // road); its ...Later sibling answers once the device's worker is done.
     unsigned int StartTrafficDataQuery(unsigned int deviceID, int channel, const char* startTime,
                                        const char* endTime, int ruleType, int granularity, int MinStayTime);
-    void StartTrafficDataQueryLater(unsigned int deviceID, int channel, const char* startTime, const char* endTime,
-                                    int ruleType, int granularity, int MinStayTime, int id);
+    void StartTrafficDataQueryLater(unsigned int deviceID, int channel, const char* startTime,
+                                    const char* endTime, int ruleType, int granularity, int MinStayTime,
+                                    int id);
     int GetTrafficDataTotalCount(unsigned int token);
     const char* QueryTrafficData(unsigned int token, int beginIndex, int count);
     void QueryTrafficDataLater(unsigned int token, int beginIndex, int count, int id);
@@ -68,8 +69,8 @@ class CHumanFlowQueryServer {
     static Started StartFind(Partsdeck::IDeviceLine& line, const StartAsk& ask);
     static void DestroyObjects(Partsdeck::IDeviceLine& line, const std::vector<unsigned int>& objects);
     // False (with nothing asked) for a granularity or rule type outside the tables.
-    bool AskOfStart(unsigned int deviceID, int channel, const char* startTime, const char* endTime, int ruleType,
-                    int granularity, int MinStayTime, StartAsk& ask) const;
+    bool AskOfStart(unsigned int deviceID, int channel, const char* startTime, const char* endTime,
+                    int ruleType, int granularity, int MinStayTime, StartAsk& ask) const;
     // Keeps what a start found; its token, 0 for none.
     unsigned int KeepStarted(int deviceID, const Started& started);
     static Json::Value DoFindRequest(const Find& find, unsigned int token, int beginIndex, int count);

@@ -10,9 +10,9 @@
 // the region, point and settings as plain values.
 #include <functional>
 
-#include "interfaces/DeviceCallLater.h"
 #include <map>
 #include <string>
+#include "interfaces/DeviceCallLater.h"
 
 #include "framework/ComponentContext.h"
 #include "framework/FastDelegate.h"

@@ -3,8 +3,8 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/MethodRegistry.h"
-#include "platform/ComponentThread.h"
 #include "media/overlays/CEnlargeModeFactory.h"
+#include "platform/ComponentThread.h"
 
 namespace Avcore {
 
@@ -32,17 +32,24 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
     // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false
     // for an unknown name or window, or a window that plays nothing.
     add("SetEnlargeMode", MakeComMethod(this, &C::SetEnlargeMode, "nodeIndex", "mode"));
-    // Page method "SetPictureSource" (nodeIndex, source, id): the picture the enlarging mode of window nodeIndex works on (fetched from source); answered later, once a device's picture came back: true when it could be fetched (false when the mode went or another source was asked for meanwhile).
+    // Page method "SetPictureSource" (nodeIndex, source, id): the picture the enlarging mode of window
+    // nodeIndex works on (fetched from source); answered later, once a device's picture came back: true when
+    // it could be fetched (false when the mode went or another source was asked for meanwhile).
     bindings_.RegisterMethod("SetPictureSource", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SetPictureSourceLater, "nodeIndex", "source", "id"));
-    // Page method "SetPictureSource" (nodeIndex, source): the same for a caller that waits (the page host, the older interface).
+    // Page method "SetPictureSource" (nodeIndex, source): the same for a caller that waits (the page host,
+    // the older interface).
     add("SetPictureSource", MakeComMethod(this, &C::SetPictureSource, "nodeIndex", "source"));
-    // Page method "SetEnlargeMouseOpt": what the mouse may do in window nodeIndex's enlarging: select a point, scroll to zoom, drag to move; false without a mode.
-    add("SetEnlargeMouseOpt", MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
-    // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
+    // Page method "SetEnlargeMouseOpt": what the mouse may do in window nodeIndex's enlarging: select a
+    // point, scroll to zoom, drag to move; false without a mode.
+    add("SetEnlargeMouseOpt",
+        MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
+    // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be
+    // picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
     add("SetOperationRegion",
         MakeComMethod(this, &C::SetOperationRegion, "nodeIndex", "left", "top", "right", "bottom"));
-    // Page method "BeginEnlargeShape": starts drawing shape (with param: its "bold" held to 1..64 pixels, its "radius" to the window's larger side) in window nodeIndex's enlarging mode; true when the mode took it.
+    // Page method "BeginEnlargeShape": starts drawing shape (with param: its "bold" held to 1..64 pixels, its
+    // "radius" to the window's larger side) in window nodeIndex's enlarging mode; true when the mode took it.
     add("BeginEnlargeShape", MakeComMethod(this, &C::BeginEnlargeShape, "nodeIndex", "shape", "param"));
     // Page method "EndEnlargeShape": ends the shape drawing in window nodeIndex; true when one was drawn.
     add("EndEnlargeShape", MakeComMethod(this, &C::EndEnlargeShape, "nodeIndex"));
@@ -96,7 +103,8 @@ CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::FindRecord(int nodeIndex) {
     auto record = std::make_unique<Record>();
     record->owner = this;
     record->nodeIndex = node;
-    record->loginHandle = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    record->loginHandle =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
     record->channel = players_->GetPlayChannel.empty() ? 0 : players_->GetPlayChannel(player);
     Record* made = record.get();
     records_[node] = std::move(record);
@@ -111,8 +119,8 @@ bool CEnlargePointOPCtrl::SetModeOfRecord(Record& record, const char* name) {
         old->DetachMode();
     }
     if (record.mode == nullptr) {
-        record.mode =
-            CEnlargeModeFactory().Create(wanted, &context_, record.nodeIndex, record.loginHandle, record.channel);
+        record.mode = CEnlargeModeFactory().Create(wanted, &context_, record.nodeIndex, record.loginHandle,
+                                                   record.channel);
         if (record.mode == nullptr) {
             return false;
         }
@@ -158,8 +166,8 @@ void CEnlargePointOPCtrl::SetPictureSourceLater(int nodeIndex, const char* sourc
         Foundation::SendLaterAnswer(&context_, id, false);
         return;
     }
-    record->mode->SetPictureSourceLater(source, alive_,
-                                        [this, id](bool fetched) { Foundation::SendLaterAnswer(&context_, id, fetched); });
+    record->mode->SetPictureSourceLater(
+        source, alive_, [this, id](bool fetched) { Foundation::SendLaterAnswer(&context_, id, fetched); });
 }
 
 bool CEnlargePointOPCtrl::SetEnlargeMouseOpt(int nodeIndex, bool select, bool scroll, bool drag) {
@@ -205,7 +213,8 @@ bool CEnlargePointOPCtrl::EndEnlargeShape(int nodeIndex) {
         return false;
     }
     auto found = records_.find(node);
-    return found != records_.end() && found->second->mode != nullptr && found->second->mode->EndEnlargeShape();
+    return found != records_.end() && found->second->mode != nullptr &&
+           found->second->mode->EndEnlargeShape();
 }
 
 }  // namespace Avcore

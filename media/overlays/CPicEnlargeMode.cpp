@@ -13,9 +13,10 @@ CPicEnlargeMode::CPicEnlargeMode(const ComponentContext* context, int nodeIndex,
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
 }
 
-bool CPicEnlargeMode::ApplyRegion(float left, float top, float right, float bottom, int gridWidth, int gridHeight,
-                                  bool) {
-    return left >= 0 && top >= 0 && right <= static_cast<float>(gridWidth) && bottom <= static_cast<float>(gridHeight);
+bool CPicEnlargeMode::ApplyRegion(float left, float top, float right, float bottom, int gridWidth,
+                                  int gridHeight, bool) {
+    return left >= 0 && top >= 0 && right <= static_cast<float>(gridWidth) &&
+           bottom <= static_cast<float>(gridHeight);
 }
 
 bool CPicEnlargeMode::MarkerPictureSize(int& width, int& height) {

@@ -2,8 +2,8 @@
 
 #include <json/json.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -66,8 +66,8 @@ CPictureFromNUC::Frame CPictureFromNUC::FetchFrame(Partsdeck::IDeviceLine& line,
     request["params"]["channel"] = channel;
     request["params"]["type"] = 1;
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary binary{received.data(), kReceiveSize};
-    if (!line.TransmitInfoEx(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1, nullptr, 0,
-                             &binary, kTimeoutMs)) {
+    if (!line.TransmitInfoEx(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1,
+                             nullptr, 0, &binary, kTimeoutMs)) {
         return frame;
     }
     reply.back() = '\0';
@@ -91,8 +91,8 @@ bool CPictureFromNUC::WriteFrame(const Frame& frame, const char* path, int& widt
     }
     std::vector<char> grey(static_cast<size_t>(pixels * 3), static_cast<char>(128));
     std::memcpy(grey.data(), frame.bytes.data(), static_cast<size_t>(pixels));
-    return PlayLibraryOps::ConvertToBmpFile(&context_, grey.data(), static_cast<int>(grey.size()), width, height,
-                                            path) != 0;
+    return PlayLibraryOps::ConvertToBmpFile(&context_, grey.data(), static_cast<int>(grey.size()), width,
+                                            height, path) != 0;
 }
 
 bool CPictureFromNUC::Fetch(const char* path, int& width, int& height) {

@@ -12,9 +12,9 @@
 
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/overlays/CEnlargePointOPCtrl.h"
 #include "media/overlays/CPicEnlargeMode.h"
-#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/overlays/CPictureFromNUC.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -137,7 +137,8 @@ class MagnifierTest : public OverlayHost {
     }
     void FrameOfDevice(int width, int height, int bytes) {
         device_.reply = "{\"params\":{\"dataInfo\":{\"Width\":" + std::to_string(width) +
-                        ",\"Height\":" + std::to_string(height) + ",\"Length\":" + std::to_string(bytes) + "}}}";
+                        ",\"Height\":" + std::to_string(height) + ",\"Length\":" + std::to_string(bytes) +
+                        "}}}";
         device_.frame.assign(static_cast<size_t>(bytes), static_cast<char>(40));
     }
 
@@ -368,7 +369,7 @@ TEST_F(MagnifierTest, SetPictureSourceAnswersTheFetch) {
     EXPECT_FALSE(Method("SetPictureSource", params));
     params["source"] = "NUC";
     EXPECT_FALSE(Method("SetPictureSource", params));  // no mode yet
-    FrameOfDevice(4, 2, 1);  // too few bytes
+    FrameOfDevice(4, 2, 1);                            // too few bytes
     ASSERT_TRUE(SetMode("picture"));
     EXPECT_FALSE(Method("SetPictureSource", params));
     FrameOfDevice(4, 2, 8);
@@ -455,11 +456,12 @@ TEST_F(MagnifierTest, MarkerWidthAndRadiusAreHeldToTheView) {
 
 TEST(MagnifierGeometry, PointsMapBetweenRectsFromTheFirstOnesOrigin) {
     // The left and top of the first rectangle are not subtracted.
-    const Avcore::wpPoint mapped =
-        Avcore::MapPointBetweenRects(Avcore::wpPoint{100, 50}, wpRect{1000, 1000, 1200, 1100}, wpRect{10, 20, 410, 220});
+    const Avcore::wpPoint mapped = Avcore::MapPointBetweenRects(
+        Avcore::wpPoint{100, 50}, wpRect{1000, 1000, 1200, 1100}, wpRect{10, 20, 410, 220});
     EXPECT_FLOAT_EQ(mapped.x, 100 * 2.0f + 10);
     EXPECT_FLOAT_EQ(mapped.y, 50 * 2.0f + 20);
-    const Avcore::wpPoint rounded = Avcore::ScalePointRounded(Avcore::wpPoint{8191, 4095.5f}, 320, 240, 8191, 8191);
+    const Avcore::wpPoint rounded =
+        Avcore::ScalePointRounded(Avcore::wpPoint{8191, 4095.5f}, 320, 240, 8191, 8191);
     EXPECT_EQ(rounded.x, 320.0f);
     EXPECT_EQ(rounded.y, 120.0f);
     const wpRect moved = CEnlargeMode::OffsetRegionInGrid(wpRect{100, 8000, 1100, 8100}, 500, -500);
