@@ -1,8 +1,6 @@
 #include "device/CSnapManager.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -19,7 +17,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
-#include "interfaces/DeviceCallLater.h"
+#include "interfaces/DeviceCallWaited.h"
 #include "interfaces/SetDeviceLine.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "platform/ComponentThread.h"
@@ -254,53 +252,6 @@ Json::Value ScanPictureID(std::string_view text) {
     return value;
 }
 
-// The result of a device request that a thread other than the component thread waits for: set on
-// the worker as the request ends, or given up when the request is dropped unrun.
-template <class Result>
-class Waited {
-  public:
-    void Set(Result result) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        result_ = std::move(result);
-        ended_ = true;
-        changed_.notify_all();
-    }
-    void GiveUp() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
-    }
-    bool Ended() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ended_;
-    }
-    std::optional<Result> Wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return ended_; });
-        return result_;
-    }
-    std::optional<Result> Now() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return result_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Result> result_;
-    bool ended_ = false;
-};
-
-// Held by the request: when the request goes (run or dropped), the waiting thread is let go.
-template <class Result>
-struct GiveUpWhenGone {
-    explicit GiveUpWhenGone(std::shared_ptr<Waited<Result>> waited) : waited(std::move(waited)) {}
-    GiveUpWhenGone(const GiveUpWhenGone&) = delete;
-    GiveUpWhenGone& operator=(const GiveUpWhenGone&) = delete;
-    ~GiveUpWhenGone() { waited->GiveUp(); }
-    std::shared_ptr<Waited<Result>> waited;
-};
-
 }  // namespace
 
 template <class Result, class Run, class Done>
@@ -312,27 +263,14 @@ Result CSnapManager::CallDevice(int deviceID, Run run, Done done, Result queued,
         done(result, true);
         return result;
     }
-    auto waited = std::make_shared<Waited<Result>>();
-    auto giveUp = std::make_shared<GiveUpWhenGone<Result>>(waited);
-    auto onWorker = [run = std::move(run), giveUp](Partsdeck::IDeviceLine& line) {
-        Result result = run(line);
-        giveUp->waited->Set(result);
-        return result;
-    };
-    auto onComponentThread = [done = std::move(done)](Result result, bool loginHeld) {
-        done(result, loginHeld);
-    };
-    giveUp.reset();
-    if (!Partsdeck::PostDeviceCall(deviceSet_, deviceID, alive_, std::move(onWorker),
-                                   std::move(onComponentThread))) {
-        return failed;
+    // A caller on a thread of its own waits; the component thread hears `queued` unless the worker
+    // ran the call at once.
+    const Partsdeck::WaitedCall<Result> call = Partsdeck::PostDeviceCallWaited(
+        deviceSet_, deviceID, alive_, std::move(run), std::move(done), !platform::IsMarkedComponentThread());
+    if (call.result) {
+        return *call.result;
     }
-    if (waited->Ended() || !platform::IsMarkedComponentThread()) {
-        // Done already (a worker that runs at once), or a caller on a thread of its own, which waits.
-        const std::optional<Result> result = waited->Wait();
-        return result ? *result : failed;
-    }
-    return queued;
+    return call.queued && platform::IsMarkedComponentThread() ? queued : failed;
 }
 
 CSnapManager::CSnapManager(const ComponentContext* context) : context_(context) {

@@ -10,6 +10,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "interfaces/DeviceCallWaited.h"
 
 namespace Avcore {
 namespace {
@@ -40,15 +41,22 @@ ClibrarySamplesMgr::ClibrarySamplesMgr(const ComponentContext* context) {
     }
     using C = ClibrarySamplesMgr;
     using Foundation::MakeComMethod;
-    // Page method "StatisticsSampleLibrarySpaceInfo": counts the sample pictures of materialDir and asks the last login's device for its library's room, the answer sent as "SampleLibSpaceInfo"; false for an empty name or a folder outside the permitted ones.
-    bindings_.RegisterMethod("StatisticsSampleLibrarySpaceInfo", 0,
-                             MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
+    // Page method "StatisticsSampleLibrarySpaceInfo": counts the sample pictures of materialDir and asks the
+    // last login's device for its library's room, the answer sent as "SampleLibSpaceInfo"; false for an empty
+    // name or a folder outside the permitted ones.
+    bindings_.RegisterMethod(
+        "StatisticsSampleLibrarySpaceInfo", 0,
+        MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
     // Page method "StatisticaSampleLibrarySpaceInfo": the same as StatisticsSampleLibrarySpaceInfo.
-    bindings_.RegisterMethod("StatisticaSampleLibrarySpaceInfo", 0,
-                             MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
-    // Page method "UploadLibrarySamples": uploads the sample pictures of materialDir into the library group config names ({"GroupID", "GroupName"}) with token, each result sent as "UploadLibrarySmapleResult"; false for missing values or a folder outside the permitted ones.
-    bindings_.RegisterMethod("UploadLibrarySamples", 0,
-                             MakeComMethod(this, &C::UploadLibrarySamples, "svrName", "materialDir", "token", "config"));
+    bindings_.RegisterMethod(
+        "StatisticaSampleLibrarySpaceInfo", 0,
+        MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
+    // Page method "UploadLibrarySamples": uploads the sample pictures of materialDir into the library group
+    // config names ({"GroupID", "GroupName"}) with token, each result sent as "UploadLibrarySmapleResult";
+    // false for missing values or a folder outside the permitted ones.
+    bindings_.RegisterMethod(
+        "UploadLibrarySamples", 0,
+        MakeComMethod(this, &C::UploadLibrarySamples, "svrName", "materialDir", "token", "config"));
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
@@ -104,7 +112,8 @@ bool ClibrarySamplesMgr::StatisticsSampleLibrarySpaceInfo(const char* svrName,
     folder_ = folder;
     statisticsServer_ = svrName;
     // Taken here: the device manager lives on the component thread.
-    statisticsDevice_ = deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+    statisticsDevice_ =
+        deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
     statisticsRunning_ = true;
     statisticsThread_.Start(CDelegateThread::Body(this, &ClibrarySamplesMgr::StatisticsJob));
     return true;
@@ -136,8 +145,8 @@ bool ClibrarySamplesMgr::UploadLibrarySamples(const char* svrName, const Foundat
     return true;
 }
 
-bool ClibrarySamplesMgr::ScanSampleFolder(const std::string& folder, std::vector<std::string>& pictures, int& count,
-                                          double& sizeKiB) {
+bool ClibrarySamplesMgr::ScanSampleFolder(const std::string& folder, std::vector<std::string>& pictures,
+                                          int& count, double& sizeKiB) {
     pictures.clear();
     count = 0;
     sizeKiB = 0;
@@ -174,14 +183,17 @@ bool ClibrarySamplesMgr::QueryGroupSpace(int device, Json::Value& space) {
     Json::Value request;
     request["method"] = "ExperienceRegistry.getGroupSpaceInfo";
     request["params"]["GroupType"] = "IVSFilterEvent";
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kReplySize + 1, '\0');
-    if (!remoteDevice_->TransmitInfoOf(device, text.c_str(), reply.data(), kReplySize, kDeviceWaitMs)) {
-        return false;
-    }
+    // On the device's worker, in its order; this job's own thread waits for it.
+    const std::optional<std::string> reply = Partsdeck::WaitDeviceCall(
+        remoteDevice_, device, alive_,
+        [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+            std::vector<char> answer(kReplySize + 1, '\0');
+            return line.TransmitInfo(text.c_str(), answer.data(), kReplySize) ? std::string(answer.data())
+                                                                              : std::string();
+        });
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply.data(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
-        !parsed["result"].asBool()) {
+    if (!reply || reply->empty() || !Foundation::ParseJson(*reply, parsed) || !parsed.isObject() ||
+        !parsed["result"].isBool() || !parsed["result"].asBool()) {
         return false;
     }
     space = parsed["params"].isObject() ? parsed["params"] : Json::Value(Json::objectValue);
@@ -212,7 +224,9 @@ void ClibrarySamplesMgr::StatisticsJob() {
     params["devTotalSize"] = static_cast<double>(UnsignedOf(space["TotalSize"])) * 1024;
     params["devFreeSize"] = static_cast<double>(UnsignedOf(space["FreeSize"])) * 1024;
     params["errorCode"] = errorCode;
-    // Page event "SampleLibSpaceInfo" {svrName, materialPah, localFileSize, localFileCnt, devFileTotal, devFileFree, devTotalSize, devFreeSize, errorCode}: the sample folder's count and size beside the library's room (errorCode 1 folder unreadable, 2 no answer, 3 too many files, 4 too large).
+    // Page event "SampleLibSpaceInfo" {svrName, materialPah, localFileSize, localFileCnt, devFileTotal,
+    // devFileFree, devTotalSize, devFreeSize, errorCode}: the sample folder's count and size beside the
+    // library's room (errorCode 1 folder unreadable, 2 no answer, 3 too many files, 4 too large).
     SendEvent("SampleLibSpaceInfo", params);
 }
 
@@ -266,15 +280,25 @@ void ClibrarySamplesMgr::UploadJob() {
         picture["GroupID"] = groupId_;
         picture["BigName"] = BaseName(current);
         request["params"]["PicInfo"][0] = picture;
-        const std::string text = Foundation::WriteFastJson(request);
-        std::vector<char> reply(kReplySize + 1, '\0');
-        if (!remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty() ||
-            !remoteDevice_->TransmitInfoExOf(device_, text.c_str(), reply.data(), kReplySize, bytes.data(),
-                                             static_cast<int>(bytes.size()), nullptr, kDeviceWaitMs)) {
+        const std::optional<std::string> reply =
+            remoteDevice_ && !remoteDevice_->TransmitInfoExOf.empty()
+                ? Partsdeck::WaitDeviceCall(
+                      remoteDevice_, device_, alive_,
+                      [text = Foundation::WriteFastJson(request),
+                       bytes = std::move(bytes)](Partsdeck::IDeviceLine& line) {
+                          std::vector<char> answer(kReplySize + 1, '\0');
+                          return line.TransmitInfoEx(text.c_str(), answer.data(), kReplySize, bytes.data(),
+                                                     static_cast<int>(bytes.size()), nullptr, kDeviceWaitMs)
+                                     ? std::optional<std::string>(answer.data())
+                                     : std::nullopt;
+                      })
+                      .value_or(std::nullopt)
+                : std::nullopt;
+        if (!reply) {
             failed = true;
             break;
         }
-        if (!ReportPictureResult(reply.data(), current, count, index)) {
+        if (!ReportPictureResult(reply->c_str(), current, count, index)) {
             failed = true;
             break;
         }
@@ -288,7 +312,8 @@ void ClibrarySamplesMgr::UploadJob() {
 
 int ClibrarySamplesMgr::ErrorCodeOf(const Json::Value& reply) {
     int errorCode = kUploadFailed;
-    const Json::Value& codes = reply["params"].isObject() ? reply["params"]["ErrCode"] : Json::Value::nullSingleton();
+    const Json::Value& codes =
+        reply["params"].isObject() ? reply["params"]["ErrCode"] : Json::Value::nullSingleton();
     if (codes.isArray() && !codes.empty() && codes[0].isInt()) {
         errorCode = codes[0].asInt();
     }
@@ -305,7 +330,8 @@ int ClibrarySamplesMgr::ErrorCodeOf(const Json::Value& reply) {
     return errorCode;
 }
 
-bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::string& path, int count, int index) {
+bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::string& path, int count,
+                                             int index) {
     Json::Value parsed;
     if (!Foundation::ParseJson(reply, parsed) || !parsed.isObject() || !parsed["result"].isBool()) {
         return false;
@@ -314,8 +340,8 @@ bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::strin
     return true;
 }
 
-void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, int index, bool result, int errorCode,
-                                          bool last) {
+void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, int index, bool result,
+                                          int errorCode, bool last) {
     Json::Value params;
     params["svrName"] = uploadServer_;
     params["meterialName"] = path;
@@ -324,7 +350,8 @@ void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, in
     params["result"] = result;
     params["errorCode"] = errorCode;
     params["state"] = last;
-    // Page event "UploadLibrarySmapleResult" {svrName, meterialName, totalCnt, curIndex, result, errorCode, state}: one sample picture uploaded (state true for the last).
+    // Page event "UploadLibrarySmapleResult" {svrName, meterialName, totalCnt, curIndex, result, errorCode,
+    // state}: one sample picture uploaded (state true for the last).
     SendEvent("UploadLibrarySmapleResult", params);
 }
 
