@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/CClosureTask.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallWaited.h"
 #include "interfaces/types/FaceAppendRecord.h"
 #include "media/events/AttributeWords.h"
 #include "media/events/CEventPicReceiver.h"
@@ -354,13 +357,17 @@ bool CEventPicReceiver::GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int
     if (!remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
         return false;
     }
-    char reply[kReplySize] = {};
-    remoteDevices_->TransmitInfoOf(login,
-                                   R"({"method": "faceRecognitionServer.getGroupSpaceInfo", "params": null})",
-                                   reply, kReplySize, kRequestWaitMs);
-    reply[kReplySize - 1] = '\0';
+    // On the device's worker, in its order with the appends; the registering thread waits for it.
+    const std::optional<std::string> reply =
+        Partsdeck::WaitDeviceCall(remoteDevices_, login, alive_, [](Partsdeck::IDeviceLine& line) {
+            char answer[kReplySize] = {};
+            line.TransmitInfo(R"({"method": "faceRecognitionServer.getGroupSpaceInfo", "params": null})",
+                              answer, kReplySize);
+            answer[kReplySize - 1] = '\0';
+            return std::string(answer);
+        });
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply, parsed)) {
+    if (!reply || !Foundation::ParseJson(*reply, parsed)) {
         freeCount = -1;
         freeSize = -1;
         return false;
