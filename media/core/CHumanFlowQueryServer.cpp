@@ -37,40 +37,29 @@ CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
     using C = CHumanFlowQueryServer;
     using Foundation::MakeComMethod;
-    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity,
-    // MinStayTime, id): starts a search of the people counts of channel of deviceID from startTime to endTime
-    // (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime
-    // seconds); answered later, once the device answered: the search token, or 0 (also when the device's
-    // login ended meanwhile).
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, id): starts a search of the people counts of channel of deviceID from startTime to endTime (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime seconds); answered later, once the device answered: the search token, or 0 (also when the device's login ended meanwhile).
     bindings_.RegisterMethod(
         "StartTrafficDataQuery", Foundation::kIdInParamsLevel,
         MakeComMethod(this, &C::StartTrafficDataQueryLater, "deviceID", "channel", "startTime", "endTime",
                       "ruleType", "granularity", "MinStayTime", "id"));
-    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity,
-    // MinStayTime): the same for a caller that waits (the page host, the older interface).
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StartTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel",
                                            "startTime", "endTime", "ruleType", "granularity", "MinStayTime"));
-    // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown
-    // token.
+    // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown token.
     bindings_.RegisterMethod("GetTrafficDataTotalCount", 0,
                              MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
-    // Page method "QueryTrafficData" (token, beginIndex, count, id): count entries from beginIndex of the
-    // search token; answered later, once the device answered: the device's JSON text ("" for an unknown token
-    // or a login that ended meanwhile).
+    // Page method "QueryTrafficData" (token, beginIndex, count, id): count entries from beginIndex of the search token; answered later, once the device answered: the device's JSON text ("" for an unknown token or a login that ended meanwhile).
     bindings_.RegisterMethod(
         "QueryTrafficData", Foundation::kIdInParamsLevel,
         MakeComMethod(this, &C::QueryTrafficDataLater, "token", "beginIndex", "count", "id"));
-    // Page method "QueryTrafficData" (token, beginIndex, count): the same for a caller that waits (the page
-    // host, the older interface).
+    // Page method "QueryTrafficData" (token, beginIndex, count): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("QueryTrafficData", 0,
                              MakeComMethod(this, &C::QueryTrafficData, "token", "beginIndex", "count"));
-    // Page method "StopTrafficDataQuery" (token, id): ends the search token; answered later, once the device
-    // was told: true when it existed.
+    // Page method "StopTrafficDataQuery" (token, id): ends the search token; answered later, once the device was told: true when it existed.
     bindings_.RegisterMethod("StopTrafficDataQuery", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::StopTrafficDataQueryLater, "token", "id"));
-    // Page method "StopTrafficDataQuery" (token): the same for a caller that waits (the page host, the older
-    // interface).
+    // Page method "StopTrafficDataQuery" (token): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StopTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
 }

@@ -342,8 +342,7 @@ bool CEventPicReceiver::RegisterOneFace(const FaceRegisterItem& item) {
         params["FileName"] = item.name;
     }
     if (StillWanted(item)) {
-        // Page event "FaceInfoRegister" {Tag, Status, FileName}: a face registered in the device's library
-        // (Status the device's, FileName for a batch).
+        // Page event "FaceInfoRegister" {Tag, Status, FileName}: a face registered in the device's library (Status the device's, FileName for a batch).
         SendPageEvent("FaceInfoRegister", params);
     }
     if (item.fromBatch && status != 1) {

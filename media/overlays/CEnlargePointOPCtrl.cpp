@@ -29,27 +29,20 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false
-    // for an unknown name or window, or a window that plays nothing.
+    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false for an unknown name or window, or a window that plays nothing.
     add("SetEnlargeMode", MakeComMethod(this, &C::SetEnlargeMode, "nodeIndex", "mode"));
-    // Page method "SetPictureSource" (nodeIndex, source, id): the picture the enlarging mode of window
-    // nodeIndex works on (fetched from source); answered later, once a device's picture came back: true when
-    // it could be fetched (false when the mode went or another source was asked for meanwhile).
+    // Page method "SetPictureSource" (nodeIndex, source, id): the picture the enlarging mode of window nodeIndex works on (fetched from source); answered later, once a device's picture came back: true when it could be fetched (false when the mode went or another source was asked for meanwhile).
     bindings_.RegisterMethod("SetPictureSource", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SetPictureSourceLater, "nodeIndex", "source", "id"));
-    // Page method "SetPictureSource" (nodeIndex, source): the same for a caller that waits (the page host,
-    // the older interface).
+    // Page method "SetPictureSource" (nodeIndex, source): the same for a caller that waits (the page host, the older interface).
     add("SetPictureSource", MakeComMethod(this, &C::SetPictureSource, "nodeIndex", "source"));
-    // Page method "SetEnlargeMouseOpt": what the mouse may do in window nodeIndex's enlarging: select a
-    // point, scroll to zoom, drag to move; false without a mode.
+    // Page method "SetEnlargeMouseOpt": what the mouse may do in window nodeIndex's enlarging: select a point, scroll to zoom, drag to move; false without a mode.
     add("SetEnlargeMouseOpt",
         MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
-    // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be
-    // picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
+    // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
     add("SetOperationRegion",
         MakeComMethod(this, &C::SetOperationRegion, "nodeIndex", "left", "top", "right", "bottom"));
-    // Page method "BeginEnlargeShape": starts drawing shape (with param: its "bold" held to 1..64 pixels, its
-    // "radius" to the window's larger side) in window nodeIndex's enlarging mode; true when the mode took it.
+    // Page method "BeginEnlargeShape": starts drawing shape (with param: its "bold" held to 1..64 pixels, its "radius" to the window's larger side) in window nodeIndex's enlarging mode; true when the mode took it.
     add("BeginEnlargeShape", MakeComMethod(this, &C::BeginEnlargeShape, "nodeIndex", "shape", "param"));
     // Page method "EndEnlargeShape": ends the shape drawing in window nodeIndex; true when one was drawn.
     add("EndEnlargeShape", MakeComMethod(this, &C::EndEnlargeShape, "nodeIndex"));

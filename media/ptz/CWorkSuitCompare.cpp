@@ -63,19 +63,15 @@ void CWorkSuitCompare::RegisterMethods() {
     methodsRegistered_ = true;
     using C = CWorkSuitCompare;
     using Foundation::MakeComMethod;
-    // Page method "StartWorkSuitBatchRegister": registers the work-suit pictures of the counted folder (or
-    // the one picture chosen) in the device's library as jsonConfig describes, each result sent as
-    // "WorkSuitInfoRegister"; false while a job runs.
+    // Page method "StartWorkSuitBatchRegister": registers the work-suit pictures of the counted folder (or the one picture chosen) in the device's library as jsonConfig describes, each result sent as "WorkSuitInfoRegister"; false while a job runs.
     bindings_.RegisterMethod("StartWorkSuitBatchRegister", 0,
                              MakeComMethod(this, &C::StartWorkSuitBatchRegister, "JsonConfig"));
-    // Page method "GetWorkSuitPicFileNum": counts the pictures in the folder szFilePath, the count sent as
-    // "WorkSuitRegPicNum"; false for a folder outside the permitted ones or while a job runs.
+    // Page method "GetWorkSuitPicFileNum": counts the pictures in the folder szFilePath, the count sent as "WorkSuitRegPicNum"; false for a folder outside the permitted ones or while a job runs.
     bindings_.RegisterMethod("GetWorkSuitPicFileNum", 0,
                              MakeComMethod(this, &C::GetWorkSuitPicFileNum, "szFilePath"));
     // Page method "SetWorkSuitDBToken": the work-suit library token the registrations use; false for 0.
     bindings_.RegisterMethod("SetWorkSuitDBToken", 0, MakeComMethod(this, &C::SetWorkSuitDBToken, "nToken"));
-    // Page method "RegisterOneWorkSuit": the one picture filename the next registration sends; false for a
-    // path outside the permitted ones or while a job runs.
+    // Page method "RegisterOneWorkSuit": the one picture filename the next registration sends; false for a path outside the permitted ones or while a job runs.
     bindings_.RegisterMethod("RegisterOneWorkSuit", 0,
                              MakeComMethod(this, &C::RegisterOneWorkSuit, "filename"));
 }
@@ -251,8 +247,7 @@ void CWorkSuitCompare::CountJob() {
     params["status"] = status;
     // Done before the page hears of it: a request the event prompts is taken.
     EndJob();
-    // Page event "WorkSuitRegPicNum" {num, status}: the pictures counted in the folder (status -1 when it
-    // could not be read).
+    // Page event "WorkSuitRegPicNum" {num, status}: the pictures counted in the folder (status -1 when it could not be read).
     SendEvent("WorkSuitRegPicNum", params);
 }
 
@@ -300,8 +295,7 @@ void CWorkSuitCompare::BatchJob() {
             }
         }
         if (!event.isNull()) {
-            // Page event "WorkSuitInfoRegister" {FileName, Status}: one work-suit picture registered, with
-            // the device's status (0 done).
+            // Page event "WorkSuitInfoRegister" {FileName, Status}: one work-suit picture registered, with the device's status (0 done).
             SendEvent("WorkSuitInfoRegister", event);
         }
         if (finished) {

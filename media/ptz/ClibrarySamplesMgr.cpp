@@ -41,9 +41,7 @@ ClibrarySamplesMgr::ClibrarySamplesMgr(const ComponentContext* context) {
     }
     using C = ClibrarySamplesMgr;
     using Foundation::MakeComMethod;
-    // Page method "StatisticsSampleLibrarySpaceInfo": counts the sample pictures of materialDir and asks the
-    // last login's device for its library's room, the answer sent as "SampleLibSpaceInfo"; false for an empty
-    // name or a folder outside the permitted ones.
+    // Page method "StatisticsSampleLibrarySpaceInfo": counts the sample pictures of materialDir and asks the last login's device for its library's room, the answer sent as "SampleLibSpaceInfo"; false for an empty name or a folder outside the permitted ones.
     bindings_.RegisterMethod(
         "StatisticsSampleLibrarySpaceInfo", 0,
         MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
@@ -51,9 +49,7 @@ ClibrarySamplesMgr::ClibrarySamplesMgr(const ComponentContext* context) {
     bindings_.RegisterMethod(
         "StatisticaSampleLibrarySpaceInfo", 0,
         MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
-    // Page method "UploadLibrarySamples": uploads the sample pictures of materialDir into the library group
-    // config names ({"GroupID", "GroupName"}) with token, each result sent as "UploadLibrarySmapleResult";
-    // false for missing values or a folder outside the permitted ones.
+    // Page method "UploadLibrarySamples": uploads the sample pictures of materialDir into the library group config names ({"GroupID", "GroupName"}) with token, each result sent as "UploadLibrarySmapleResult"; false for missing values or a folder outside the permitted ones.
     bindings_.RegisterMethod(
         "UploadLibrarySamples", 0,
         MakeComMethod(this, &C::UploadLibrarySamples, "svrName", "materialDir", "token", "config"));
@@ -224,9 +220,7 @@ void ClibrarySamplesMgr::StatisticsJob() {
     params["devTotalSize"] = static_cast<double>(UnsignedOf(space["TotalSize"])) * 1024;
     params["devFreeSize"] = static_cast<double>(UnsignedOf(space["FreeSize"])) * 1024;
     params["errorCode"] = errorCode;
-    // Page event "SampleLibSpaceInfo" {svrName, materialPah, localFileSize, localFileCnt, devFileTotal,
-    // devFileFree, devTotalSize, devFreeSize, errorCode}: the sample folder's count and size beside the
-    // library's room (errorCode 1 folder unreadable, 2 no answer, 3 too many files, 4 too large).
+    // Page event "SampleLibSpaceInfo" {svrName, materialPah, localFileSize, localFileCnt, devFileTotal, devFileFree, devTotalSize, devFreeSize, errorCode}: the sample folder's count and size beside the library's room (errorCode 1 folder unreadable, 2 no answer, 3 too many files, 4 too large).
     SendEvent("SampleLibSpaceInfo", params);
 }
 
@@ -350,8 +344,7 @@ void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, in
     params["result"] = result;
     params["errorCode"] = errorCode;
     params["state"] = last;
-    // Page event "UploadLibrarySmapleResult" {svrName, meterialName, totalCnt, curIndex, result, errorCode,
-    // state}: one sample picture uploaded (state true for the last).
+    // Page event "UploadLibrarySmapleResult" {svrName, meterialName, totalCnt, curIndex, result, errorCode, state}: one sample picture uploaded (state true for the last).
     SendEvent("UploadLibrarySmapleResult", params);
 }
 
