@@ -253,9 +253,13 @@ bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     return StartReceiving(nChannel, true);
 }
 
+void CLocalServerCtrl::StartRecvFacePicLater(int nChannel, int id) {
+    StartLater(nChannel, id, &CLocalServerCtrl::StartReceiving);
+}
+
 // The reception folder is named after the device: its name and serial come from the device's worker
 // first; a stop or the login's end meanwhile ends the start.
-void CLocalServerCtrl::StartRecvFacePicLater(int nChannel, int id) {
+void CLocalServerCtrl::StartLater(int nChannel, int id, bool (CLocalServerCtrl::*start)(int, bool)) {
     if (!receiver_) {
         Foundation::SendLaterAnswer(&context_, id, true);
         return;
@@ -264,9 +268,9 @@ void CLocalServerCtrl::StartRecvFacePicLater(int nChannel, int id) {
         Foundation::SendLaterAnswer(&context_, id, false);
         return;
     }
-    WithReceptionName([this, nChannel, id, stops = receptionStops_](bool loginHeld) {
+    WithReceptionName([this, nChannel, id, start, stops = receptionStops_](bool loginHeld) {
         const bool started =
-            loginHeld && stops == receptionStops_ && receiver_ && StartReceiving(nChannel, false);
+            loginHeld && stops == receptionStops_ && receiver_ && (this->*start)(nChannel, false);
         Foundation::SendLaterAnswer(&context_, id, started);
     });
 }
@@ -305,19 +309,7 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
 
 void CLocalServerCtrl::StartRecvFacePicExLater(const char* /*pchDeviceIP*/, const char* /*pchUsrName*/,
                                                const char* /*pchUsrPassWord*/, int nChannel, int id) {
-    if (!receiver_) {
-        Foundation::SendLaterAnswer(&context_, id, true);
-        return;
-    }
-    if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
-        Foundation::SendLaterAnswer(&context_, id, false);
-        return;
-    }
-    WithReceptionName([this, nChannel, id, stops = receptionStops_](bool loginHeld) {
-        const bool started =
-            loginHeld && stops == receptionStops_ && receiver_ && StartReceivingEx(nChannel, false);
-        Foundation::SendLaterAnswer(&context_, id, started);
-    });
+    StartLater(nChannel, id, &CLocalServerCtrl::StartReceivingEx);
 }
 
 bool CLocalServerCtrl::StartReceivingEx(int nChannel, bool fillName) {

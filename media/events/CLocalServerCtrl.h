@@ -118,6 +118,8 @@ class CLocalServerCtrl {
     // then(loginHeld) once the reception's name is known: at once, or when the device's worker is back.
     void WithReceptionName(std::function<void(bool)> then);
     bool StartReceiving(int nChannel, bool fillName);
+    // A later start: start(nChannel, false) once the name is known, answered to id.
+    void StartLater(int nChannel, int id, bool (CLocalServerCtrl::*start)(int, bool));
     bool StartReceivingEx(int nChannel, bool fillName);
 
     ComponentContext context_{};
