@@ -142,11 +142,16 @@ class DevlinkHost : public ::testing::Test {
     }
 
     void TearDown() override {
+        // A call a worker still finishes (a thread of the test's own waited only for its result)
+        // comes back before the client goes.
+        SettleDeviceCalls();
         // A drop or restore at a test's end reports on the SDK's event thread later on: let those
         // reports reach the queue, so that the release below frees them too.
         Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(5000);
         tasks_.ReleaseUnrun();
         clear_(&context_);
+        // The logouts the release posts to the workers end before the device library is reset.
+        SettleDeviceCalls();
         registries_.ClearInterfaces();
         // A logout the client's release left to a worker ends before the library is reset (and
         // before the test's process ends under it).
