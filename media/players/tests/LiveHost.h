@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IErrorInfoMgrSet.h"
@@ -160,6 +160,38 @@ struct LiveFakes {
         std::lock_guard<std::mutex> lock(mutex);
         streams[++nextHandle] = *data;
         return nextHandle;
+    }
+    // The later start, as the device client runs it: held until the test finishes it, which answers
+    // the stream's handle (0 when it fails) to a caller still waiting and stops it for one gone.
+    struct LaterStart {
+        int deviceId;
+        int channel;
+        Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
+        Partsdeck::LaterAnswer answer;
+    };
+    std::vector<LaterStart> laterStarts;
+    bool StartRealPlayLater(int deviceId, int channel, int, int,
+                            const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler* data,
+                            const Partsdeck::LaterAnswer* answer) {
+        Note("startLater " + std::to_string(deviceId) + " " + std::to_string(channel));
+        laterStarts.push_back({deviceId, channel, *data, *answer});
+        return true;
+    }
+    void FinishLaterStart(size_t index, bool started) {
+        LaterStart start = laterStarts.at(index);
+        int handle = 0;
+        if (started) {
+            std::lock_guard<std::mutex> lock(mutex);
+            handle = ++nextHandle;
+            streams[handle] = start.data;
+        }
+        if (!start.answer.Wanted()) {
+            if (handle != 0) {
+                StopRealPlay(handle);
+            }
+            return;
+        }
+        start.answer.done(handle, nullptr);
     }
     bool StopRealPlay(int handle) {
         Note("stop " + std::to_string(handle));
@@ -332,6 +364,9 @@ class LiveHost : public ::testing::Test {
         return states;
     }
     void ClearTexts() { texts_.Clear(); }
+    // The id of the last Call, and the answer sent to an id so far (null: none yet).
+    int LastCallId() const { return nextId_; }
+    Json::Value ReplyTo(int id) const { return texts_.Reply(id); }
     std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<std::string> LibraryCalls() { return PlayLibraryFake::Instance().Calls(); }
 
