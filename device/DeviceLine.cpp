@@ -148,6 +148,20 @@ bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize,
 
 bool DeviceLine::AttachTransmitInfo(const char* request, char* reply, int replySize,
                                     const NotificationHandler* consumer) {
+    return Attach(request, reply, replySize, consumer, nullptr);
+}
+
+bool DeviceLine::AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
+                                           std::shared_ptr<Partsdeck::NotificationRelay> relay) {
+    if (!relay) {
+        return false;
+    }
+    const NotificationHandler* consumer = relay->Consumer();
+    return Attach(request, reply, replySize, consumer, std::move(relay));
+}
+
+bool DeviceLine::Attach(const char* request, char* reply, int replySize, const NotificationHandler* consumer,
+                        std::shared_ptr<Partsdeck::NotificationRelay> relay) {
     Json::Value parsed;
     if (!record_ || request == nullptr || reply == nullptr || !ParseRequest(request, parsed)) {
         return false;
@@ -179,7 +193,7 @@ bool DeviceLine::AttachTransmitInfo(const char* request, char* reply, int replyS
         pending = record.subscriptions.insert(
             record.subscriptions.end(),
             DeviceSubscription{kPendingAttach, SubscriptionKey(parsed),
-                               consumer != nullptr ? *consumer : NotificationHandler()});
+                               consumer != nullptr ? *consumer : NotificationHandler(), std::move(relay)});
     }
     const int32_t handle = attach(record.loginHandle, &in, &out, kTransmitWaitMs);
     std::lock_guard<std::mutex> lock(record.mutex);

@@ -24,6 +24,8 @@ class DeviceLine final : public Partsdeck::IDeviceLine {
                         int attachmentLength, TransmitBinary* binary, int waitMs) override;
     bool AttachTransmitInfo(const char* request, char* reply, int replySize,
                             const NotificationHandler* consumer) override;
+    bool AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
+                                   std::shared_ptr<Partsdeck::NotificationRelay> relay) override;
     bool DetachTransmitInfo(const char* request, char* reply, int replySize) override;
     bool GetDevConfig(int command, int channel, void* buffer, int size) override;
     void* SdkFunction(const char* name) const override;
@@ -33,6 +35,9 @@ class DeviceLine final : public Partsdeck::IDeviceLine {
                                       void* user);
 
   private:
+    bool Attach(const char* request, char* reply, int replySize, const NotificationHandler* consumer,
+                std::shared_ptr<Partsdeck::NotificationRelay> relay);
+
     const int deviceID_;
     const std::shared_ptr<DeviceRecord> record_;
     ComponentContext sdk_{};  // the resolver only

@@ -2,8 +2,10 @@
 // One event subscription of a device: the SDK's attach handle, the key the caller chose ("SID" or
 // "proc" of the attach request) and the consumer that receives the notifications.
 #include <cstdint>
+#include <memory>
 
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/NotificationRelay.h"
 
 namespace Devlink {
 
@@ -11,6 +13,8 @@ struct DeviceSubscription {
     int32_t attachHandle;
     uint32_t key;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler consumer;
+    // What the consumer is bound to, when the subscription keeps it (a subscription made on a worker).
+    std::shared_ptr<Partsdeck::NotificationRelay> relay;
 };
 
 }  // namespace Devlink

@@ -20,14 +20,14 @@ using DeviceCallAlive = std::shared_ptr<std::atomic<bool>>;
 
 namespace Detail {
 
-template <class Run, class Done>
+template <class RunFn, class DoneFn>
 class DeviceCallLater final : public IDeviceCall {
-    using Result = std::invoke_result_t<Run&, IDeviceLine&>;
+    using Result = std::invoke_result_t<RunFn&, IDeviceLine&>;
     static constexpr bool kVoid = std::is_void_v<Result>;
     using Stored = std::conditional_t<kVoid, bool, std::optional<Result>>;
 
   public:
-    DeviceCallLater(DeviceCallAlive alive, Run run, Done done)
+    DeviceCallLater(DeviceCallAlive alive, RunFn run, DoneFn done)
         : alive_(std::move(alive)), run_(std::move(run)), done_(std::move(done)) {}
 
     void Run(IDeviceLine& line) override {
@@ -54,26 +54,26 @@ class DeviceCallLater final : public IDeviceCall {
 
   private:
     DeviceCallAlive alive_;
-    Run run_;
-    Done done_;
+    RunFn run_;
+    DoneFn done_;
     Stored result_{};
 };
 
 }  // namespace Detail
 
 // The call object itself, for the device client's own classes, which post it to their client.
-template <class Run, class Done>
-IDeviceCall* MakeDeviceCall(const DeviceCallAlive& alive, Run run, Done done) {
-    return new Detail::DeviceCallLater<Run, Done>(alive, std::move(run), std::move(done));
+template <class RunFn, class DoneFn>
+IDeviceCall* MakeDeviceCall(const DeviceCallAlive& alive, RunFn run, DoneFn done) {
+    return new Detail::DeviceCallLater<RunFn, DoneFn>(alive, std::move(run), std::move(done));
 }
 
 // Queues run(IDeviceLine&) on the device's worker; done(result) (done() for a run that
 // returns nothing) then runs on the component thread while alive is up. False, with nothing queued
 // and done never called, when the device client offers no worker or knows no such device: the caller
 // answers its failure itself.
-template <class Run, class Done>
+template <class RunFn, class DoneFn>
 bool PostDeviceCall(const Foundation::CSharedPtr<IRemoteDeviceMgrSet>& devices, int deviceID,
-                    const DeviceCallAlive& alive, Run run, Done done) {
+                    const DeviceCallAlive& alive, RunFn run, DoneFn done) {
     if (!devices || devices->PostDeviceCall.empty()) {
         return false;
     }

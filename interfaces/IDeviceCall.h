@@ -3,8 +3,10 @@
 // client instead of on the component thread: one sequence per device record, so that one page's
 // calls to one device keep their order and no page waits for another page's device.
 #include <cstdint>
+#include <memory>
 
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/NotificationRelay.h"
 
 namespace Partsdeck {
 
@@ -23,6 +25,9 @@ class IDeviceLine {
                                 int attachmentLength, TransmitBinary* binary, int waitMs) = 0;
     virtual bool AttachTransmitInfo(const char* request, char* reply, int replySize,
                                     const NotificationHandler* consumer) = 0;
+    // The same attach, its notifications through the relay, which the subscription keeps.
+    virtual bool AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
+                                           std::shared_ptr<NotificationRelay> relay) = 0;
     virtual bool DetachTransmitInfo(const char* request, char* reply, int replySize) = 0;
     virtual bool GetDevConfig(int command, int channel, void* buffer, int size) = 0;
     // The SDK's function of that name (WIRELINK_<name>), for the device client's own calls; null

@@ -1,6 +1,8 @@
 #include "media/analytics/radar/CRadarDataManager.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
@@ -102,9 +104,13 @@ bool CRadarDataManager::Fetch(int deviceId, const char* request, int replyLimit,
         devices_->TransmitInfoOf(deviceId, request_.data(), reply_.data(), replyLimit, kDeviceWaitMs);
     }
     reply_[static_cast<size_t>(replyLimit)] = '\0';  // the carrier's limit, whatever it wrote
+    return KeepReply(reply_.data(), wholeParams, kept);
+}
+
+bool CRadarDataManager::KeepReply(const char* reply, bool wholeParams, Json::Value& kept) {
     kept = Json::Value();
     Json::Value root;
-    if (!Foundation::ParseJson(reply_.data(), root)) {
+    if (!Foundation::ParseJson(reply, root)) {
         return false;
     }
     if ((root.isObject() || root.isNull()) && root.isMember("params")) {
@@ -119,6 +125,33 @@ bool CRadarDataManager::Fetch(int deviceId, const char* request, int replyLimit,
         }
     }
     return true;
+}
+
+namespace {
+
+// One request on the device's worker; "" when the call failed. The reply is cut at the carrier's
+// limit, as a fetch on the component thread cuts it.
+std::string QueryOn(Partsdeck::IDeviceLine& line, const char* request, int replyLimit) {
+    std::vector<char> reply(static_cast<size_t>(replyLimit) + 1, '\0');
+    line.TransmitInfo(request, reply.data(), replyLimit);
+    reply[static_cast<size_t>(replyLimit)] = '\0';
+    return std::string(reply.data());
+}
+
+}  // namespace
+
+CRadarDataManager::Replies CRadarDataManager::QueryAll(Partsdeck::IDeviceLine& line) {
+    Replies replies;
+    replies.mapPara = QueryOn(line, kMapParaRequest, kShortReplyLimit);
+    replies.guardLines = QueryOn(line, kGuardLineRequest, kLongReplyLimit);
+    replies.caps = QueryOn(line, kCapsRequest, kShortReplyLimit);
+    return replies;
+}
+
+bool CRadarDataManager::KeepAll(const Replies& replies) {
+    KeepReply(replies.mapPara.c_str(), false, mapPara_);
+    KeepReply(replies.guardLines.c_str(), false, guardLines_);
+    return KeepReply(replies.caps.c_str(), true, caps_);
 }
 
 bool CRadarDataManager::GetMapDistance(double& distance) const {

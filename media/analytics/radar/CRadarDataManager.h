@@ -6,11 +6,13 @@
 #include <json/json.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/analytics/radar/RadarGuardLine.h"
@@ -34,6 +36,17 @@ class CRadarDataManager {
     bool FetchGuardLines(int deviceId);
     bool FetchCaps(int deviceId);
 
+    // The three replies as a device's worker fetches them (every text empty where the call failed),
+    // kept here afterwards on the component thread.
+    struct Replies {
+        std::string mapPara;
+        std::string guardLines;
+        std::string caps;
+    };
+    static Replies QueryAll(Partsdeck::IDeviceLine& line);
+    // Keeps them as the three fetches do; false for caps that did not parse (a failed caps fetch).
+    bool KeepAll(const Replies& replies);
+
     bool GetMapDistance(double& distance) const;
     bool GetPixelLineStart(wpPoint& point) const;
     bool GetPixelLineEnd(wpPoint& point) const;
@@ -53,6 +66,8 @@ class CRadarDataManager {
   private:
     // Sends `request` and keeps the reply's first table element (or its "params" when `wholeParams`).
     bool Fetch(int deviceId, const char* request, int replyLimit, bool wholeParams, Json::Value& kept);
+    // The reply's part that Fetch keeps; false when the reply does not parse.
+    static bool KeepReply(const char* reply, bool wholeParams, Json::Value& kept);
     bool PixelLinePoint(Json::ArrayIndex index, wpPoint& point) const;
 
     ComponentContext context_{};

@@ -7,6 +7,8 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/CTextPen.h"
@@ -87,15 +89,23 @@ CRadarLiveCtrl::CRadarLiveCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
-    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window nodeIndex (enable) or not; true.
+    // Page method "ActiveRadarLive": the radar's live targets of deviceID drawn on its map in window nodeIndex (enable) or not; answered later, once the radar's configuration and its subscription came back from the device (or the detach was made): true, false for an enable that a logout, a drop or a later call ended while it waited.
+    bindings_.RegisterMethod(
+        "ActiveRadarLive", Foundation::kIdInParamsLevel,
+        Foundation::MakeComMethod(this, &C::ActiveRadarLiveLater, "nodeIndex", "deviceID", "enable", "id"));
+    // Page method "ActiveRadarLive" (nodeIndex, deviceID, enable): the same for a caller that waits (the page host, the older interface); true.
     bindings_.RegisterMethod("ActiveRadarLive", 0,
                              Foundation::MakeComMethod(this, &C::ActiveRadarLive, "nodeIndex", "deviceID", "enable"));
 }
 
 CRadarLiveCtrl::~CRadarLiveCtrl() {
+    alive_->store(false);
     bindings_.Release();
     if (enabled_) {
-        ActiveRadarLive(nodeIndex_, deviceId_, false);
+        DisableLater(-1);
+    }
+    if (relay_) {
+        relay_->Cut();
     }
 }
 
@@ -120,22 +130,27 @@ CRadarLiveCtrl::Picture CRadarLiveCtrl::PictureCopy() const {
 
 bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool enable) {
     if (!enable) {
-        const bool wasEnabled = enabled_;
+        ++generation_;
         Unsubscribe();
-        if (players_ && !players_->DisconnectDraw.empty()) {
-            players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
-        }
-        enabled_ = false;
-        ClearTracks();
-        if (wasEnabled) {
-            Redraw();
-        }
+        EndLive();
         return true;
     }
+    ++generation_;
     if (enabled_) {
         // A second enable would subscribe and draw twice: the earlier one ends first.
         ActiveRadarLive(nodeIndex_, deviceId_, false);
     }
+    if (data_) {
+        data_->FetchMapPara(static_cast<int>(deviceId));
+        data_->FetchGuardLines(static_cast<int>(deviceId));
+    }
+    ShowLive(nodeIndex, deviceId, RadarCaps::kFetch);
+    Subscribe();
+    Redraw();
+    return true;
+}
+
+void CRadarLiveCtrl::ShowLive(int nodeIndex, unsigned int deviceId, RadarCaps caps) {
     mapWidth_ = map_ ? map_->mapWidth : 0;
     mapHeight_ = map_ ? map_->mapHeight : 0;
     if (display_ && !display_->SetAllVideoDisplayRadio.empty()) {
@@ -151,13 +166,11 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
     std::vector<RadarGuardLine> guardLines;
     double direction = 270;
     if (data_) {
-        data_->FetchMapPara(static_cast<int>(deviceId_));
-        data_->FetchGuardLines(static_cast<int>(deviceId_));
         data_->GetGuardLines(guardLines);
         data_->GetRadarDirectionAngle(direction);
     }
     RadarMapView view;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, caps, view);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         picture_.view = view;
@@ -172,22 +185,146 @@ bool CRadarLiveCtrl::ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool 
                               nullptr);
     }
     enabled_ = true;
-    Subscribe();
-    Redraw();
-    return true;
 }
 
-// The radar's login ends: its targets are detached while the login still answers, and go from the map.
+void CRadarLiveCtrl::EndLive() {
+    const bool wasEnabled = enabled_;
+    if (relay_) {
+        relay_->Cut();
+        relay_.reset();
+    }
+    if (players_ && !players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarLiveCtrl::OnPlayerDraw));
+    }
+    enabled_ = false;
+    ClearTracks();
+    if (wasEnabled) {
+        Redraw();
+    }
+}
+
+void CRadarLiveCtrl::ActiveRadarLiveLater(int nodeIndex, unsigned int deviceId, bool enable, int id) {
+    if (enable) {
+        EnableLater(nodeIndex, deviceId, id);
+    } else {
+        DisableLater(id);
+    }
+}
+
+// The radar's configuration and the attach go to the device's worker, in the order the synchronous
+// road makes them; the window shows the targets once they are back.
+void CRadarLiveCtrl::EnableLater(int nodeIndex, unsigned int deviceId, int id) {
+    if (enabled_) {
+        DisableLater(-1);  // a second enable would subscribe and draw twice
+    }
+    const uint64_t generation = ++generation_;
+    deviceId_ = deviceId;  // whose logout or drop ends the enable while it waits
+    Json::Value request;
+    request["method"] = "radarAdaptor.attachAlarmPointInfo";
+    request["params"]["Channel"] = 0;
+    request["params"]["proc"] = kProc;
+    auto relay = std::make_shared<Partsdeck::NotificationRelay>(notification_);
+    auto run = [relay, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        Fetched fetched;
+        fetched.replies = CRadarDataManager::QueryAll(line);
+        fetched.login = line.LoginHandle();
+        std::vector<char> reply(kReplySize, '\0');
+        fetched.attached = line.AttachTransmitInfoRelayed(text.c_str(), reply.data(), kReplyLimit, relay);
+        reply[kReplyLimit] = '\0';
+        fetched.reply = reply.data();
+        return fetched;
+    };
+    auto done = [this, generation, nodeIndex, deviceId, id, relay](const Fetched& fetched) {
+        OnEnableFetched(generation, nodeIndex, deviceId, id, relay, fetched);
+    };
+    if (!Partsdeck::PostDeviceCall(devices_, static_cast<int>(deviceId), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
+}
+
+void CRadarLiveCtrl::OnEnableFetched(uint64_t generation, int nodeIndex, unsigned int deviceId, int id,
+                                     const std::shared_ptr<Partsdeck::NotificationRelay>& relay,
+                                     const Fetched& fetched) {
+    if (generation != generation_) {
+        // A disable, a logout or a drop came meanwhile: what the attach got is let go.
+        relay->Cut();
+        if (fetched.attached) {
+            PostDetach(deviceId, SubscriptionIdOf(fetched), fetched.login, [] {});
+        }
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    relay_ = relay;
+    const bool capsKept = data_ && data_->KeepAll(fetched.replies);
+    ShowLive(nodeIndex, deviceId, capsKept ? RadarCaps::kKept : RadarCaps::kKeptNone);
+    subscribed_ = fetched.attached;
+    login_ = fetched.login;
+    subscriptionId_ = SubscriptionIdOf(fetched);
+    Redraw();
+    Foundation::SendLaterAnswer(&context_, id, true);
+}
+
+void CRadarLiveCtrl::DisableLater(int id) {
+    ++generation_;
+    const bool detach = subscribed_;
+    const int sid = subscriptionId_;
+    subscribed_ = false;
+    subscriptionId_ = 0;
+    EndLive();
+    auto answer = [this, id, alive = alive_] {
+        if (id >= 0 && alive->load()) {
+            Foundation::SendLaterAnswer(&context_, id, true);
+        }
+    };
+    if (!detach) {
+        answer();
+        return;
+    }
+    PostDetach(deviceId_, sid, login_, answer);
+}
+
+void CRadarLiveCtrl::PostDetach(unsigned int deviceId, int subscriptionId, int32_t login, std::function<void()> done) {
+    Json::Value request;
+    request["method"] = "radarAdaptor.detachAlarmPointInfo";
+    request["params"]["SID"] = subscriptionId;
+    request["params"]["Channel"] = 0;
+    request["params"]["proc"] = kProc;
+    auto run = [login, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        // A login that ended took the subscription with it, and its handle answers nothing any more
+        // (0: the subscription was made on the login the device has now).
+        if (line.LoginHandle() == 0 || (login != 0 && line.LoginHandle() != login)) {
+            return;
+        }
+        std::vector<char> reply(kReplySize, '\0');
+        line.DetachTransmitInfo(text.c_str(), reply.data(), kReplyLimit);
+    };
+    // A detach that cannot be queued (the client is going) has nothing left to end.
+    if (!Partsdeck::PostDeviceCall(devices_, static_cast<int>(deviceId), alive_, std::move(run), done)) {
+        done();
+    }
+}
+
+// The radar's login ends: its targets are detached before the logout on the device's worker, and go
+// from the map.
 void CRadarLiveCtrl::OnPreLogout(unsigned int deviceID) {
-    if (enabled_ && deviceID == deviceId_) {
-        ActiveRadarLive(nodeIndex_, deviceId_, false);
+    if (deviceID != deviceId_) {
+        return;
+    }
+    if (enabled_) {
+        DisableLater(-1);
+    } else {
+        ++generation_;  // an enable still waiting lets go of what it gets
     }
 }
 
 // The dropped connection took the device's subscription with it: nothing to detach, and the targets
 // it sent are no longer where they were.
 void CRadarLiveCtrl::OnConnectionLost(unsigned int deviceID) {
-    if (!enabled_ || deviceID != deviceId_) {
+    if (deviceID != deviceId_) {
+        return;
+    }
+    if (!enabled_) {
+        ++generation_;
         return;
     }
     subscribed_ = false;
@@ -196,10 +333,53 @@ void CRadarLiveCtrl::OnConnectionLost(unsigned int deviceID) {
     Redraw();
 }
 
+// The device is back on the same login: the targets are asked for again, on the device's worker.
 void CRadarLiveCtrl::OnConnectionBack(unsigned int deviceID) {
-    if (enabled_ && deviceID == deviceId_ && !subscribed_) {
-        Subscribe();
+    if (!enabled_ || deviceID != deviceId_ || subscribed_) {
+        return;
     }
+    const uint64_t generation = ++generation_;
+    Json::Value request;
+    request["method"] = "radarAdaptor.attachAlarmPointInfo";
+    request["params"]["Channel"] = 0;
+    request["params"]["proc"] = kProc;
+    auto relay = std::make_shared<Partsdeck::NotificationRelay>(notification_);
+    auto run = [relay, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        Fetched fetched;
+        fetched.login = line.LoginHandle();
+        std::vector<char> reply(kReplySize, '\0');
+        fetched.attached = line.AttachTransmitInfoRelayed(text.c_str(), reply.data(), kReplyLimit, relay);
+        reply[kReplyLimit] = '\0';
+        fetched.reply = reply.data();
+        return fetched;
+    };
+    auto done = [this, generation, relay](const Fetched& fetched) {
+        const int sid = SubscriptionIdOf(fetched);
+        if (generation != generation_ || !enabled_) {
+            relay->Cut();
+            if (fetched.attached) {
+                PostDetach(deviceId_, sid, fetched.login, [] {});
+            }
+            return;
+        }
+        if (relay_) {
+            relay_->Cut();
+        }
+        relay_ = relay;
+        subscribed_ = fetched.attached;
+        login_ = fetched.login;
+        subscriptionId_ = fetched.attached ? sid : 0;
+    };
+    Partsdeck::PostDeviceCall(devices_, static_cast<int>(deviceID), alive_, std::move(run), std::move(done));
+}
+
+int CRadarLiveCtrl::SubscriptionIdOf(const Fetched& fetched) {
+    Json::Value root;
+    if (!fetched.attached || !Foundation::ParseJson(fetched.reply.c_str(), root) || !root.isObject() ||
+        !root["params"].isObject()) {
+        return 0;
+    }
+    return IntegerOf(root["params"]["SID"]);
 }
 
 void CRadarLiveCtrl::ClearTracks() {
@@ -223,6 +403,7 @@ void CRadarLiveCtrl::Subscribe() {
         return;
     }
     subscribed_ = true;
+    login_ = 0;  // made on whatever login the device had
     reply[kReplyLimit] = '\0';
     Json::Value root;
     if (Foundation::ParseJson(reply.data(), root) && root.isObject() && root["params"].isObject()) {

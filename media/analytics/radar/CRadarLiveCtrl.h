@@ -5,7 +5,11 @@
 // page calls and window changes arrive on the component thread, the draw callback through the
 // player's draw signal. The tracks and the drawn geometry share one lock; the draw callback takes a
 // copy under it and draws without holding it.
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -15,10 +19,12 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/NotificationRelay.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/RadarGuardLine.h"
 #include "media/analytics/radar/RadarMapView.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -57,8 +63,11 @@ class CRadarLiveCtrl {
     CRadarLiveCtrl& operator=(const CRadarLiveCtrl&) = delete;
     ~CRadarLiveCtrl();
 
-    // Page method.
+    // Page method: the synchronous road (the page host's, the older interface's), which waits for the
+    // device on the component thread.
     bool ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool enable);
+    // The same, answered later: the device's part runs on its worker.
+    void ActiveRadarLiveLater(int nodeIndex, unsigned int deviceId, bool enable, int id);
 
     int SubscriptionId() const { return subscriptionId_; }
     Picture PictureCopy() const;
@@ -76,6 +85,23 @@ class CRadarLiveCtrl {
     void OnConnectionBack(unsigned int deviceID);
     void Subscribe();
     void Unsubscribe();
+    // What the device's worker brought back for an enable.
+    struct Fetched {
+        CRadarDataManager::Replies replies;
+        bool attached = false;
+        std::string reply;
+        int32_t login = 0;
+    };
+    void EnableLater(int nodeIndex, unsigned int deviceId, int id);
+    void DisableLater(int id);
+    void OnEnableFetched(uint64_t generation, int nodeIndex, unsigned int deviceId, int id,
+                         const std::shared_ptr<Partsdeck::NotificationRelay>& relay, const Fetched& fetched);
+    static int SubscriptionIdOf(const Fetched& fetched);
+    // Posts the detach of a subscription made on the worker; done() follows it on the component thread.
+    void PostDetach(unsigned int deviceId, int subscriptionId, int32_t login, std::function<void()> done);
+    // The window, the map view and the draw hook of an enable, once the configuration is known.
+    void ShowLive(int nodeIndex, unsigned int deviceId, RadarCaps caps);
+    void EndLive();
     void ClearTracks();
     void Redraw();
 
@@ -87,6 +113,12 @@ class CRadarLiveCtrl {
     Foundation::CSharedPtr<CRadarMapCalibration> map_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler notification_;
+    // The target of a subscription made on the device's worker; cut when it ends or this goes.
+    std::shared_ptr<Partsdeck::NotificationRelay> relay_;
+    LivenessFlag alive_ = MakeLivenessFlag();
+    // Every enable, disable, pre-logout or drop starts a new one: a completion of an older one lets go.
+    uint64_t generation_ = 0;
+    int32_t login_ = 0;  // the login the subscription was made on
 
     mutable std::mutex mutex_;  // guards picture_
     Picture picture_;

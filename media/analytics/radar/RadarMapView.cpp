@@ -17,6 +17,12 @@ void UseDefaults(RadarMapView& view) {
 
 void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
                       bool fetchCaps, RadarMapView& view) {
+    ReadRadarMapView(data, deviceId, mapWidth, mapHeight, width, height, fetchCaps ? RadarCaps::kFetch : RadarCaps::kNone,
+                     view);
+}
+
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      RadarCaps caps, RadarMapView& view) {
     wpPoint start{0, 0};
     wpPoint end{0, 0};
     wpPoint radar{0, 0};
@@ -40,8 +46,9 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
         UseDefaults(view);
         return;
     }
-    if (fetchCaps) {
-        if (!data->FetchCaps(deviceId)) {
+    if (caps != RadarCaps::kNone) {
+        const bool had = caps == RadarCaps::kFetch ? data->FetchCaps(deviceId) : caps == RadarCaps::kKept;
+        if (!had) {
             UseDefaults(view);
             return;
         }

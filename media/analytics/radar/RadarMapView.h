@@ -28,8 +28,13 @@ struct RadarMapView {
 // radius for a window of width x height. With `fetchCaps` the capabilities are asked for and give the
 // sector angle too; without, the kept ones give the radius and the angle stays. No pixel line, a
 // scale of 0 or below, or no capabilities on a fetch: the default radius, angle 100, scale 1.
+// How the capabilities are had: asked for now, already kept by a fetch on the device's worker (whose
+// result says whether they came), or not at all.
+enum class RadarCaps { kNone, kFetch, kKept, kKeptNone };
 void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
                       bool fetchCaps, RadarMapView& view);
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      RadarCaps caps, RadarMapView& view);
 
 // A radar display's map file, kept in the user's own folder (never in a shared system place); the bare
 // name where the customer facts give no folder.

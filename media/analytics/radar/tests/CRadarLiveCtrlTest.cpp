@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/analytics/radar/tests/RecordingRender.h"
 #include "media/analytics/radar/tests/ScriptedCarrier.h"
 
@@ -81,6 +83,7 @@ class RadarLiveTest : public ::testing::Test {
         devices->TransmitInfoOf.bind(&carrier_, &RadarTesting::ScriptedCarrier::TransmitInfoOf);
         devices->AttachTransmitInfoOf.bind(&fakes_, &LiveFakes::Attach);
         devices->DetachTransmitInfoOf.bind(&fakes_, &LiveFakes::Detach);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
         auto manager = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries_);
         manager->GetLastLoginResult.bind(&fakes_, &LiveFakes::LastLogin);  // a later login of another device
         auto display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries_);
@@ -109,6 +112,13 @@ class RadarLiveTest : public ::testing::Test {
         ASSERT_EQ(texts_.Reply(1)["result"], true);
         ASSERT_NE(fakes_.notify, nullptr);
     }
+    void Dispatch(int id, bool enable) {
+        Json::Value params;
+        params["nodeIndex"] = 0;
+        params["deviceID"] = 3;
+        params["enable"] = enable;
+        HostTesting::DispatchCall(registries_, id, "ActiveRadarLive", params);
+    }
     // One notification of points (TrackID, x, y, PointType).
     void Notify(std::initializer_list<std::array<int, 4>> points) {
         Json::Value root;
@@ -135,6 +145,7 @@ class RadarLiveTest : public ::testing::Test {
     }
 
     HostTesting::PageTexts texts_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     ModuleManager modules_;
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};
@@ -312,3 +323,52 @@ TEST_F(RadarLiveTest, NotificationsFromTheDeviceThreadMeetDrawsAndTheDisable) {
 }
 
 }  // namespace
+
+// While the enable's calls wait on the device's worker, the page's own off, the login's end and the
+// drop each leave it to let go of what it gets: the attach that comes back is detached and the enable
+// answers false; an off sent right behind an on ends detached, and answers true after its detach.
+TEST_F(RadarLiveTest, AnEnableThatWaitsLetsGoOfItsAttachWhenSomethingEndsItMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"off", [this] { Dispatch(2, false); }},
+        {"pre-logout", [this] { preLogout_.Emit(3); }},
+        {"drop", [this] { lost_.Emit(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes_.attached.clear();
+        fakes_.detached.clear();
+        texts_.Clear();
+        carrier_.replies = {"{}", "{}", "{}"};
+        worker_->Hold(true);
+        Dispatch(1, true);
+        EXPECT_TRUE(texts_.Reply(1).isNull()) << "answered only once the device's part is back";
+        c.meanwhile();
+        worker_->Hold(false);
+        worker_->RunHeld();
+        EXPECT_EQ(texts_.Reply(1)["result"], false);
+        if (std::string(c.name) == "off") {
+            EXPECT_EQ(texts_.Reply(2)["result"], true) << "the off answers, after the enable it ended";
+        }
+        ASSERT_EQ(fakes_.attached.size(), 1u);
+        ASSERT_EQ(fakes_.detached.size(), 1u) << "what the attach got is let go";
+        EXPECT_TRUE(fakes_.draw.empty());
+        ASSERT_NE(fakes_.notify, nullptr);
+        Notify({{1, 100, 100, 0}});
+        EXPECT_TRUE(live_->PictureCopy().tracks.empty()) << "a let-go subscription reaches nothing";
+    }
+}
+
+TEST_F(RadarLiveTest, ACompletionAfterTheDisplayWentReachesNothing) {
+    worker_->Hold(true);
+    carrier_.replies = {"{}", "{}", "{}"};
+    Dispatch(1, true);
+    registries_.ClearMethods();
+    registries_.ClearInterfaces();  // the page closed: the display goes while its call waits
+    worker_->Hold(false);
+    worker_->RunHeld();
+    EXPECT_TRUE(texts_.Reply(1).isNull());
+}
