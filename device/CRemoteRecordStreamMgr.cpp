@@ -247,7 +247,8 @@ int CRemoteRecordStreamMgr::PlayBackByRecordFile(int deviceID, const char* fileI
 }
 
 bool CRemoteRecordStreamMgr::OrderByTime(int deviceID, int channel, const char* fileInfo,
-                                         const RecordTime* start, const RecordTime* end, PlaybackOrder& order) {
+                                         const RecordTime* start, const RecordTime* end,
+                                         PlaybackOrder& order) {
     const int32_t login = LoginHandleOf(deviceID);
     if (login < 0) {
         return false;
@@ -314,8 +315,8 @@ int32_t CRemoteRecordStreamMgr::Play(const PlaybackOrder& order, const SdkLookup
     if (order.kind == Request::ByTime) {
         auto play = reinterpret_cast<WirelinkApi::Fn::PlayBackByTimeEx>(sdk("PlayBackByTimeEx"));
         return play == nullptr ? 0
-                               : play(order.login, order.channel, SdkTime(&order.start), SdkTime(&order.end), 0,
-                                      onPosition, positionUser, onData, dataUser);
+                               : play(order.login, order.channel, SdkTime(&order.start), SdkTime(&order.end),
+                                      0, onPosition, positionUser, onData, dataUser);
     }
     auto play = reinterpret_cast<WirelinkApi::Fn::PlayBackByRecordFileEx>(sdk("PlayBackByRecordFileEx"));
     if (play == nullptr) {
@@ -354,8 +355,8 @@ bool CRemoteRecordStreamMgr::OrderOf(const Request& request, PlaybackOrder& orde
 
 bool CRemoteRecordStreamMgr::PlayBackLater(const Request* request, const Partsdeck::LaterAnswer* answer) {
     PlaybackOrder order;
-    std::shared_ptr<DeviceRecord> device = deviceMgr_ ? deviceMgr_->SharedDevice(request ? request->deviceID : 0)
-                                                      : nullptr;
+    std::shared_ptr<DeviceRecord> device =
+        deviceMgr_ ? deviceMgr_->SharedDevice(request ? request->deviceID : 0) : nullptr;
     auto stop = DEVLINK_SDK(context_, StopPlayBack);
     if (!device || answer == nullptr || stop == nullptr || !OrderOf(*request, order) || order.login == 0) {
         return false;
@@ -389,7 +390,8 @@ bool CRemoteRecordStreamMgr::PlayBackLater(const Request* request, const Partsde
     return deviceMgr_->PostDeviceCall(request->deviceID, MakeDeviceStart(run, keep, letGo));
 }
 
-void CRemoteRecordStreamMgr::OnLaterPosition(int32_t playHandle, int32_t total, int32_t received, void* user) {
+void CRemoteRecordStreamMgr::OnLaterPosition(int32_t playHandle, int32_t total, int32_t received,
+                                             void* user) {
     auto* handlers = static_cast<LaterHandlers*>(user);
     if (handlers == nullptr || !handlers->handedOver.load()) {
         return;

@@ -82,7 +82,7 @@ class CRemoteRecordStreamMgr {
     bool OrderByTime(int deviceID, int channel, const char* fileInfo, const RecordTime* start,
                      const RecordTime* end, PlaybackOrder& order);
     bool OrderOf(const Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest& request, PlaybackOrder& order);
-    
+
     // The start itself (on either thread); error, when given, hears the SDK's refusal.
     static int32_t Play(const PlaybackOrder& order, const SdkLookup& sdk, void* dataUser,
                         WirelinkApi::PlaybackDataCallback onData, void* positionUser,

@@ -40,9 +40,9 @@ struct IRemoteFileStreamMgrSet {
         enum Kind : int { ByFileInfo = 0, ByRecordFile = 1, ByTime = 2 };
         int kind;
         int deviceID;
-        int channel;             // ByTime
+        int channel;  // ByTime
         const char* fileInfo;
-        const char* locateTime;  // ByFileInfo, ByRecordFile
+        const char* locateTime;            // ByFileInfo, ByRecordFile
         const Devlink::RecordTime* start;  // ByTime
         const Devlink::RecordTime* end;    // ByTime
         const DataHandler* data;
