@@ -6,8 +6,10 @@
 // methods, which reach the players through the operations they lend it.
 #include <json/json.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -48,10 +50,17 @@ class CRemoteRecordPlaybackCtrl {
     int PlayNodeWindowObject(int viewIndex, int deviceID, const Json::Value& fileInfo,
                              const char* locateTime);
     int PlayTimeSpan(int viewIndex, int deviceID, const char* fileInfo);
+    // The later sibling of a page method above (Body), with the call's id last: the body runs with
+    // the device stream started on the device's worker, and the id hears the body's value.
+    template <auto Body, class... A>
+    void Later(A... args, int id);
     const char* GetPlayTime();
     bool SetPlayRefWin(int nWinID, bool enable);
 
   private:
+    // Runs body for the later call id: an open it reaches answers id once the start is known,
+    // anything else answers now.
+    void RunLater(int id, const std::function<int()>& body);
     void RegisterMethods();
     void OnImplComLoaded();
     void OnPluginInitialized();
@@ -76,6 +85,10 @@ class CRemoteRecordPlaybackCtrl {
     // One player per window, keyed by the window id alone: a player id of a window never changes.
     std::map<int, std::unique_ptr<CRemoteRecordPlayer>> players_;
     std::map<int, std::string> startTexts_;
+    // While a later call's body runs: its id, and what its open's answer becomes (PlayTimeSpan's).
+    std::optional<int> laterId_;
+    bool answeredLater_ = false;
+    std::function<int(int)> laterValue_;
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
