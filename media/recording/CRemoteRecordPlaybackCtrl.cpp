@@ -48,20 +48,7 @@ CRemoteRecordPlaybackCtrl::~CRemoteRecordPlaybackCtrl() {
 
 template <auto Body, class... A>
 void CRemoteRecordPlaybackCtrl::Later(A... args, int id) {
-    RunLater(id, [&] { return (this->*Body)(args...); });
-}
-
-void CRemoteRecordPlaybackCtrl::RunLater(int id, const std::function<int()>& body) {
-    laterId_ = id;
-    answeredLater_ = false;
-    laterValue_ = nullptr;
-    const int result = body();
-    const bool answered = answeredLater_;
-    laterId_.reset();
-    laterValue_ = nullptr;
-    if (!answered) {
-        Foundation::SendLaterAnswer(&context_, id, result);
-    }
+    later_.Run(id, [&] { return (this->*Body)(args...); });
 }
 
 void CRemoteRecordPlaybackCtrl::RegisterMethods() {
@@ -338,11 +325,10 @@ int CRemoteRecordPlaybackCtrl::PlayTimeSpan(int viewIndex, int deviceID, const c
         startTexts_[windowId] = start;
         return result;
     };
-    // A later call applies the same once its open is known.
-    if (laterId_) {
-        laterValue_ = value;
-    }
-    return value(PlayInSelectedWindow(record, ""));
+    // A later call applies the same to its answer.
+    later_.MapValue(value);
+    const int result = PlayInSelectedWindow(record, "");
+    return later_.Active() ? result : value(result);
 }
 
 // --- opening ---
@@ -422,16 +408,13 @@ int CRemoteRecordPlaybackCtrl::OpenInWindow(const Json::Value& fileInfo, unsigne
     if (playerMgr_ && !playerMgr_->GetDecodeType.empty() && !playerMgr_->GetRenderType.empty()) {
         player.SetDecodeRenderType(playerMgr_->GetDecodeType(), playerMgr_->GetRenderType());
     }
-    if (!laterId_) {
+    if (!later_.Active()) {
         return player.Open(deviceId, fileInfo, locateTime) ? player.GetPlayerId() : 0;
     }
-    // The player answers while it lives, and this control outlives its players.
-    answeredLater_ = true;
-    auto opened = [this, id = *laterId_, value = laterValue_, playerId = player.GetPlayerId()](bool ok) {
-        const int result = ok ? playerId : 0;
-        Foundation::SendLaterAnswer(&context_, id, value ? value(result) : result);
-    };
-    player.OpenLater(deviceId, fileInfo, locateTime, opened);
+    // The player answers while it lives.
+    player.OpenLater(
+        deviceId, fileInfo, locateTime,
+        [answer = later_.Defer(), playerId = player.GetPlayerId()](bool ok) { answer(ok ? playerId : 0); });
     return 0;
 }
 

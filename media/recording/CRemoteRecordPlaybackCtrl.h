@@ -6,10 +6,8 @@
 // methods, which reach the players through the operations they lend it.
 #include <json/json.h>
 
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -24,6 +22,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterCalls.h"
 #include "media/recording/CRemoteRecordPlayer.h"
 
 namespace Avcore {
@@ -58,9 +57,6 @@ class CRemoteRecordPlaybackCtrl {
     bool SetPlayRefWin(int nWinID, bool enable);
 
   private:
-    // Runs body for the later call id: an open it reaches answers id once the start is known,
-    // anything else answers now.
-    void RunLater(int id, const std::function<int()>& body);
     void RegisterMethods();
     void OnImplComLoaded();
     void OnPluginInitialized();
@@ -85,11 +81,8 @@ class CRemoteRecordPlaybackCtrl {
     // One player per window, keyed by the window id alone: a player id of a window never changes.
     std::map<int, std::unique_ptr<CRemoteRecordPlayer>> players_;
     std::map<int, std::string> startTexts_;
-    // While a later call's body runs: its id, and what its open's answer becomes (PlayTimeSpan's).
-    std::optional<int> laterId_;
-    bool answeredLater_ = false;
-    std::function<int(int)> laterValue_;
     ComponentContext context_{};
+    LaterCalls later_{&context_};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;

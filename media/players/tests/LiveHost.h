@@ -38,6 +38,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "media/players/tests/LaterStartFake.h"
 #include "media/players/tests/PlayLibraryFake.h"
 
 namespace PlayersTesting {
@@ -161,37 +162,27 @@ struct LiveFakes {
         streams[++nextHandle] = *data;
         return nextHandle;
     }
-    // The later start, as the device client runs it: held until the test finishes it, which answers
-    // the stream's handle (0 when it fails) to a caller still waiting and stops it for one gone.
+    // The later start, held until the test finishes it.
     struct LaterStart {
         int deviceId;
         int channel;
         Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
-        Partsdeck::LaterAnswer answer;
     };
-    std::vector<LaterStart> laterStarts;
+    LaterStartFake<LaterStart> laterStarts;
     bool StartRealPlayLater(int deviceId, int channel, int, int,
                             const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler* data,
                             const Partsdeck::LaterAnswer* answer) {
         Note("startLater " + std::to_string(deviceId) + " " + std::to_string(channel));
-        laterStarts.push_back({deviceId, channel, *data, *answer});
+        laterStarts.Hold({deviceId, channel, *data}, *answer);
         return true;
     }
     void FinishLaterStart(size_t index, bool started) {
-        LaterStart start = laterStarts.at(index);
-        int handle = 0;
-        if (started) {
+        auto open = [this](const LaterStart& start) {
             std::lock_guard<std::mutex> lock(mutex);
-            handle = ++nextHandle;
-            streams[handle] = start.data;
-        }
-        if (!start.answer.Wanted()) {
-            if (handle != 0) {
-                StopRealPlay(handle);
-            }
-            return;
-        }
-        start.answer.done(handle, nullptr);
+            streams[++nextHandle] = start.data;
+            return nextHandle;
+        };
+        laterStarts.Finish(index, started, open, [this](int handle) { StopRealPlay(handle); });
     }
     bool StopRealPlay(int handle) {
         Note("stop " + std::to_string(handle));

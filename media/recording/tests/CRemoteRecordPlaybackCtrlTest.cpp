@@ -358,7 +358,7 @@ class PlaybackLaterTest : public CRemoteRecordPlaybackCtrlTest {
 TEST_F(PlaybackLaterTest, TheCallAnswersThePlayerOnceTheStreamStarted) {
     const int id = PlayWaiting(0, 7);
     ASSERT_EQ(streams_.laterStarts.size(), 1u);
-    EXPECT_EQ(streams_.laterStarts[0].stream.locateTime, "2026-03-14 10:00:00");
+    EXPECT_EQ(streams_.laterStarts[0].locateTime, "2026-03-14 10:00:00");
     EXPECT_TRUE(ReplyTo(id).isNull());
     EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 0) << "not before the device started it";
 

@@ -103,36 +103,23 @@ struct StreamFake {
         }
         return PlayBackByRecordFile(deviceId, fileInfo, locateTime, data, position, error);
     }
-    // The later start, as the device client runs it: held until the test finishes it, which answers
-    // a new handle (0 when it fails) to a caller still waiting and stops it for one gone.
-    struct LaterStart {
-        Stream stream;
-        Partsdeck::LaterAnswer answer;
-    };
-    std::vector<LaterStart> laterStarts;
+    // The later start, held until the test finishes it.
+    PlayersTesting::LaterStartFake<Stream> laterStarts;
     bool PlayBackLater(const Set::PlaybackRequest* request, const Partsdeck::LaterAnswer* answer) {
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back("playLater " + std::to_string(request->deviceID) + " " + std::to_string(request->kind));
-        laterStarts.push_back({{*request->data, *request->position, request->deviceID, request->fileInfo,
-                                request->locateTime == nullptr ? "" : request->locateTime},
-                               *answer});
+        laterStarts.Hold({*request->data, *request->position, request->deviceID, request->fileInfo,
+                          request->locateTime == nullptr ? "" : request->locateTime},
+                         *answer);
         return true;
     }
     void FinishLater(size_t index, bool started) {
-        const LaterStart start = laterStarts.at(index);
-        int handle = 0;
-        if (started) {
+        auto open = [this](const Stream& stream) {
             std::lock_guard<std::mutex> lock(mutex);
-            handle = ++nextHandle;
-            streams[handle] = start.stream;
-        }
-        if (!start.answer.Wanted()) {
-            if (handle != 0) {
-                StopPlayBack(handle);
-            }
-            return;
-        }
-        start.answer.done(handle, nullptr);
+            streams[++nextHandle] = stream;
+            return nextHandle;
+        };
+        laterStarts.Finish(index, started, open, [this](int handle) { StopPlayBack(handle); });
     }
     bool FastPlayBackEx(int handle, int step) {
         std::lock_guard<std::mutex> lock(mutex);
