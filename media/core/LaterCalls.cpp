@@ -6,8 +6,17 @@
 
 namespace Avcore {
 
-void LaterCalls::Run(int id, const std::function<int()>& body) {
+void LaterCalls::Send(const ComponentContext* context, int id, int value, bool asBool) {
+    if (asBool) {
+        Foundation::SendLaterAnswer(context, id, value != 0);
+        return;
+    }
+    Foundation::SendLaterAnswer(context, id, value);
+}
+
+void LaterCalls::Run(int id, const std::function<int()>& body, bool asBool) {
     id_ = id;
+    asBool_ = asBool;
     deferred_ = false;
     map_ = nullptr;
     const int result = body();
@@ -16,7 +25,7 @@ void LaterCalls::Run(int id, const std::function<int()>& body) {
     id_.reset();
     map_ = nullptr;
     if (!deferred) {
-        Foundation::SendLaterAnswer(context_, id, map ? map(result) : result);
+        Send(context_, id, map ? map(result) : result, asBool);
     }
 }
 
@@ -25,8 +34,8 @@ LaterCalls::Answer LaterCalls::Defer() {
         return nullptr;
     }
     deferred_ = true;
-    return [context = context_, id = *id_, map = map_](int result) {
-        Foundation::SendLaterAnswer(context, id, map ? map(result) : result);
+    return [this, id = *id_, map = map_, asBool = asBool_](int result) {
+        Send(context_, id, map ? map(result) : result, asBool);
     };
 }
 

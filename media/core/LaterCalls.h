@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "framework/ComponentContext.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Avcore {
 
@@ -14,8 +15,14 @@ class LaterCalls {
     using Answer = std::function<void(int)>;
 
     explicit LaterCalls(const ComponentContext* context) : context_(context) {}
+    LaterCalls(const LaterCalls&) = delete;
+    LaterCalls& operator=(const LaterCalls&) = delete;
+    ~LaterCalls() { Close(); }
+    // The page goes: a deferred answer still to come answers nobody.
+    void Close() { alive_->store(false); }
 
-    void Run(int id, const std::function<int()>& body);
+    // asBool: the method answers true or false (the value's truth).
+    void Run(int id, const std::function<int()>& body, bool asBool = false);
     // Inside a body: whether a later call runs it.
     bool Active() const { return id_.has_value(); }
     // Inside a later call's body: the answer of its id, with the body's mapping applied; the body's
@@ -26,8 +33,12 @@ class LaterCalls {
     void MapValue(std::function<int(int)> map);
 
   private:
+    static void Send(const ComponentContext* context, int id, int value, bool asBool);
+
     const ComponentContext* context_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     std::optional<int> id_;
+    bool asBool_ = false;
     bool deferred_ = false;
     std::function<int(int)> map_;
 };
