@@ -94,22 +94,24 @@ bool CIntercomManager::StartTalkLater(int deviceID, int, int sampleRate, int bit
     format_.sampleRate = sampleRate;
     auto sink = std::make_shared<TalkSink>();
     sink->sdk.ResolveFunction = context_->ResolveFunction;
-    auto run = [login, format = format_, transfer = WirelinkApi::TalkTransfer{8, transferMode_},
+    // The login the device has when the call runs: one that ended meanwhile is asked nothing.
+    auto run = [format = format_, transfer = WirelinkApi::TalkTransfer{8, transferMode_},
                 sink](Partsdeck::IDeviceLine& line) -> int32_t {
+        const int32_t login = line.LoginHandle();
         auto setMode = reinterpret_cast<WirelinkApi::Fn::SetDeviceMode>(line.SdkFunction("SetDeviceMode"));
         auto startTalk = reinterpret_cast<WirelinkApi::Fn::StartTalkEx>(line.SdkFunction("StartTalkEx"));
-        if (setMode == nullptr || startTalk == nullptr ||
+        if (login == 0 || setMode == nullptr || startTalk == nullptr ||
             setMode(login, WirelinkApi::kModeTalkFormat, &format) == 0 ||
             setMode(login, WirelinkApi::kModeTalkTransfer, &transfer) == 0) {
             return 0;
         }
         return startTalk(login, &CIntercomManager::OnLaterTalkAudio, sink.get());
     };
-    auto keep = [this, alive = alive_, device, login, deviceID, sink, to = *answer](int32_t talk) {
+    auto keep = [this, alive = alive_, deviceID, sink, to = *answer](int32_t talk, bool loginHeld) {
         if (!*alive || !to.Wanted()) {
             return false;
         }
-        const bool kept = talk != 0 && SameLogin(*device, login) && SharedCapture::Acquire(context_);
+        const bool kept = talk != 0 && loginHeld && SharedCapture::Acquire(context_);
         if (kept) {
             StopTalkOf(deviceID);
             talks_[deviceID] = talk;

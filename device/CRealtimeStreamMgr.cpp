@@ -101,18 +101,21 @@ bool CRealtimeStreamMgr::StartRealPlayLater(int deviceID, int channel, int strea
         return false;
     }
     const int32_t sdkType = SdkStreamType(streamType);
-    auto run = [login, channel, sdkType](Partsdeck::IDeviceLine& line) -> int32_t {
+    // The login the device has when the call runs: one that ended meanwhile is asked nothing.
+    auto run = [channel, sdkType](Partsdeck::IDeviceLine& line) -> int32_t {
+        const int32_t login = line.LoginHandle();
         auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(line.SdkFunction("RealPlayEx"));
-        return realPlay == nullptr ? 0 : realPlay(login, channel, 0, sdkType);
+        return login == 0 || realPlay == nullptr ? 0 : realPlay(login, channel, 0, sdkType);
     };
-    auto keep = [this, alive = alive_, device, login, to = *answer,
-                 data = consumer != nullptr ? *consumer : StreamDataHandler()](int32_t playHandle) {
+    auto keep = [this, alive = alive_, device, to = *answer,
+                 data = consumer != nullptr ? *consumer : StreamDataHandler()](int32_t playHandle,
+                                                                               bool loginHeld) {
         if (!*alive || !to.Wanted()) {
             return false;
         }
-        const bool kept = playHandle != 0 && SameLogin(*device, login);
+        const bool kept = playHandle != 0 && loginHeld;
         if (kept) {
-            Keep(login, playHandle, data);
+            Keep(device->loginHandle.load(), playHandle, data);
         }
         to.done(kept ? playHandle : 0, nullptr);
         return kept;

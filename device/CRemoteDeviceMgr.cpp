@@ -468,9 +468,10 @@ bool CRemoteDeviceMgr::PostDeviceCall(int deviceID, Partsdeck::IDeviceCall* call
     auto owner = std::make_shared<CallOwner>(call);
     auto line = std::make_shared<DeviceLine>(deviceID, record, context_);
     std::shared_ptr<CompletionGate> gate = gate_;
-    auto job = [owner, line, gate] {
+    auto job = [owner, line, gate, record] {
+        const int32_t login = record->loginHandle.load();
         owner->call->Run(*line);
-        gate->Hand(owner->Take());
+        gate->Hand(owner->Take(), record, login);
     };
     return record->worker->Post(std::move(job));
 }

@@ -23,7 +23,7 @@ CompletionGate::CompletionGate(const ComponentContext* context) {
     }
 }
 
-void CompletionGate::Hand(Partsdeck::IDeviceCall* call) {
+void CompletionGate::Hand(Partsdeck::IDeviceCall* call, std::shared_ptr<DeviceRecord> record, int32_t login) {
     if (call == nullptr) {
         return;
     }
@@ -31,9 +31,12 @@ void CompletionGate::Hand(Partsdeck::IDeviceCall* call) {
         // Held only to post: the host's task slot lives while the gate is open.
         std::lock_guard<std::mutex> lock(mutex_);
         if (open_ && !context_.RunAndReleaseTask.empty()) {
-            context_.RunAndReleaseTask(Foundation::MakeClosureTask([handed = HandedCall(call)] {
-                handed->Done();
-            }));
+            context_.RunAndReleaseTask(
+                Foundation::MakeClosureTask([handed = HandedCall(call), record = std::move(record), login] {
+                    const bool held = login != 0 && record && record->loginHandle.load() == login &&
+                                      !record->connectionLost.load();
+                    handed->Done(held);
+                }));
             return;
         }
     }

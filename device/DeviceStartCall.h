@@ -1,15 +1,14 @@
 #pragma once
 // A start that waits on the device (a stream, a talk, a query), run on the worker of the device's
-// record: run(line) starts and returns what it got; keep(got) on the component thread takes it over
-// (true) or not; what nobody took (keep said no, or the page's client went and the call never came
-// back) is let go by stop(got) on whichever thread releases the call. Stops wait on no device the
-// component thread holds, so letting go there is allowed.
+// record: run(line) starts and returns what it got; keep(got, loginHeld) on the component thread takes
+// it over (true) or not (a login that ended or changed meanwhile keeps nothing); what nobody took (keep said
+// no, or the page's client went and the call never came back) is let go by stop(got) on whichever thread
+// releases the call. Stops wait on no device the component thread holds, so letting go there is allowed.
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-#include "device/DeviceRecord.h"
 #include "interfaces/IDeviceCall.h"
 
 namespace Devlink {
@@ -21,8 +20,8 @@ class DeviceStartCall final : public Partsdeck::IDeviceCall {
         : run_(std::move(run)), keep_(std::move(keep)), stop_(std::move(stop)) {}
 
     void Run(Partsdeck::IDeviceLine& line) override { got_.emplace(run_(line)); }
-    void Done() override {
-        if (got_ && keep_(*got_)) {
+    void Done(bool loginHeld) override {
+        if (got_ && keep_(*got_, loginHeld)) {
             got_.reset();
         }
     }
@@ -44,12 +43,6 @@ template <class Run, class Keep, class Stop>
 Partsdeck::IDeviceCall* MakeDeviceStart(Run run, Keep keep, Stop stop) {
     using Got = std::invoke_result_t<Run&, Partsdeck::IDeviceLine&>;
     return new DeviceStartCall<Got, Run, Keep, Stop>(std::move(run), std::move(keep), std::move(stop));
-}
-
-// The login a start was posted on is still the device's, and its connection has not dropped: a start
-// that comes back after a logout, a new login or a drop lets go of what it got.
-inline bool SameLogin(const DeviceRecord& record, int32_t login) {
-    return login != 0 && record.loginHandle.load() == login && !record.connectionLost.load();
 }
 
 }  // namespace Devlink

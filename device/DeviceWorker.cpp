@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "framework/ComponentContext.h"
+
 namespace Devlink {
 namespace {
 
@@ -14,6 +16,7 @@ namespace {
 constexpr auto kIdleLinger = std::chrono::seconds(10);
 
 std::atomic<int> jobsRunning{0};
+std::atomic<int> jobsPending{0};
 
 // A job may still run when the launcher unloads its libraries at its stop: this library stays
 // mapped until the process ends, so the thread never returns into unmapped code.
@@ -40,6 +43,7 @@ bool DeviceWorker::Post(Job job) {
         return false;
     }
     jobs_.push_back(std::move(job));
+    ++jobsPending;
     if (threadRunning_) {
         wake_.notify_one();
         return true;
@@ -49,6 +53,7 @@ bool DeviceWorker::Post(Job job) {
     }
     Job dropped = std::move(jobs_.back());
     jobs_.pop_back();
+    --jobsPending;
     lock.unlock();
     return false;  // the job's state goes with it, outside the lock
 }
@@ -70,6 +75,7 @@ void DeviceWorker::Close() {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
         dropped.swap(jobs_);
+        jobsPending -= static_cast<int>(dropped.size());
     }
     wake_.notify_all();
 }
@@ -81,6 +87,10 @@ bool DeviceWorker::Busy() const {
 
 int DeviceWorker::JobsRunning() {
     return jobsRunning.load();
+}
+
+int DeviceWorker::JobsPending() {
+    return jobsPending.load();
 }
 
 void DeviceWorker::RunJobs() {
@@ -99,9 +109,15 @@ void DeviceWorker::RunJobs() {
         job();
         job = nullptr;
         --jobsRunning;
+        --jobsPending;
         lock.lock();
         busy_ = false;
     }
 }
 
 }  // namespace Devlink
+
+// For tests outside the library: the device calls posted and not yet done.
+PP_EXPORT int Devlink_DeviceCallsPending() {
+    return Devlink::DeviceWorker::JobsPending();
+}

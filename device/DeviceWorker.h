@@ -29,6 +29,8 @@ class DeviceWorker : public std::enable_shared_from_this<DeviceWorker> {
 
     // Every worker's jobs running now in the process: the library's cleanup does not run under one.
     static int JobsRunning();
+    // Every worker's jobs posted and not yet done or dropped (a test waits for them to settle).
+    static int JobsPending();
 
   private:
     DeviceWorker() = default;

@@ -39,14 +39,22 @@ class DeviceCallLater final : public IDeviceCall {
         }
     }
 
-    void Done() override {
+    void Done(bool loginHeld) override {
         if (!alive_->load()) {
             return;
         }
         if constexpr (kVoid) {
-            done_();
+            if constexpr (std::is_invocable_v<DoneFn&, bool>) {
+                done_(loginHeld);
+            } else {
+                done_();
+            }
         } else if (result_) {
-            done_(std::move(*result_));
+            if constexpr (std::is_invocable_v<DoneFn&, Result&&, bool>) {
+                done_(std::move(*result_), loginHeld);
+            } else {
+                done_(std::move(*result_));
+            }
         }
     }
 
@@ -68,7 +76,8 @@ IDeviceCall* MakeDeviceCall(const DeviceCallAlive& alive, RunFn run, DoneFn done
 }
 
 // Queues run(IDeviceLine&) on the device's worker; done(result) (done() for a run that
-// returns nothing) then runs on the component thread while alive is up. False, with nothing queued
+// returns nothing) then runs on the component thread while alive is up; done(result, loginHeld)
+// (done(loginHeld)) where it takes the flag, false when the login the call ran on has ended since. False, with nothing queued
 // and done never called, when the device client offers no worker or knows no such device: the caller
 // answers its failure itself.
 template <class RunFn, class DoneFn>

@@ -39,12 +39,14 @@ class IDeviceLine {
 };
 
 // Handed to the device client, which owns it from then on: Run on the device's worker, then Done on
-// the component thread, then Release there. A client that goes (the page closed) or a call that is
-// never run releases it without Done, on whichever thread lets it go.
+// the component thread, then Release there. Done tells whether the login the call ran on still holds
+// there (not logged out, not logged in anew, not dropped): a call whose login ended lets go of what
+// it got and answers its failure. A client that goes (the page closed) or a call that is never run
+// releases it without Done, on whichever thread lets it go.
 class IDeviceCall {
   public:
     virtual void Run(IDeviceLine& line) = 0;
-    virtual void Done() = 0;
+    virtual void Done(bool loginHeld) = 0;
     virtual void Release() = 0;
 
   protected:

@@ -238,6 +238,24 @@ class DevlinkHost : public ::testing::Test {
     const char* Protocol() { return protocol_.c_str(); }
     int LastLogin() { return lastLogin_; }
 
+    // Runs what the component thread would until every device call posted to a worker has come back
+    // and its completion ran (10 s at most); false when some never did.
+    bool SettleDeviceCalls() {
+        auto pending = reinterpret_cast<int (*)()>(dlsym(library_, "Devlink_DeviceCallsPending"));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const bool idle = pending == nullptr || pending() == 0;
+            tasks_.Pump();
+            if (idle && tasks_.Pending() == 0) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void* library_ = nullptr;
     InitModuleFn init_ = nullptr;
     LoadImplObjectsFn load_ = nullptr;

@@ -54,12 +54,7 @@
       calibration.append('Manual calibration: ',
         this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
         ' camera CH', ipc, ' PTZ CH', ptz,
-        this.button('OpenCalibrationVideo', 'calib-open',
-                    () => this.onDevice('OpenCalibrationVideo', () => {
-          // The views play the latest login's channels in windows 1 and 2: the grid names them so.
-          if (this.page.expectVideo) { this.page.expectVideo([0, 1]); }
-          return this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) });
-        })),
+        this.button('OpenCalibrationVideo', 'calib-open', () => this.openViews(channelOf(ipc), channelOf(ptz))),
         ' sensor ', sensor,
         this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
           sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
@@ -175,9 +170,22 @@
       return b;
     }
 
+    // The views play the camera channel in window 1 and the PTZ channel in window 2, of the
+    // selected window's device (the page's road to it makes that device the latest login): the
+    // row's answer names both windows, and a playback there is replaced only when the user agrees.
+    async openViews(ipcChannel, ptzChannel) {
+      const views = [[0, ipcChannel], [1, ptzChannel]];
+      if (this.page.replaces && !this.page.replaces('OpenCalibrationVideo', views.map(([node]) => node))) { return null; }
+      return this.onDevice('OpenCalibrationVideo', () => {
+        // The grid names the views' device in windows 1 and 2.
+        if (this.page.expectVideo) { this.page.expectVideo([0, 1]); }
+        return this.page.call('OpenCalibrationVideo', { ipcChannel, ptzChannel });
+      }, views);
+    }
+
     // `action` for `method` on the device of the selected window (the latest login when it shows
     // none), through the page's road to it.
-    onDevice(method, action) { return this.page.onDevice ? this.page.onDevice(method, action) : action(); }
+    onDevice(method, action, views) { return this.page.onDevice ? this.page.onDevice(method, action, views) : action(); }
 
     // The thermal capture's default folder, in the page folder the page knows of.
     suggestFolder(folder) {

@@ -70,7 +70,7 @@
       const urls = info.url ? [info.url] : [];
       const words = [];
       for (const key of ['channel', 'Time', 'Sex', 'Age', 'Glasses', 'Emotion']) {
-        if (key in info) { words.push(key + ' ' + info[key]); }
+        if (key in info) { words.push(key === 'channel' ? channelName(info.channel) : key + ' ' + info[key]); }
       }
       for (const candidate of info.Candidate || []) {
         if (!candidate) { continue; }
@@ -87,7 +87,8 @@
       const walk = (value, key) => {
         if (typeof value === 'string' && /^http:\/\/127\.0\.0\.1:/.test(value)) { urls.push(value); return; }
         if (value && typeof value === 'object') { for (const k of Object.keys(value)) { walk(value[k], k); } return; }
-        if (['CarPlate', 'VehicleType', 'ClassroomAction', 'Sex', 'Time', 'time', 'channel'].includes(key)) { words.push(key + ' ' + value); }
+        if (key === 'channel') { words.push(channelName(value)); return; }
+        if (['CarPlate', 'VehicleType', 'ClassroomAction', 'Sex', 'Time', 'time'].includes(key)) { words.push(key + ' ' + value); }
       };
       walk(params && params.info, '');
       this.add('info', event, words.join(', '), urls, event);
@@ -131,6 +132,11 @@
       }
       this.elements.list.prepend(entry);
     }
+  }
+
+  // An event's channel (counted from 0) as the device rows name it (CH1 first).
+  function channelName(channel) {
+    return typeof channel === 'number' ? 'CH' + (channel + 1) : 'channel ' + channel;
   }
 
   global.EventsView = EventsView;

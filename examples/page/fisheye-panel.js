@@ -36,7 +36,9 @@
       const legend = document.createElement('legend');
       legend.textContent = 'Fisheye';
       const mode = this.select('fe-mode', MODES.map(([name, text]) => [name, name + ' (' + text + ')']));
-      const install = this.select('fe-install', [['1', 'install 1'], ['2', 'install 2'], ['3', 'install 3']]);
+      // Install modes are the camera's codes, named as the stream reports them; the one it reports is chosen.
+      const install = this.select('fe-install', [['1', 'install mode 1'], ['2', 'install mode 2'], ['3', 'install mode 3']]);
+      this.install = install;
       this.state = this.span('fe-install-state');
       this.state.textContent = 'install mode: not reported';
       e.append(legend,
@@ -66,6 +68,7 @@
       client.on('FeInstallMode', (params) => {
         this.state.textContent = 'install mode: ' + params.installMode;
         this.state.dataset.mode = String(params.installMode);
+        if ([...this.install.options].some((option) => option.value === String(params.installMode))) { this.install.value = String(params.installMode); }
       });
       client.on('FisheyeParams', (params) => {
         const what = params.stop ? 'stop' : 'move';

@@ -25,27 +25,30 @@
       legend.textContent = 'Heat maps';
       const begin = this.input('heat-begin', '2023-05-01 10:00:00', 18);
       const end = this.input('heat-end', '2023-05-01 11:00:00', 18);
-      // The channel and span the shipped camera keeps statistics for.
-      const channel = this.input('heat-channel', '2', 2);
+      // The channel and span the shipped camera keeps statistics for; the channel counted as the
+      // device rows count (CH1 first), the calls count from 0. The row's answer names the channel
+      // asked beside the one the window shows.
+      const channel = this.input('heat-channel', '3', 2);
+      const asked = () => Math.max(0, (Number(channel.value) || 1) - 1);
       const type = this.input('heat-type', '0', 2);
       // Inside the page folder once the page knows it (suggestFolder).
       const path = this.input('heat-path', '', 22);
       path.placeholder = 'a .bmp file in a page folder';
-      const span = () => ({ beginTime: begin.value, endTime: end.value, channel: Number(channel.value) });
+      const span = () => ({ beginTime: begin.value, endTime: end.value, channel: asked() });
       // A map's picture path, or "" for none: then the reasons this panel can tell.
       const picture = (what) => ({
         failed: (result) => result === '',
-        refusal: 'no ' + what + ': the device has no statistics for channel ' + channel.value + ' from ' + begin.value + ' to ' +
+        refusal: 'no ' + what + ': the device has no statistics for CH' + (asked() + 1) + ' from ' + begin.value + ' to ' +
                  end.value + ', the selected window shows no live video, or no storage folder is set',
       });
       const device = document.createElement('p');
-      device.append('Span ', begin, ' to ', end, ' channel ', channel, ' plan ', type,
+      device.append('Span ', begin, ' to ', end, ' channel CH', channel, ' plan ', type,
         this.button('CreateHeatMap', 'heat-create',
                     () => this.onDevice('CreateHeatMap', async () => {
           // The map shows in the picture element over the selected window: switched on first.
           await this.page.call('EnableHeatMap', { bEnable: true });
           return this.page.call('CreateHeatMap', { ...span(), type: Number(type.value) }, picture('heat map'));
-        })),
+        }, asked())),
         ' path ', path,
         this.button('SaveHeatMap', 'heat-save', () => this.page.call('SaveHeatMap', { filePath: path.value })));
       const kind = document.createElement('select');
@@ -59,7 +62,7 @@
       const ai = document.createElement('p');
       ai.append('AI: ', kind,
         this.button('CreateAIHeatMap', 'heat-ai-create', () => this.onDevice('CreateAIHeatMap', () => this.page.call('CreateAIHeatMap', {
-          ...span(), type: kind.value, ptzID: Number(type.value) }))),
+          ...span(), type: kind.value, ptzID: Number(type.value) }), asked())),
         ' range ', range,
         this.button('SetAIHeatMapParam', 'heat-ai-range', () => this.page.call('SetAIHeatMapParam', { param: range.value })));
       const groups = this.input('heat-groups', '8', 3);
@@ -69,11 +72,12 @@
         this.button('off', 'heat-activity-off', () => this.page.call('EnableActiveLevelMap', { bEnable: false })),
         ' groups ', groups,
         this.button('CreateActiveLevelMap', 'heat-activity-create', () => this.onDevice('CreateActiveLevelMap', () => this.page.call('CreateActiveLevelMap', {
-          ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map')))),
+          ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map')), asked())),
         this.button('SaveActiveLevelMap', 'heat-activity-save',
                     () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
-      // The window as the grid counts it (from 1).
+      // The window as the grid counts it (from 1), the selected one unless another is typed.
       const crowdWindow = this.input('heat-crowd-window', '1', 2);
+      crowdWindow.dataset.follows = 'window';
       const alpha = this.input('heat-crowd-alpha', '70', 3);
       const region = this.input('heat-crowd-region', '-1 -1 -1 -1', 16);
       const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Math.max(0, Number(crowdWindow.value) - 1), enable });
@@ -98,8 +102,9 @@
       e.append(legend, device, ai, activity, crowd, this.events);
     }
 
-    // `action` for `method` on the device of the selected window, through the page's road to it.
-    onDevice(method, action) { return this.page.onDevice ? this.page.onDevice(method, action) : action(); }
+    // `action` for `method` on the device of the selected window, through the page's road to it;
+    // `channel`: the channel asked (from 0).
+    onDevice(method, action, channel) { return this.page.onDevice ? this.page.onDevice(method, action, channel) : action(); }
 
     // The map's default file, in the page folder the page knows of.
     suggestFolder(folder) {

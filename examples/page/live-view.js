@@ -52,8 +52,9 @@
       // A file's player (streamtype -1, with its node).
       client.on('StateChanged', (params) => { if (params.streamtype === -1 && params.nodeIndex >= 0) { this.showFileState(params); } });
       client.on('ReturnLocalState', (params) => this.showFileTime(params));
-      // A click on the video selects its window too: follow the display's selection.
-      client.on('SelectedView', (params) => this.picked(params.nodeIndex));
+      // A click on the video selects its window too: follow the display's selection. A relayout
+      // selects the display's first window by itself: the grid keeps its own (showLayout).
+      client.on('SelectedView', (params) => { if (!this.layingOut) { this.picked(params.nodeIndex); } });
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
         this.windows.forEach((entry, node) => {
@@ -179,11 +180,18 @@
         this.elements.windowCount.value = String(count);
         return true;
       }
-      const reply = await this.page.call('SwicthMultiWndNum', { num: count });
-      if (!reply || reply.result !== true) { return false; }
-      this.elements.windowCount.value = String(count);
-      if (this.elements.layout) { this.elements.layout.value = String(count); }
-      this.buildGrid(count);
+      this.layingOut = true;
+      try {
+        const reply = await this.page.call('SwicthMultiWndNum', { num: count });
+        if (!reply || reply.result !== true) { return false; }
+        this.elements.windowCount.value = String(count);
+        if (this.elements.layout) { this.elements.layout.value = String(count); }
+        this.buildGrid(count);
+        // The display is told the window the grid kept selected (none while the grid hides it).
+        if (this.hiddenSelection === undefined) { await this.page.call('SelectVideoWindow', { nodeIndex: this.selected }, { quiet: true }); }
+      } finally {
+        this.layingOut = false;
+      }
       if (this.onLayout) { this.onLayout(count); }
       return true;
     }
@@ -261,18 +269,25 @@
         this.cells.push({ cell, label });
         this.draw(node);
       }
-      this.select(0);
+      // The selected window stays selected where the grid still shows it; one the grid hid is
+      // selected again when it comes back, unless the user picked another one meanwhile.
+      const wanted = this.hiddenSelection !== undefined ? this.hiddenSelection : this.selected;
+      this.hiddenSelection = wanted < count ? undefined : wanted;
+      this.select(wanted < count ? wanted : 0);
     }
 
     select(node) {
+      const changed = node !== this.selected;
       this.selected = node;
       this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
       this.nameSelected();
+      if (changed) { this.followSelection(); }
     }
 
     // The user picked another window (on the grid or on the video).
     picked(node) {
       const changed = node !== this.selected;
+      this.hiddenSelection = undefined;
       this.select(node);
       if (changed && this.onSelect) { this.onSelect(node); }
     }
@@ -287,6 +302,24 @@
         element.textContent = 'On the selected window, ' + this.selectedName();
         element.dataset.node = String(this.selected);
       }
+      // A live channel that starts in the selected window is the one its fields name from then on.
+      const entry = this.entry(this.selected);
+      const channel = entry.kind === 'live' ? entry.channel : undefined;
+      if (channel !== this.followedChannel) { this.followSelection({ channelOnly: true }); }
+    }
+
+    // The panels' window fields (data-follows="window") name the selected window, as the grid counts
+    // (from 1), and their channel fields (data-follows="channel") the channel it plays live (CH1 first);
+    // a window without live video leaves the channel fields as they are. A field typed into stays as
+    // typed until the selection changes.
+    followSelection({ channelOnly = false } = {}) {
+      const entry = this.entry(this.selected);
+      this.followedChannel = entry.kind === 'live' ? entry.channel : undefined;
+      if (!channelOnly) {
+        for (const field of document.querySelectorAll('[data-follows="window"]')) { field.value = String(this.selected + 1); }
+      }
+      if (this.followedChannel === undefined) { return; }
+      for (const field of document.querySelectorAll('[data-follows="channel"]')) { field.value = String(this.followedChannel + 1); }
     }
 
     // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it;

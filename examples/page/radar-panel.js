@@ -10,9 +10,10 @@
   const EVENTS = ['MapImportSize', 'RadarCoordinate', 'RadarAngle', 'RadarRegion', LOCATE_EVENT];
 
   class RadarPanel {
-    // element: the panel's container; page: {call, deviceId, onMap}: the page's own call (shows and
-    // marks the reply), the page's device (the device field's value when it is empty) and what the
-    // page does when a window shows the map (the grid says so).
+    // element: the panel's container; page: {call, deviceId, onMap, onMapHidden, windowShows}: the
+    // page's own call (shows and marks the reply), the page's device (the device field's value when
+    // it is empty), what the page does when a window shows the map (the grid says so) and when it
+    // is hidden, and what a window shows (the map's answer names it).
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -28,8 +29,9 @@
       // Empty: the page's device, the one logged in last or picked in the device list.
       const device = this.input('radar-device', '', 3);
       device.placeholder = 'page';
-      // The window as the grid counts it (from 1).
+      // The window as the grid counts it (from 1), the selected one unless another is typed.
       const node = this.input('radar-node', '1', 2);
+      node.dataset.follows = 'window';
       const nodeOf = () => Math.max(0, Number(node.value) - 1);
       const path = this.input('radar-path', '/mnt/appdata/radarPicCur/radarmap.jpg', 30);
       const local = this.input('radar-local', '', 24);
@@ -41,10 +43,12 @@
       const map = document.createElement('p');
       map.append('Map: device ', device, ' window ', node, ' device file ', path,
         this.button('Show map', 'radar-map', async () => {
+          // What the window showed before: the map lies over it.
+          const under = this.page.windowShows ? this.page.windowShows(nodeOf()) : null;
           const reply = await this.page.call('ActiveRadarMapCalibration', { ...where(), path: path.value, activePixelLine: false }, refusal());
           if (reply && reply.result === true) {
             this.mapNode = nodeOf();
-            if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf()); }
+            if (this.page.onMap) { this.page.onMap(this.mapNode, deviceOf(), under); }
           }
           return reply;
         }),

@@ -11,6 +11,7 @@
 
 #include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/SetDeviceLine.h"
 
 namespace PartsdeckTesting {
 
@@ -43,57 +44,14 @@ class DeviceCallsAtOnce {
     }
     // The login handle the lines report (what the holder's calls were made on).
     void SetLogin(int32_t login) { login_ = login; }
+    // What the completions are told of their login (false: it ended while they waited).
+    void SetLoginHeld(bool held) { loginHeld_ = held; }
     int Posted() const { return posted_; }
 
   private:
     struct Held {
         int deviceID;
         Partsdeck::IDeviceCall* call;
-    };
-
-    class Line final : public Partsdeck::IDeviceLine {
-      public:
-        Line(DeviceCallsAtOnce& owner, int deviceID) : owner_(owner), deviceID_(deviceID) {}
-        int DeviceID() const override { return deviceID_; }
-        int32_t LoginHandle() const override { return owner_.login_; }
-        bool TransmitInfo(const char* request, char* reply, int replySize) override {
-            auto& set = owner_.set_;
-            return !set.TransmitInfoOf.empty() && set.TransmitInfoOf(deviceID_, request, reply, replySize, 0);
-        }
-        bool TransmitInfoEx(const char* request, char* reply, int replySize, const void* attachment,
-                            int attachmentLength, TransmitBinary* binary, int waitMs) override {
-            auto& set = owner_.set_;
-            return !set.TransmitInfoExOf.empty() && set.TransmitInfoExOf(deviceID_, request, reply, replySize,
-                                                                          attachment, attachmentLength, binary, waitMs);
-        }
-        bool AttachTransmitInfo(const char* request, char* reply, int replySize,
-                                const NotificationHandler* consumer) override {
-            auto& set = owner_.set_;
-            return !set.AttachTransmitInfoOf.empty() &&
-                   set.AttachTransmitInfoOf(deviceID_, request, reply, replySize, consumer, 0);
-        }
-        bool AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
-                                       std::shared_ptr<Partsdeck::NotificationRelay> relay) override {
-            if (!relay) {
-                return false;
-            }
-            owner_.relays_.push_back(relay);  // kept, as the client's subscription keeps it
-            return AttachTransmitInfo(request, reply, replySize, relay->Consumer());
-        }
-        bool DetachTransmitInfo(const char* request, char* reply, int replySize) override {
-            auto& set = owner_.set_;
-            return !set.DetachTransmitInfoOf.empty() &&
-                   set.DetachTransmitInfoOf(deviceID_, request, reply, replySize, 0);
-        }
-        bool GetDevConfig(int command, int channel, void* buffer, int size) override {
-            auto& set = owner_.set_;
-            return !set.GetDevConfigOf.empty() && set.GetDevConfigOf(deviceID_, command, channel, buffer, size);
-        }
-        void* SdkFunction(const char*) const override { return nullptr; }
-
-      private:
-        DeviceCallsAtOnce& owner_;
-        const int deviceID_;
     };
 
     bool Post(int deviceID, Partsdeck::IDeviceCall* call) {
@@ -109,10 +67,46 @@ class DeviceCallsAtOnce {
         return true;
     }
 
+    // Kept, as the client's subscription keeps it.
+    class KeepingLine final : public Partsdeck::IDeviceLine {
+      public:
+        KeepingLine(DeviceCallsAtOnce& owner, int deviceID)
+            : owner_(owner), line_(&owner.set_, deviceID, owner.login_) {}
+        int DeviceID() const override { return line_.DeviceID(); }
+        int32_t LoginHandle() const override { return line_.LoginHandle(); }
+        bool TransmitInfo(const char* request, char* reply, int replySize) override {
+            return line_.TransmitInfo(request, reply, replySize);
+        }
+        bool TransmitInfoEx(const char* request, char* reply, int replySize, const void* attachment,
+                            int attachmentLength, TransmitBinary* binary, int waitMs) override {
+            return line_.TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary, waitMs);
+        }
+        bool AttachTransmitInfo(const char* request, char* reply, int replySize,
+                                const NotificationHandler* consumer) override {
+            return line_.AttachTransmitInfo(request, reply, replySize, consumer);
+        }
+        bool AttachTransmitInfoRelayed(const char* request, char* reply, int replySize,
+                                       std::shared_ptr<Partsdeck::NotificationRelay> relay) override {
+            owner_.relays_.push_back(relay);
+            return line_.AttachTransmitInfoRelayed(request, reply, replySize, relay);
+        }
+        bool DetachTransmitInfo(const char* request, char* reply, int replySize) override {
+            return line_.DetachTransmitInfo(request, reply, replySize);
+        }
+        bool GetDevConfig(int command, int channel, void* buffer, int size) override {
+            return line_.GetDevConfig(command, channel, buffer, size);
+        }
+        void* SdkFunction(const char* name) const override { return line_.SdkFunction(name); }
+
+      private:
+        DeviceCallsAtOnce& owner_;
+        Partsdeck::SetDeviceLine line_;
+    };
+
     void Complete(int deviceID, Partsdeck::IDeviceCall* call) {
-        Line line(*this, deviceID);
+        KeepingLine line(*this, deviceID);
         call->Run(line);
-        call->Done();
+        call->Done(loginHeld_);
         call->Release();
     }
 
@@ -120,6 +114,7 @@ class DeviceCallsAtOnce {
     std::deque<Held> held_;
     std::vector<std::shared_ptr<Partsdeck::NotificationRelay>> relays_;
     bool hold_ = false;
+    bool loginHeld_ = true;
     int32_t login_ = 1;
     int posted_ = 0;
 };

@@ -6,6 +6,9 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "interfaces/WindowViewRects.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/HeatMapImage.h"
@@ -29,7 +32,11 @@ CActiveLevelMap::CActiveLevelMap(const ComponentContext* context) {
     using C = CActiveLevelMap;
     // Page method "EnableActiveLevelMap": the activity map over the selected window (bEnable) or not; true.
     bindings_.RegisterMethod("EnableActiveLevelMap", 0, Foundation::MakeComMethod(this, &C::EnableActiveLevelMap, "bEnable"));
-    // Page method "CreateActiveLevelMap": draws the activity of channel from beginTime to endTime in groupcnt groups of type as bars over a frame of the selected window and saves it; the picture's path, or "".
+    // Page method "CreateActiveLevelMap": draws the activity of channel from beginTime to endTime in groupcnt groups of type as bars over a frame of the selected window and saves it; answered later, once the device's part is back: the picture's path, or "".
+    bindings_.RegisterMethod("CreateActiveLevelMap", Foundation::kIdInParamsLevel,
+                             Foundation::MakeComMethod(this, &C::CreateActiveLevelMapLater, "beginTime", "endTime",
+                                                       "groupcnt", "type", "channel", "id"));
+    // Page method "CreateActiveLevelMap" (beginTime, endTime, groupcnt, type, channel): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("CreateActiveLevelMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateActiveLevelMap, "beginTime", "endTime",
                                                        "groupcnt", "type", "channel"));
@@ -40,6 +47,7 @@ CActiveLevelMap::CActiveLevelMap(const ComponentContext* context) {
 }
 
 CActiveLevelMap::~CActiveLevelMap() {
+    alive_->store(false);
     bindings_.Release();
     LetGo();
 }
@@ -157,34 +165,33 @@ bool CActiveLevelMap::DrawBars(std::uint8_t* pixels, int width, int height, int 
     return true;
 }
 
-bool CActiveLevelMap::FetchValues(const std::string& beginTime, const std::string& endTime, int groupcnt, int type,
-                                  int channel, std::vector<int>& values) {
-    if (!devices_ || devices_->TransmitInfoExOf.empty() || groupcnt <= 0) {
-        return false;
+// The device's part, on whichever thread the line runs: the statistics' values, or none.
+std::optional<std::vector<int>> CActiveLevelMap::FetchValues(Partsdeck::IDeviceLine& line, const Span& span) {
+    if (span.groupcnt <= 0) {
+        return std::nullopt;
     }
     Json::Value request;
     request["method"] = "videoStatisticsService.getStatData";
     Json::Value& condition = request["params"]["condition"];
-    condition["Channel"] = channel;
-    condition["PtzPresetId"] = type;
-    condition["StartTime"] = beginTime;
-    condition["EndTime"] = endTime;
+    condition["Channel"] = span.channel;
+    condition["PtzPresetId"] = span.type;
+    condition["StartTime"] = span.beginTime;
+    condition["EndTime"] = span.endTime;
     condition["VideoStatDataInfo"]["Type"] = 0;
-    condition["VideoStatDataInfo"]["PartitionNum"] = groupcnt;
+    condition["VideoStatDataInfo"]["PartitionNum"] = span.groupcnt;
     std::vector<std::uint8_t> binary(kBinaryBufferSize, 0);
     std::vector<char> reply(kReplySize, 0);
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary out{binary.data(), kBinaryBufferSize};
-    if (!devices_->TransmitInfoExOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
-                                    kReplySize - 1, nullptr, 0, &out, kWaitMs)) {
-        return false;
+    if (!line.TransmitInfoEx(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1, nullptr, 0,
+                             &out, kWaitMs)) {
+        return std::nullopt;
     }
     Json::Value root;
     if (!Foundation::ParseJson(reply.data(), root) || !root.isObject() || !root["result"].isBool() ||
         !root["result"].asBool()) {
-        return false;
+        return std::nullopt;
     }
-    values = ReadValues(binary.data(), std::clamp(out.size, 0, kBinaryBufferSize), groupcnt);
-    return true;
+    return ReadValues(binary.data(), std::clamp(out.size, 0, kBinaryBufferSize), span.groupcnt);
 }
 
 bool CActiveLevelMap::GrabFrame() {
@@ -207,13 +214,37 @@ bool CActiveLevelMap::GrabFrame() {
 
 std::string CActiveLevelMap::CreateActiveLevelMap(std::string beginTime, std::string endTime, int groupcnt, int type,
                                                   int channel) {
+    const Span span{std::move(beginTime), std::move(endTime), groupcnt, type, channel};
     result_.clear();
     groupCount_ = groupcnt;
     MapWindow();
-    std::vector<int> values;
-    if (!FetchValues(beginTime, endTime, groupcnt, type, channel, values) || !GrabFrame()) {
+    Partsdeck::SetDeviceLine line(devices_.get(), LoginHandle());
+    return ShowFetched(span, FetchValues(line, span));
+}
+
+void CActiveLevelMap::CreateActiveLevelMapLater(std::string beginTime, std::string endTime, int groupcnt, int type,
+                                                int channel, int id) {
+    const Span span{std::move(beginTime), std::move(endTime), groupcnt, type, channel};
+    result_.clear();
+    groupCount_ = groupcnt;
+    MapWindow();
+    auto run = [span](Partsdeck::IDeviceLine& line) { return FetchValues(line, span); };
+    auto done = [this, span, id](std::optional<std::vector<int>> values, bool loginHeld) {
+        // A login that ended while the device worked: what it sent belongs to no login of the page.
+        Foundation::SendLaterAnswer(&context_, id, ShowFetched(span, loginHeld ? std::move(values) : std::nullopt));
+    };
+    if (!Partsdeck::PostDeviceCall(devices_, LoginHandle(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
+}
+
+std::string CActiveLevelMap::ShowFetched(const Span& span, std::optional<std::vector<int>> fetched) {
+    if (!fetched || !GrabFrame()) {
         return {};
     }
+    const std::vector<int>& values = *fetched;
+    const std::string& beginTime = span.beginTime;
+    const std::string& endTime = span.endTime;
     const int maximum = values.empty() ? 0 : std::max(0, *std::max_element(values.begin(), values.end()));
     if (maximum == 0 || !DrawBars(pixels_.data(), width_, height_, bitsPerPixel_, values, maximum)) {
         return {};

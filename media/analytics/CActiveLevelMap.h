@@ -6,6 +6,7 @@
 // screen.
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "framework/LocalPath.h"
@@ -17,8 +18,10 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/analytics/WindowImageElements.h"
 #include "media/core/IWinEventHandler.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -39,8 +42,12 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
 
     // Page methods.
     bool EnableActiveLevelMap(bool bEnable);
+    // CreateActiveLevelMap waits for the device (the page host's and the older interface's road);
+    // CreateActiveLevelMapLater answers once the device's worker is done.
     std::string CreateActiveLevelMap(std::string beginTime, std::string endTime, int groupcnt, int type,
                                      int channel);
+    void CreateActiveLevelMapLater(std::string beginTime, std::string endTime, int groupcnt, int type, int channel,
+                                   int id);
     bool SaveActiveLevelMap(const Foundation::WritePath& filePath);
 
     bool AcceptLButtonDblClk(int, WinEventArgs*, int* primary, int* secondary) override;
@@ -59,8 +66,16 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
     void OnPreRelease() { LetGo(); }
     void LetGo();
     int LoginHandle() const;
-    bool FetchValues(const std::string& beginTime, const std::string& endTime, int groupcnt, int type,
-                     int channel, std::vector<int>& values);
+    struct Span {
+        std::string beginTime;
+        std::string endTime;
+        int groupcnt = 0;
+        int type = 0;
+        int channel = 0;
+    };
+    static std::optional<std::vector<int>> FetchValues(Partsdeck::IDeviceLine& line, const Span& span);
+    // The fetched values as bars over the window's frame, saved and shown; the picture's path or "".
+    std::string ShowFetched(const Span& span, std::optional<std::vector<int>> values);
     bool GrabFrame();
     void DrawLabels(const std::string& path, const std::vector<int>& values);
     // The window the map is made for: the one kept by the last enable, else node 0's.
@@ -92,6 +107,7 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
     // The window id of the window, or -1 before the first enable.
     int node_ = -1;
     bool joined_ = false;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -6,6 +6,9 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/PortSnapshot.h"
 #include "media/players/PlayLibrary.h"
@@ -35,14 +38,21 @@ CHeatMapCtrl::CHeatMapCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CHeatMapCtrl;
-    // Page method "CreateHeatMap": asks the device for the heat map of type from beginTime to endTime of channel and mixes it over a frame of the selected window (then "SaveHeatMap" {filePath} is offered); the picture's path, or "".
+    // Page method "CreateHeatMap": asks the device for the heat map of type from beginTime to endTime of channel and mixes it over a frame of the selected window (then "SaveHeatMap" {filePath} is offered); answered later, once the device's part is back: the picture's path, or "".
+    bindings_.RegisterMethod("CreateHeatMap", Foundation::kIdInParamsLevel,
+                             Foundation::MakeComMethod(this, &C::CreateHeatMapLater, "beginTime", "endTime", "type",
+                                                       "channel", "id"));
+    // Page method "CreateHeatMap" (beginTime, endTime, type, channel): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("CreateHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateHeatMap, "beginTime", "endTime", "type",
                                                        "channel"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
 }
 
-CHeatMapCtrl::~CHeatMapCtrl() { bindings_.Release(); }
+CHeatMapCtrl::~CHeatMapCtrl() {
+    alive_->store(false);
+    bindings_.Release();
+}
 
 void CHeatMapCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
@@ -59,52 +69,41 @@ int CHeatMapCtrl::LoginHandle() const {
                                                                          : 0;
 }
 
-std::int64_t CHeatMapCtrl::MakeDeviceObject(int channel) {
-    if (!devices_ || devices_->TransmitInfoOf.empty()) {
-        return 0;
-    }
+std::int64_t CHeatMapCtrl::MakeDeviceObject(Partsdeck::IDeviceLine& line, int channel) {
     Json::Value request;
     request["method"] = "HeatMap.factory.instance";
     request["params"]["channel"] = channel;
     std::vector<char> reply(kReplySize, 0);
-    if (!devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
-                                  kReplySize - 1, kWaitMs)) {
+    if (!line.TransmitInfo(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1)) {
         return 0;
     }
     return ResultInteger(reply.data());
 }
 
-void CHeatMapCtrl::DestroyDeviceObject(std::int64_t object) {
-    if (!devices_ || devices_->TransmitInfoOf.empty()) {
-        return;
-    }
+void CHeatMapCtrl::DestroyDeviceObject(Partsdeck::IDeviceLine& line, std::int64_t object) {
     Json::Value request;
     request["method"] = "HeatMap.destroy";
     request["object"] = static_cast<Json::Int64>(object);
     request["params"] = Json::Value();
     std::vector<char> reply(kReplySize, 0);
-    devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
-                             kReplySize - 1, kWaitMs);
+    line.TransmitInfo(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1);
 }
 
-bool CHeatMapCtrl::FetchGrid(std::int64_t object, const std::string& beginTime, const std::string& endTime,
-                             int type, std::vector<std::uint8_t>& grid, int& columns, int& rows) {
-    if (!devices_ || devices_->TransmitInfoExOf.empty()) {
-        return false;
-    }
+bool CHeatMapCtrl::FetchGrid(Partsdeck::IDeviceLine& line, std::int64_t object, const Span& span, Grid& out) {
     Json::Value request;
     request["object"] = static_cast<Json::Int64>(object);
     request["method"] = "HeatMap.getPicByTime";
     Json::Value& info = request["params"]["info"];
-    info["StartTime"] = beginTime;
-    info["EndTime"] = endTime;
-    info["PlanId"] = type;
-    info["PtzPresetId"] = type;
+    info["StartTime"] = span.beginTime;
+    info["EndTime"] = span.endTime;
+    info["PlanId"] = span.type;
+    info["PtzPresetId"] = span.type;
+    std::vector<std::uint8_t>& grid = out.cells;
     grid.assign(kPictureBufferSize, 0);
     std::vector<char> reply(kReplySize, 0);
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary binary{grid.data(), kPictureBufferSize};
-    if (!devices_->TransmitInfoExOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
-                                    kReplySize - 1, nullptr, 0, &binary, kWaitMs)) {
+    if (!line.TransmitInfoEx(Foundation::WriteFastJson(request).c_str(), reply.data(), kReplySize - 1, nullptr, 0,
+                             &binary, kWaitMs)) {
         return false;
     }
     Json::Value root;
@@ -120,10 +119,21 @@ bool CHeatMapCtrl::FetchGrid(std::int64_t object, const std::string& beginTime, 
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || w * h > received) {
         return false;
     }
-    columns = static_cast<int>(w);
-    rows = static_cast<int>(h);
+    out.columns = static_cast<int>(w);
+    out.rows = static_cast<int>(h);
     const auto cells = grid.begin() + static_cast<std::ptrdiff_t>(w * h);
     return std::any_of(grid.begin(), cells, [](std::uint8_t v) { return v != 0; });
+}
+
+// The device's part of a heat map: its object for the channel, the span's grid, the object's end.
+CHeatMapCtrl::Grid CHeatMapCtrl::FetchHeatMap(Partsdeck::IDeviceLine& line, const Span& span) {
+    Grid grid;
+    const std::int64_t object = MakeDeviceObject(line, span.channel);
+    if (object != 0 && FetchGrid(line, object, span, grid)) {
+        DestroyDeviceObject(line, object);
+        grid.fetched = true;
+    }
+    return grid;
 }
 
 bool CHeatMapCtrl::ComposeOverFrame(int node, std::vector<std::uint8_t>& grid, int columns, int rows) {
@@ -146,17 +156,34 @@ bool CHeatMapCtrl::ComposeOverFrame(int node, std::vector<std::uint8_t>& grid, i
 }
 
 std::string CHeatMapCtrl::CreateHeatMap(std::string beginTime, std::string endTime, int type, int channel) {
+    const int node = SelectedNode();
+    const Span span{std::move(beginTime), std::move(endTime), type, channel};
+    Partsdeck::SetDeviceLine line(devices_.get(), LoginHandle());
+    Grid grid = FetchHeatMap(line, span);
+    return ShowFetched(node, span, grid);
+}
+
+void CHeatMapCtrl::CreateHeatMapLater(std::string beginTime, std::string endTime, int type, int channel, int id) {
+    const int node = SelectedNode();
+    const Span span{std::move(beginTime), std::move(endTime), type, channel};
+    auto run = [span](Partsdeck::IDeviceLine& line) { return FetchHeatMap(line, span); };
+    auto done = [this, node, span, id](Grid grid, bool loginHeld) {
+        // A login that ended while the device worked: what it sent belongs to no login of the page.
+        Foundation::SendLaterAnswer(&context_, id, loginHeld ? ShowFetched(node, span, grid) : std::string());
+    };
+    if (!Partsdeck::PostDeviceCall(devices_, LoginHandle(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
+}
+
+int CHeatMapCtrl::SelectedNode() const {
+    return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+}
+
+std::string CHeatMapCtrl::ShowFetched(int node, const Span& span, Grid& grid) {
     std::string result;
-    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
-    const std::int64_t object = MakeDeviceObject(channel);
-    std::vector<std::uint8_t> grid;
-    int columns = 0;
-    int rows = 0;
-    if (object != 0 && FetchGrid(object, beginTime, endTime, type, grid, columns, rows)) {
-        DestroyDeviceObject(object);
-        if (ComposeOverFrame(node, grid, columns, rows)) {
-            result = ShowHeatMap(beginTime, endTime);
-        }
+    if (grid.fetched && ComposeOverFrame(node, grid.cells, grid.columns, grid.rows)) {
+        result = ShowHeatMap(span.beginTime, span.endTime);
     }
     if (!result.empty()) {
         bindings_.RegisterMethod("SaveHeatMap", 0,

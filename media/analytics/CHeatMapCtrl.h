@@ -16,9 +16,11 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IShapeEleDrawSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Avcore {
 
@@ -33,8 +35,10 @@ class CHeatMapCtrl {
     CHeatMapCtrl& operator=(const CHeatMapCtrl&) = delete;
     ~CHeatMapCtrl();
 
-    // Page methods.
+    // Page methods. CreateHeatMap waits for the device (the page host's and the older interface's
+    // road); CreateHeatMapLater answers once the device's worker is done.
     std::string CreateHeatMap(std::string beginTime, std::string endTime, int type, int channel);
+    void CreateHeatMapLater(std::string beginTime, std::string endTime, int type, int channel, int id);
     bool SaveHeatMap(const Foundation::WritePath& filePath);
 
     // The picture's file name for a span: both times without ' ', ':' and '-', joined by '~'.
@@ -43,11 +47,27 @@ class CHeatMapCtrl {
   private:
     void OnImplComLoaded();
     int LoginHandle() const;
+    struct Span {
+        std::string beginTime;
+        std::string endTime;
+        int type = 0;
+        int channel = 0;
+    };
+    struct Grid {
+        bool fetched = false;
+        std::vector<std::uint8_t> cells;
+        int columns = 0;
+        int rows = 0;
+    };
+    // The device's part, on whichever thread the line runs: nothing of this object is touched.
+    static Grid FetchHeatMap(Partsdeck::IDeviceLine& line, const Span& span);
     // The device's heat-map object for the channel; 0 when none.
-    std::int64_t MakeDeviceObject(int channel);
-    void DestroyDeviceObject(std::int64_t object);
-    bool FetchGrid(std::int64_t object, const std::string& beginTime, const std::string& endTime, int type,
-                   std::vector<std::uint8_t>& grid, int& columns, int& rows);
+    static std::int64_t MakeDeviceObject(Partsdeck::IDeviceLine& line, int channel);
+    static void DestroyDeviceObject(Partsdeck::IDeviceLine& line, std::int64_t object);
+    static bool FetchGrid(Partsdeck::IDeviceLine& line, std::int64_t object, const Span& span, Grid& out);
+    int SelectedNode() const;
+    // The fetched grid over the window's frame, shown and kept; the picture's name or "".
+    std::string ShowFetched(int node, const Span& span, Grid& grid);
     bool ComposeOverFrame(int node, std::vector<std::uint8_t>& grid, int columns, int rows);
     std::string ShowHeatMap(const std::string& beginTime, const std::string& endTime);
 
@@ -65,6 +85,7 @@ class CHeatMapCtrl {
     std::vector<std::uint8_t> pixels_;
     int bitsPerPixel_ = 24;
     std::string result_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -12,6 +12,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallLater.h"
 #include "interfaces/IPTZLocateSet.h"
 #include "interfaces/WindowViewRects.h"
 #include "interfaces/types/WinEventArgs.h"
@@ -88,6 +89,7 @@ CGridShapeDisplay::CGridShapeDisplay(const ComponentContext* context) {
 }
 
 CGridShapeDisplay::~CGridShapeDisplay() {
+    alive_->store(false);
     // The host releases the display and the players before this object: it leaves their windows
     // and draw signals as they are.
     bindings_.Release();
@@ -383,21 +385,33 @@ std::string CGridShapeDisplay::Label(const wpPoint& pointer, const wpPoint& refe
     return label;
 }
 
+// The device's privacy-mask rectangle, asked on its worker at each press; the labels take it once it
+// is back (until then, the last one).
 void CGridShapeDisplay::RefreshRealRect() {
     Json::Value request;
     request["method"] = "PrivacyMasking.getRealRect";
     request["params"]["channel"] = 0;
     request["params"]["index"] = 0;
-    const std::string text = Foundation::WriteFastJson(request);
     const int login =
         deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
-    std::vector<char> reply(kReplySize, '\0');
-    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty() ||
-        !remoteDevice_->TransmitInfoOf(login, text.c_str(), reply.data(), kReplySize - 1, kDeviceWaitMs)) {
-        return;
-    }
+    auto run = [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        std::vector<char> reply(kReplySize, '\0');
+        if (!line.TransmitInfo(text.c_str(), reply.data(), kReplySize - 1)) {
+            return std::string();
+        }
+        return std::string(reply.data());
+    };
+    auto done = [this](const std::string& reply, bool loginHeld) {
+        if (loginHeld) {
+            KeepRealRect(reply);
+        }
+    };
+    Partsdeck::PostDeviceCall(remoteDevice_, login, alive_, std::move(run), std::move(done));
+}
+
+void CGridShapeDisplay::KeepRealRect(const std::string& reply) {
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply.data(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
+    if (!Foundation::ParseJson(reply.c_str(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
         !parsed["result"].asBool() || !parsed["params"].isObject()) {
         return;
     }

@@ -23,6 +23,7 @@
 #include "interfaces/types/WinTypes.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 #include "media/overlays/IGridShapeDisplay.h"
 
@@ -100,6 +101,7 @@ class CGridShapeDisplay : public Foundation::IWinEventHandler, public IGridShape
     void Attach(int mode);
     void Detach(int windowId);
     void RefreshRealRect();
+    void KeepRealRect(const std::string& reply);
     void UpdatePointer(const WinEventArgs& event, int windowId, bool dragged);
     wpRect ClientRect(int windowId) const;
     void Repaint(int windowId) const;
@@ -121,6 +123,7 @@ class CGridShapeDisplay : public Foundation::IWinEventHandler, public IGridShape
     // The player whose draw signal each shown window's drawing is connected to.
     std::map<int, int> drawnPlayers_;
     Partsdeck::IPlayerMgrSet::DrawHandler drawHandler_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

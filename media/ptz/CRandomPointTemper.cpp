@@ -8,6 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallLater.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/WinEventKey.h"
 
@@ -33,6 +34,7 @@ CRandomPointTemper::CRandomPointTemper(const ComponentContext* context) {
 }
 
 CRandomPointTemper::~CRandomPointTemper() {
+    alive_->store(false);
     bindings_.Release();
 }
 
@@ -123,16 +125,24 @@ void CRandomPointTemper::QueryPoint(int window, int x, int y) {
     request["params"]["channel"] = channel;
     request["params"]["coordinate"].append(gridX);
     request["params"]["coordinate"].append(gridY);
-    const std::string text = Foundation::WriteFastJson(request);
-    std::memset(reply_, 0, sizeof(reply_));
-    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty() ||
-        !remoteDevice_->TransmitInfoOf(device, text.c_str(), reply_, kReplySize - 1, kDeviceWaitMs)) {
-        return;
-    }
-    Json::Value reply;
-    if (!Foundation::ParseJson(reply_, reply)) {
-        return;
-    }
+    // The device answers on its worker; the click's event follows when it has, from a login that held.
+    auto run = [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        std::string reply(kReplySize, '\0');
+        if (!line.TransmitInfo(text.c_str(), reply.data(), kReplySize - 1)) {
+            return std::string();
+        }
+        return std::string(reply.c_str());
+    };
+    auto done = [this](const std::string& text, bool loginHeld) {
+        Json::Value reply;
+        if (loginHeld && !text.empty() && Foundation::ParseJson(text.c_str(), reply)) {
+            FireTemper(reply);
+        }
+    };
+    Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done));
+}
+
+void CRandomPointTemper::FireTemper(const Json::Value& reply) {
     Json::Value params;
     params["Temper"] = TemperText(reply);
     // Page event "PointTemper" {Temper}: the device's temperature at the clicked point.

@@ -4,6 +4,8 @@
 // temperature at that point of the 0..8191 grid, and the page hears "PointTemper" with the value to
 // one decimal and the unit sign. Everything runs on the component thread; the device call blocks it
 // until the device answers.
+#include <json/json.h>
+
 #include <map>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Json {
 class Value;
@@ -54,7 +57,9 @@ class CRandomPointTemper : public Foundation::IWinEventHandler {
     int SelectedWindow() const;
     // The window id of the table whose event key is `key`, -1 when none.
     int TableWindowOfKey(int key) const;
+    // Asks the device on its worker; "PointTemper" follows.
     void QueryPoint(int window, int x, int y);
+    void FireTemper(const Json::Value& reply);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
@@ -63,7 +68,7 @@ class CRandomPointTemper : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     bool enabled_ = false;
-    char reply_[kReplySize] = {};
+    LivenessFlag alive_ = MakeLivenessFlag();
     // Windows on which checking was switched on; entries stay.
     std::map<int, bool> windows_;
     HostBindings bindings_{context_};

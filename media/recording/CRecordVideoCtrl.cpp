@@ -11,6 +11,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/LocalPath.h"
+#include "interfaces/DeviceCallLater.h"
 #include "interfaces/IAVOperationSet.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
@@ -26,7 +27,7 @@ namespace {
 // Format indices of the integer methods, the set slot and the button: transcoder name and extension.
 constexpr const char* kFormats[] = {"dav", "avi", "asf", "mp4", "ps", "ts"};
 constexpr size_t kMaxPathLength = 260;
-constexpr int kKeyFrameWaitMs = 20000;
+constexpr int kKeyFrameReplySize = 1024;
 constexpr int kButtonPlace = 5;
 constexpr int kButtonFormat = 3;
 constexpr int kNotRecording = 2;
@@ -84,6 +85,7 @@ CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
 }
 
 CRecordVideoCtrl::~CRecordVideoCtrl() {
+    alive_->store(false);
     bindings_.Release();
     OnLocalFuncExit();
 }
@@ -192,11 +194,17 @@ void CRecordVideoCtrl::RequestKeyFrame(int playerId) {
     // The request goes to the device whose stream is recorded.
     const int deviceId =
         playerMgr_ && !playerMgr_->GetPlayDeviceID.empty() ? playerMgr_->GetPlayDeviceID(playerId) : 0;
-    if (deviceId == 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
+    if (deviceId == 0) {
         return;
     }
-    std::memset(reply_, 0, sizeof reply_);
-    remoteDevices_->TransmitInfoOf(deviceId, kKeyFrameRequest, reply_, sizeof reply_ - 1, kKeyFrameWaitMs);
+    // Nothing waits for the answer: the recording starts meanwhile and takes the key frame when it comes.
+    Partsdeck::PostDeviceCall(
+        remoteDevices_, deviceId, alive_,
+        [](Partsdeck::IDeviceLine& line) {
+            char reply[kKeyFrameReplySize] = {};
+            line.TransmitInfo(kKeyFrameRequest, reply, sizeof reply - 1);
+        },
+        [] {});
 }
 
 int CRecordVideoCtrl::StartRecording(int formatIndex, int playerId, const char* path) {

@@ -16,6 +16,7 @@
 #include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "media/core/LivenessFlag.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -148,7 +149,7 @@ class CRecordVideoCtrl {
     std::map<int, int> windowButtons_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
-    char reply_[1024] = {};
+    LivenessFlag alive_ = MakeLivenessFlag();
     std::string lastPath_;
     HostBindings bindings_{context_};
 };

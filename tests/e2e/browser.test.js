@@ -149,10 +149,10 @@ async function main() {
         if (wall !== '1') { throw new Error('the wall was not set up: ' + (await page.textContent('#log'))); }
         await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) >= 2, null, { timeout: 5000 });
         // A 2 x 2 wall over the video area: below the window's 16-pixel title strip, the panes share
-        // 85 % of its height; the top right pane is pane 1.
+        // 85 % of its height; the top right pane is pane 2 (the page counts them from 1).
         const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
         await page.mouse.click(Math.round(box.left + box.width * 0.75), Math.round(box.top + 16 + box.height * 0.15));
-        await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 1 selected', null, { timeout: 5000 })
+        await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 2 selected', null, { timeout: 5000 })
           .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#wallSelected')) + '": ' + (await page.textContent('#log'))); });
       }],
       ['the page uploads a folder of pictures to the device\'s sample library and shows each picture', async () => {

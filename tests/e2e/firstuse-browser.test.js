@@ -106,6 +106,8 @@ async function main() {
         }
       }],
       ['the search finds the day\'s records of the page\'s device without another login', async () => {
+        // CH1's records: the channel field follows the selected window's channel (CH3).
+        await page.evaluate(() => { document.getElementById('channel').value = '1'; });
         await press('search');
         await page.waitForFunction(() => Number(document.getElementById('records').dataset.count) > 0, null, { timeout: 10000 }).catch(explain);
         const status = await statusOf('search');

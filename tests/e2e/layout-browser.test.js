@@ -181,7 +181,7 @@ async function main() {
         await page.waitForFunction((id) => document.getElementById('pageDevice').dataset.device === String(id), camera, { timeout: 5000 }).catch(explain);
         await page.click('#tab-events');
         await press('startEvents');
-        await page.waitForFunction(() => /^StartRecvFacePic -> true: channel 1 of device [0-9]+ \(192\.168\.1\.108\)/.test(
+        await page.waitForFunction(() => /^StartRecvFacePic -> true: CH1 of device [0-9]+ \(192\.168\.1\.108\)/.test(
           document.getElementById('startEvents').closest('p').nextElementSibling.textContent), null, { timeout: 20000 }).catch(async (error) => {
           throw new Error(error.message.split('\n')[0] + '; the row says ' + (await page.evaluate(() =>
             document.getElementById('startEvents').closest('p').nextElementSibling.textContent)));

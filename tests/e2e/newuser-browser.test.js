@@ -224,8 +224,9 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
                                    null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
-        // The line names the device and window it asked for.
-        if (status.kind !== 'reply' || !status.text.startsWith('CreateHeatMap -> "20230501100000~20230501110000.bmp" [on 192.168.1.108 CH1 in window 5')) {
+        // The line names the device, the channel asked and the window, and the channel the window shows.
+        if (status.kind !== 'reply' ||
+            !status.text.startsWith('CreateHeatMap -> "20230501100000~20230501110000.bmp" [on 192.168.1.108 CH3 in window 5 (the window shows CH1)')) {
           throw new Error('the status line shows ' + JSON.stringify(status));
         }
       }],
@@ -240,7 +241,7 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
                                    null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
-        if (status.kind !== 'failed' || !status.text.startsWith('CreateHeatMap failed: "" (no heat map: the device has no statistics for channel 2 from 2023-05-02 10:00:00')) {
+        if (status.kind !== 'failed' || !status.text.startsWith('CreateHeatMap failed: "" (no heat map: the device has no statistics for CH3 from 2023-05-02 10:00:00')) {
           throw new Error('the status line shows ' + JSON.stringify(status));
         }
       }],

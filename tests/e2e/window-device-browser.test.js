@@ -75,7 +75,7 @@ async function main() {
         await page.waitForFunction(() => / \[on /.test(document.getElementById('heat-create').closest('p').nextElementSibling.textContent), null, { timeout: 20000 })
           .catch(async () => { throw new Error('the heat-map line says ' + JSON.stringify(await lineOf('heat-create')) + '; ' + (await log())); });
         const line = await lineOf('heat-create');
-        if (line.kind !== 'reply' || !line.text.startsWith('CreateHeatMap -> "') || !line.text.includes('[on ' + CAMERA + ' CH1 in window 3') ||
+        if (line.kind !== 'reply' || !line.text.startsWith('CreateHeatMap -> "') || !line.text.includes('[on ' + CAMERA + ' CH3 in window 3 (the window shows CH1)') ||
             !line.text.includes(CAMERA + ') logged in again')) {
           throw new Error('the heat-map line says ' + JSON.stringify(line));
         }

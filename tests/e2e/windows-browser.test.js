@@ -90,6 +90,8 @@ async function main() {
       ['a playback ended by a new login of its device is closed, and "GetPlayTime" then fails', async () => {
         const camera = await rowOf(CAMERA);
         await page.evaluate((id) => document.querySelector('.device[data-device="' + id + '"] .device-name').click(), camera);
+        // CH1's records: the channel field follows the selected window's channel (CH2).
+        await fill('channel', '1');
         await press('search');
         await page.waitForFunction(() => Number(document.getElementById('records').dataset.count) > 0, null, { timeout: 10000 }).catch(explain);
         await page.evaluate(() => {

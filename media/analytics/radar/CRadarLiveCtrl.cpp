@@ -12,7 +12,9 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/CTextPen.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/players/CPicturePlayerCtrl.h"
+#include "platform/ComponentThread.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -29,6 +31,11 @@ constexpr const char* kCrossLine = "CrossLineDetection";
 
 Panekit::wpPoint ToPanekit(const wpPoint& point) {
     return Panekit::wpPoint{point.x, point.y};
+}
+
+bool OnTheGrid(const RadarTrackPoint& point) {
+    return point.x >= 0 && point.y >= 0 && point.x <= CRadarLiveCtrl::kGridSize &&
+           point.y <= CRadarLiveCtrl::kGridSize;
 }
 
 int IntegerOf(const Json::Value& value) {
@@ -264,6 +271,8 @@ void CRadarLiveCtrl::OnEnableFetched(uint64_t generation, int nodeIndex, unsigne
     Foundation::SendLaterAnswer(&context_, id, true);
 }
 
+// The off goes to the device's worker behind whatever this page asked of the radar before, so that
+// its answer follows theirs; an enable still waiting there lets go of its attach when it comes back.
 void CRadarLiveCtrl::DisableLater(int id) {
     ++generation_;
     const bool detach = subscribed_;
@@ -276,11 +285,7 @@ void CRadarLiveCtrl::DisableLater(int id) {
             Foundation::SendLaterAnswer(&context_, id, true);
         }
     };
-    if (!detach) {
-        answer();
-        return;
-    }
-    PostDetach(deviceId_, sid, login_, answer);
+    PostDetach(deviceId_, detach ? sid : -1, login_, answer);
 }
 
 void CRadarLiveCtrl::PostDetach(unsigned int deviceId, int subscriptionId, int32_t login, std::function<void()> done) {
@@ -289,10 +294,11 @@ void CRadarLiveCtrl::PostDetach(unsigned int deviceId, int subscriptionId, int32
     request["params"]["SID"] = subscriptionId;
     request["params"]["Channel"] = 0;
     request["params"]["proc"] = kProc;
-    auto run = [login, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+    // A subscription ID of -1: nothing to detach, only the place in the device's order.
+    auto run = [login, subscriptionId, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
         // A login that ended took the subscription with it, and its handle answers nothing any more
         // (0: the subscription was made on the login the device has now).
-        if (line.LoginHandle() == 0 || (login != 0 && line.LoginHandle() != login)) {
+        if (subscriptionId < 0 || line.LoginHandle() == 0 || (login != 0 && line.LoginHandle() != login)) {
             return;
         }
         std::vector<char> reply(kReplySize, '\0');
@@ -304,13 +310,16 @@ void CRadarLiveCtrl::PostDetach(unsigned int deviceId, int subscriptionId, int32
     }
 }
 
-// The radar's login ends: its targets are detached before the logout on the device's worker, and go
-// from the map.
+// The radar's login ends: its targets are detached before the logout, and go from the map. A logout
+// on the device's worker finds the detach queued before it; one made where the caller waits by design
+// (a page's close, the older interface) has the detach made first, in the same way.
 void CRadarLiveCtrl::OnPreLogout(unsigned int deviceID) {
     if (deviceID != deviceId_) {
         return;
     }
-    if (enabled_) {
+    if (enabled_ && platform::ComponentThreadWaitAllowed::Current() != nullptr) {
+        ActiveRadarLive(nodeIndex_, deviceId_, false);
+    } else if (enabled_) {
         DisableLater(-1);
     } else {
         ++generation_;  // an enable still waiting lets go of what it gets
@@ -428,9 +437,10 @@ void CRadarLiveCtrl::Unsubscribe() {
     subscriptionId_ = 0;
 }
 
-void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
+void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char* end, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
+    if (text == nullptr || !RadarTextBound().AdmitText(text, end) || !Foundation::ParseJson(text, root) ||
+        !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& info = root["params"]["info"];
@@ -450,8 +460,12 @@ void CRadarLiveCtrl::OnAlarmPoints(const char* text, const char*, int) {
             if (found != picture_.tracks.end()) {
                 picture_.tracks.erase(found);
             }
+        } else if (!OnTheGrid(point)) {
+            continue;  // off the map: nothing of it would show, and its lines would cost their length
         } else if (found == picture_.tracks.end()) {
-            picture_.tracks[point.TrackID] = {point};
+            if (picture_.tracks.size() < kMostTracks) {
+                picture_.tracks[point.TrackID] = {point};
+            }
         } else {
             std::vector<RadarTrackPoint>& track = found->second;
             track.insert(track.begin(), point);

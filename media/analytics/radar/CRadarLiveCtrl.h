@@ -43,6 +43,8 @@ class CRadarLiveCtrl {
   public:
     static constexpr int kGridSize = 8192;
     static constexpr size_t kMaxTrackPoints = 21;
+    // Tracks kept at once: a notification's further new tracks wait until one ends.
+    static constexpr size_t kMostTracks = 128;
     static constexpr int kProc = 123;
     static constexpr int kReplySize = 1024;
     static constexpr int kReplyLimit = 1023;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/tests/DeviceCallsAtOnce.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@ class HeatMapCtrlTest : public OverlayHost {
         devices_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         devices_->TransmitInfoOf.bind(this, &HeatMapCtrlTest::Transmit);
         devices_->TransmitInfoExOf.bind(this, &HeatMapCtrlTest::TransmitEx);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices_);
         logins_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>();
         logins_->GetLastLoginResult.bind(this, &HeatMapCtrlTest::Login);
         shapes_ = RegisterEmpty<Partsdeck::IShapeEleDrawSet>();
@@ -116,6 +119,7 @@ class HeatMapCtrlTest : public OverlayHost {
 
     Foundation::ResolveFunctionSlot resolve_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> logins_;
     Foundation::CSharedPtr<Partsdeck::IShapeEleDrawSet> shapes_;
     std::unique_ptr<Avcore::CHeatMapCtrl> ctrl_;
@@ -215,3 +219,13 @@ TEST_F(HeatMapCtrlTest, TimesThatWouldLeaveTheFolderAnswerNothing) {
 }
 
 }  // namespace
+
+// The login ended while the device's worker fetched the grid: the page hears "" and nothing is
+// shown or kept to save.
+TEST_F(HeatMapCtrlTest, AHeatMapWhoseLoginEndedWhileItWaitedAnswersNothing) {
+    worker_->SetLoginHeld(false);
+    EXPECT_EQ(Create(), "");
+    EXPECT_EQ(requests_.size(), 3u) << "the device's part ran";
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(Save(base_ + "/kept.bmp"), true);
+}

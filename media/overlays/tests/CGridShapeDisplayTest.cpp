@@ -3,9 +3,11 @@
 // display's window-event manager), the label follows against the device's privacy-mask rectangle, and
 // the player's draw handlers draw it on a thread of their own; beside PTZ locate in the same window.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/overlays/CGridShapeDisplay.h"
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/tests/PtzHost.h"
@@ -41,6 +43,7 @@ class GridShapeDisplayTest : public PtzTesting::PtzHost {
     void LoadPtzObjects() override {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &FakeRemoteDevice::TransmitInfoOf);
+        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         grid_ = Load<Avcore::CGridShapeDisplay>();
         locate_ = Load<Avcore::CPTZLocate>();
     }
@@ -66,6 +69,7 @@ class GridShapeDisplayTest : public PtzTesting::PtzHost {
     platform::ColorRef At(int x, int y) { return Pixels().pixel(x, y); }
 
     FakeRemoteDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceWorker_;
     Avcore::CGridShapeDisplay* grid_ = nullptr;
     Avcore::CPTZLocate* locate_ = nullptr;
 };

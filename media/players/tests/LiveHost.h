@@ -36,6 +36,7 @@
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRealtimeVideoExceptionMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/players/tests/LaterStartFake.h"
@@ -295,6 +296,7 @@ class LiveHost : public ::testing::Test {
         RegisterEmpty<Partsdeck::IRealtimeStreamMgrSet>("Protocol3");
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>("");
         remote->TransmitInfoOf.bind(&fakes_, &LiveFakes::TransmitInfoOf);
+        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         auto ivs = RegisterEmpty<Partsdeck::IIVSFrameAnalyCtrlSet>("");
         ivs->AttachIvsAnalysis.bind(&fakes_, &LiveFakes::AttachIvs);
         ivs->FeedIvsFrame.bind(&fakes_, &LiveFakes::FeedIvs);
@@ -363,6 +365,7 @@ class LiveHost : public ::testing::Test {
 
     ComponentContext context_{};
     LiveFakes fakes_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceWorker_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerSet_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> livePlayerSet_;

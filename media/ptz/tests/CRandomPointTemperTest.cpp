@@ -31,7 +31,12 @@ class CRandomPointTemperTest : public DeviceWindowTesting::DeviceWindowHost {
         }
         return texts;
     }
-    bool Click(int x, int y, int window = kWindow) { return fakes_.Mouse(kRelease, x, y, window); }
+    // The click, and the device's answer that it asks for on the device's worker.
+    bool Click(int x, int y, int window = kWindow) {
+        const bool taken = fakes_.Mouse(kRelease, x, y, window);
+        EXPECT_TRUE(SettleDeviceCalls());
+        return taken;
+    }
 
     std::unique_ptr<Avcore::CRandomPointTemper> temper_;
 };
