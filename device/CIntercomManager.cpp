@@ -94,13 +94,12 @@ bool CIntercomManager::StartTalkLater(int deviceID, int, int sampleRate, int bit
     format_.sampleRate = sampleRate;
     auto sink = std::make_shared<TalkSink>();
     sink->sdk.ResolveFunction = context_->ResolveFunction;
-    // The login the device has when the call runs: one that ended meanwhile is asked nothing.
-    auto run = [format = format_, transfer = WirelinkApi::TalkTransfer{8, transferMode_},
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, format = format_, transfer = WirelinkApi::TalkTransfer{8, transferMode_},
                 sink](Partsdeck::IDeviceLine& line) -> int32_t {
-        const int32_t login = line.LoginHandle();
         auto setMode = reinterpret_cast<WirelinkApi::Fn::SetDeviceMode>(line.SdkFunction("SetDeviceMode"));
         auto startTalk = reinterpret_cast<WirelinkApi::Fn::StartTalkEx>(line.SdkFunction("StartTalkEx"));
-        if (login == 0 || setMode == nullptr || startTalk == nullptr ||
+        if (line.LoginHandle() != login || setMode == nullptr || startTalk == nullptr ||
             setMode(login, WirelinkApi::kModeTalkFormat, &format) == 0 ||
             setMode(login, WirelinkApi::kModeTalkTransfer, &transfer) == 0) {
             return 0;

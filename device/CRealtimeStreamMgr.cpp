@@ -101,11 +101,11 @@ bool CRealtimeStreamMgr::StartRealPlayLater(int deviceID, int channel, int strea
         return false;
     }
     const int32_t sdkType = SdkStreamType(streamType);
-    // The login the device has when the call runs: one that ended meanwhile is asked nothing.
-    auto run = [channel, sdkType](Partsdeck::IDeviceLine& line) -> int32_t {
-        const int32_t login = line.LoginHandle();
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, channel, sdkType](Partsdeck::IDeviceLine& line) -> int32_t {
         auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(line.SdkFunction("RealPlayEx"));
-        return login == 0 || realPlay == nullptr ? 0 : realPlay(login, channel, 0, sdkType);
+        const bool same = line.LoginHandle() == login;
+        return !same || realPlay == nullptr ? 0 : realPlay(login, channel, 0, sdkType);
     };
     auto keep = [this, alive = alive_, device, to = *answer,
                  data = consumer != nullptr ? *consumer : StreamDataHandler()](int32_t playHandle,

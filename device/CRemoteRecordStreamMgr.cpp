@@ -364,15 +364,13 @@ bool CRemoteRecordStreamMgr::PlayBackLater(const Request* request, const Partsde
     auto handlers = std::make_shared<LaterHandlers>();
     handlers->data = request->data != nullptr ? *request->data : DataHandler();
     handlers->position = request->position != nullptr ? *request->position : PositionHandler();
-    // The login the device has when the call runs: one that ended meanwhile is asked nothing.
+    // A login that ended or changed before the call runs is asked nothing.
     auto run = [order, handlers](Partsdeck::IDeviceLine& line) -> int32_t {
-        PlaybackOrder now = order;
-        now.login = line.LoginHandle();
-        if (now.login == 0) {
+        if (line.LoginHandle() != order.login) {
             return 0;
         }
         const SdkLookup sdk = [&line](const char* name) { return line.SdkFunction(name); };
-        return Play(now, sdk, handlers.get(), &CRemoteRecordStreamMgr::OnLaterData, handlers.get(),
+        return Play(order, sdk, handlers.get(), &CRemoteRecordStreamMgr::OnLaterData, handlers.get(),
                     &CRemoteRecordStreamMgr::OnLaterPosition, nullptr);
     };
     auto keep = [this, alive = alive_, handlers, to = *answer](int32_t handle, bool loginHeld) {
