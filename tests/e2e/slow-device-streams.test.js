@@ -13,6 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice } = require('./lib/live');
+const slow = require('./lib/slow-device');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
@@ -51,22 +52,9 @@ async function main() {
     for (const address of addresses) { device.tell('slow ' + address + ' ' + SLOW_MS); }
     await h.pollUntil(() => count(logLines(), 'control slow ') >= addresses.length, 'the slow lines acted on');
 
-    // The call, and the other page's "GetVersion" 100 ms into it: both answers and their times.
-    const whileTheOtherAsks = async (method, params) => {
-      const started = Date.now();
-      const answer = page.call(method, params);
-      await h.sleep(100);
-      const asked = Date.now();
-      const version = await other.call('GetVersion', {});
-      const otherMs = Date.now() - asked;
-      const result = await answer;
-      return { result, version, otherMs, callMs: Date.now() - started };
-    };
+    const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
     const heldOnlyItself = (timed, deviceCalls, what) => {
-      assert.ok(timed.version, 'GetVersion answered ' + JSON.stringify(timed.version));
-      assert.ok(timed.otherMs < 100 * h.SLOWDOWN, 'the other page waited ' + timed.otherMs + ' ms during ' + what);
-      assert.ok(timed.callMs >= deviceCalls * SLOW_MS * 0.9, what + ' answered after ' + timed.callMs + ' ms, before its ' +
-                deviceCalls + ' slowed calls');
+      slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);
       assert.ok(timed.callMs < (deviceCalls + 2) * SLOW_MS * h.SLOWDOWN, what + ' took ' + timed.callMs + ' ms');
     };
 

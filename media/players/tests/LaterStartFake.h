@@ -3,6 +3,7 @@
 // device's worker would: a stream that came goes to a caller still waiting, and is stopped for one
 // that went.
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "interfaces/DeviceStartLater.h"
@@ -34,6 +35,17 @@ struct LaterStartFake {
             return;
         }
         start.answer.done(handle, nullptr);
+    }
+    // The same where a stream that came is `what`, kept in streams (under mutex) by the next handle.
+    template <class Streams, class Stop>
+    void FinishInto(size_t index, bool started, std::mutex& mutex, Streams& streams, int& nextHandle,
+                    Stop stop) {
+        auto open = [&](const What& what) {
+            std::lock_guard<std::mutex> lock(mutex);
+            streams[++nextHandle] = what;
+            return nextHandle;
+        };
+        Finish(index, started, open, stop);
     }
 };
 

@@ -65,12 +65,8 @@ struct StreamsFake {
         return true;
     }
     void FinishLater(size_t index, bool started) {
-        auto open = [this](const Stream& stream) {
-            std::lock_guard<std::mutex> lock(mutex);
-            streams[++nextHandle] = stream;
-            return nextHandle;
-        };
-        laterStarts.Finish(index, started, open, [this](int handle) { StopPlayBack(handle); });
+        laterStarts.FinishInto(index, started, mutex, streams, nextHandle,
+                               [this](int handle) { StopPlayBack(handle); });
     }
     bool StopPlayBack(int handle) {
         std::lock_guard<std::mutex> lock(mutex);

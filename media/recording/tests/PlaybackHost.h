@@ -114,12 +114,8 @@ struct StreamFake {
         return true;
     }
     void FinishLater(size_t index, bool started) {
-        auto open = [this](const Stream& stream) {
-            std::lock_guard<std::mutex> lock(mutex);
-            streams[++nextHandle] = stream;
-            return nextHandle;
-        };
-        laterStarts.Finish(index, started, open, [this](int handle) { StopPlayBack(handle); });
+        laterStarts.FinishInto(index, started, mutex, streams, nextHandle,
+                               [this](int handle) { StopPlayBack(handle); });
     }
     bool FastPlayBackEx(int handle, int step) {
         std::lock_guard<std::mutex> lock(mutex);
