@@ -200,7 +200,7 @@ TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
         slots += row.slots;
     }
     EXPECT_EQ(keys.size(), 56u);
-    EXPECT_EQ(slots, 391u);
+    EXPECT_EQ(slots, 393u);  // the table's 391 and the two later slots appended
 }
 
 TEST_F(PartsdeckTest, RegistersSeventyOneEmptyInstances) {
