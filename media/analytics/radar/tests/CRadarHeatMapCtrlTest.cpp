@@ -4,6 +4,7 @@
 #include "media/analytics/radar/CRadarHeatMapCtrl.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "interfaces/IDeviceManagerSet.h"
@@ -19,8 +20,8 @@ struct SubscribingDevice {
     std::vector<std::string> detaches;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler;
 
-    bool Attach(int login, const char* request, char*, int, const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* h,
-                int) {
+    bool Attach(int login, const char* request, char*, int,
+                const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* h, int) {
         attaches.push_back(std::to_string(login) + " " + request);
         handler = *h;
         return true;
@@ -83,12 +84,14 @@ constexpr const char* kOutline = R"({"method": "client.notifyCalibrateResult", "
 TEST_F(RadarOutlineTest, AnEnableSubscribesOnceAndADisableEndsTheSubscriptionByItsId) {
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
-    EXPECT_EQ(device_.attaches, std::vector<std::string>{"5 {\"method\":\"radarAdaptor.attachCalibrateResult\"}"});
+    EXPECT_EQ(device_.attaches,
+              std::vector<std::string>{"5 {\"method\":\"radarAdaptor.attachCalibrateResult\"}"});
     EXPECT_EQ(fakes_.draws[7].size(), 1u);
     Notify(kOutline);
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
     EXPECT_EQ(device_.detaches,
-              std::vector<std::string>{"5 {\"method\":\"radarAdaptor.detachCalibrateResult\",\"params\":{\"SID\":77}}\n"});
+              std::vector<std::string>{
+                  "5 {\"method\":\"radarAdaptor.detachCalibrateResult\",\"params\":{\"SID\":77}}\n"});
     EXPECT_TRUE(fakes_.draws[7].empty());
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
     EXPECT_EQ(device_.detaches.size(), 1u);
@@ -145,8 +148,9 @@ TEST_F(RadarOutlineTest, NotificationsKeepTheNewestOutlineAndPointsThatAreNoList
 TEST_F(RadarOutlineTest, TheOutlineIsDrawnWithinTheSplitModesArea) {
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
     Notify(kOutline);
-    EXPECT_EQ(DrawOverlay(), (std::vector<std::string>{"line 0 0 960 0 0 1 255 0", "line 960 0 960 540 0 1 255 0",
-                                                       "line 960 540 0 540 0 1 255 0", "line 0 540 0 0 0 1 255 0"}));
+    EXPECT_EQ(DrawOverlay(),
+              (std::vector<std::string>{"line 0 0 960 0 0 1 255 0", "line 960 0 960 540 0 1 255 0",
+                                        "line 960 540 0 540 0 1 255 0", "line 0 540 0 0 0 1 255 0"}));
     Split("OnePlusThree");
     EXPECT_FLOAT_EQ(ctrl_->HeightFactor(), 0.5f);
     const std::vector<std::string> calls = DrawOverlay();
@@ -175,7 +179,10 @@ TEST_F(RadarOutlineTest, NotificationsFromTheDeviceThreadMeetDraws) {
     std::atomic<bool> done{false};
     std::thread device([&] {
         for (int i = 0; i < 300; ++i) {
-            Notify(i % 2 == 0 ? kOutline : R"({"params": {"SID": 77, "Info": {"RadarVideoPoints": {"Points": [[1, 1], [2, 2], [3, 3]]}}}})");
+            Notify(
+                i % 2 == 0
+                    ? kOutline
+                    : R"({"params": {"SID": 77, "Info": {"RadarVideoPoints": {"Points": [[1, 1], [2, 2], [3, 3]]}}}})");
         }
         done = true;
     });
@@ -187,6 +194,55 @@ TEST_F(RadarOutlineTest, NotificationsFromTheDeviceThreadMeetDraws) {
     }
     device.join();
     EXPECT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
+}
+
+}  // namespace
+
+namespace {
+
+// The attach waits on the device's worker: an off sent meanwhile does not overtake it (the attach that
+// comes back is detached behind it), a logout lets it go the same way, and a drop (the login's end)
+// leaves nothing to detach; an on after them subscribes anew.
+TEST_F(RadarOutlineTest, WhatAnAttachBringsBackAfterAnOffALogoutOrADropIsLetGo) {
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        size_t detaches;
+    } cases[] = {
+        {"off", [this] { ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false)); }, 1},
+        {"logout", [this] { preLogout_.Emit(5); }, 1},
+        {"drop",
+         [this] {
+             lost_.Emit(5);
+             deviceCalls_->SetLoginHeld(false);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        device_.attaches.clear();
+        device_.detaches.clear();
+        deviceCalls_->SetLoginHeld(true);
+        deviceCalls_->Hold(true);
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true)) << c.what;
+        CRadarHeatMapOP* overlay = ctrl_->OverlayOf(7);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->IsAttaching()) << c.what;
+        c.meanwhile();
+        deviceCalls_->Hold(false);
+        deviceCalls_->RunHeld();
+        EXPECT_EQ(device_.attaches.size(), 1u) << c.what;
+        EXPECT_EQ(device_.detaches.size(), c.detaches) << c.what;
+        EXPECT_FALSE(overlay->IsSubscribed()) << c.what;
+        EXPECT_FALSE(overlay->IsAttaching()) << c.what;
+        Notify(kOutline);
+        EXPECT_TRUE(overlay->Outline().empty()) << c.what << ": the subscription let go delivers nothing";
+        // The switch itself: off (when still on), then on again subscribes once more.
+        ctrl_->EnableCRadarHeatMap(0, false);
+        deviceCalls_->SetLoginHeld(true);
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
+        EXPECT_TRUE(overlay->IsSubscribed()) << c.what;
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/tests/RecordingRender.h"
@@ -109,6 +110,7 @@ class RadarEditHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &region_);
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         devices->TransmitInfoOf.bind(&carrier_, &ScriptedCarrier::TransmitInfoOf);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
         auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
         files->DownloadFile.bind(&fakes_, &EditorFakes::Download);
         files->UploadFile.bind(&fakes_, &EditorFakes::UploadFile);
@@ -146,7 +148,8 @@ class RadarEditHost : public ::testing::Test {
         image.Create(width, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const bool inside = x >= marked.left && x < marked.right && y >= marked.top && y < marked.bottom;
+                const bool inside =
+                    x >= marked.left && x < marked.right && y >= marked.top && y < marked.bottom;
                 image.SetPixel(x, y, inside ? 255 : 0, 0, inside ? 0 : 255);
             }
         }
@@ -154,7 +157,9 @@ class RadarEditHost : public ::testing::Test {
         return path.string();
     }
     // Shows the device's map for pixel-line work in node 1 (window 31).
-    void ShowMap() { ASSERT_TRUE(map_->ActiveRadarMapCalibration(9, 1, "/mnt/appdata/radarPicCur/radarmap.jpg", {true})); }
+    void ShowMap() {
+        ASSERT_TRUE(map_->ActiveRadarMapCalibration(9, 1, "/mnt/appdata/radarPicCur/radarmap.jpg", {true}));
+    }
     WinEventArgs Event(int kind, float x, float y) {
         WinEventArgs event{};
         event.kind = kind;
@@ -184,6 +189,8 @@ class RadarEditHost : public ::testing::Test {
     Foundation::CSignal0<void> loaded_;
     Foundation::CSignal2<int, const wpRect&> region_;
     ScriptedCarrier carrier_;
+    // Calls posted to a device's worker run through the carrier at once (or wait, while held).
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     EditorFakes fakes_;
     Avcore::CRadarDataManager* data_ = nullptr;
     Avcore::CRadarMapCalibration* map_ = nullptr;
