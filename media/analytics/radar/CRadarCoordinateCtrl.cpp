@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/analytics/radar/RadarMapView.h"
 #include "media/core/CxImage.h"
@@ -68,20 +69,32 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
     // Page method "ActiveRadarCoordinate": shows the radar map path of deviceID in window nodeIndex, with the
     // radar's place and field of view to set by mouse; each change sent as "RadarCoordinate" and
-    // "RadarAngle"; false when the map cannot be downloaded, the window left as it was.
+    // "RadarAngle"; answered later, once the radar's map parameters and capabilities came back from the
+    // device: true, false when the map cannot be downloaded (the window left as it was) or when the login
+    // ended or a later activation or quit came while the device was asked.
+    bindings_.RegisterMethod(
+        "ActiveRadarCoordinate", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::ActiveRadarCoordinateLater, "nodeIndex", "deviceID", "path", "id"));
+    // Page method "ActiveRadarCoordinate" (nodeIndex, deviceID, path): the same for a caller that waits (the
+    // page host, the older interface).
     bindings_.RegisterMethod("ActiveRadarCoordinate", 0,
                              MakeComMethod(this, &C::ActiveRadarCoordinate, "nodeIndex", "deviceID", "path"));
-    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in hundredths) drawn on the radar map; false when it is not JSON.
+    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in
+    // hundredths) drawn on the radar map; false when it is not JSON.
     bindings_.RegisterMethod("SetRadarAlarmPtInfo", 0, MakeComMethod(this, &C::SetRadarAlarmPtInfo, "data"));
     // Page method "QuitRadarCoordinate": the radar map and its tools leave the window; true.
     bindings_.RegisterMethod("QuitRadarCoordinate", 0, MakeComMethod(this, &C::QuitRadarCoordinate));
-    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as "RadarCoordinate"; false without a map.
-    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0, MakeComMethod(this, &C::NotifyRadarCoordinateData));
+    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as
+    // "RadarCoordinate"; false without a map.
+    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0,
+                             MakeComMethod(this, &C::NotifyRadarCoordinateData));
     // Page method "SetRadarDirectionAngle": the radar's direction on the map (degrees); true.
-    bindings_.RegisterMethod("SetRadarDirectionAngle", 0, MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
+    bindings_.RegisterMethod("SetRadarDirectionAngle", 0,
+                             MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
 }
 
 CRadarCoordinateCtrl::~CRadarCoordinateCtrl() {
+    alive_->store(false);
     bindings_.Release();
     if (active_) {
         QuitRadarCoordinate();
@@ -95,13 +108,16 @@ void CRadarCoordinateCtrl::OnImplComLoaded() {
     data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
     images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
 }
 
 Partsdeck::IPlayerMgrSet::DrawHandler CRadarCoordinateCtrl::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarCoordinateCtrl::OnPlayerDraw);
 }
 
-std::string CRadarCoordinateCtrl::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
+std::string CRadarCoordinateCtrl::UserMapFile() const {
+    return RadarUserMapFile(customer_.get(), kMapFileName);
+}
 
 CRadarCoordinateCtrl::Sector CRadarCoordinateCtrl::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -113,12 +129,42 @@ std::vector<RadarAlarmPoint> CRadarCoordinateCtrl::AlarmPoints() const {
     return points_;
 }
 
-bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path) {
+bool CRadarCoordinateCtrl::DownloadMap(unsigned int deviceId, const char* path, std::string& mapFile) {
     // A map that did not come is not shown: the map file still holds the earlier one.
-    const std::string mapFile = UserMapFile();
-    if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
+    mapFile = UserMapFile();
+    return DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile);
+}
+
+bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path) {
+    ++generation_;
+    std::string mapFile;
+    if (!DownloadMap(deviceId, path, mapFile)) {
         return false;
     }
+    if (data_) {
+        data_->FetchMapPara(static_cast<int>(deviceId));
+    }
+    Show(nodeIndex, deviceId, mapFile, RadarCaps::kFetch);
+    return true;
+}
+
+void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path,
+                                                      int id) {
+    const std::uint64_t generation = ++generation_;
+    std::string mapFile;
+    if (!DownloadMap(deviceId, path, mapFile)) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    auto current = [this, generation] { return generation == generation_; };
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
+        Show(nodeIndex, deviceId, mapFile, caps);
+    };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), alive_, current, show, id);
+}
+
+void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,
+                                RadarCaps caps) {
     if (active_) {
         QuitRadarCoordinate();
     }
@@ -129,8 +175,9 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
-                                                                       : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
+                      ? display_->GetWindowDisplayRect(window_)
+                      : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
@@ -142,10 +189,7 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     if (pictures_) {
         pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
     }
-    if (data_) {
-        data_->FetchMapPara(static_cast<int>(deviceId_));
-    }
-    ReadMapGeometry(width, height, true);
+    ReadMapGeometry(width, height, caps);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sector_.direction = 270;
@@ -164,10 +208,9 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     }
     active_ = true;
     Redraw();
-    return true;
 }
 
-void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps) {
+void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, RadarCaps caps) {
     RadarMapView view;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -175,7 +218,7 @@ void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps
         view.angle = sector_.angle;
     }
     view.scale = scale_;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, fetchCaps,
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, caps,
                      view);
     lineStart_ = view.lineStart;
     lineEnd_ = view.lineEnd;
@@ -194,6 +237,7 @@ void CRadarCoordinateCtrl::UpdateEdges() {
 }
 
 bool CRadarCoordinateCtrl::QuitRadarCoordinate() {
+    ++generation_;  // an activation still waiting on the device shows nothing
     if (pictures_) {
         pictures_->HidePicture(nodeIndex_);
         pictures_->RedrawPictureOfNode(nodeIndex_);
@@ -225,10 +269,10 @@ bool CRadarCoordinateCtrl::SetRadarAlarmPtInfo(const char* data) {
             const int distance = IntegerOf(element["Distance"]) / 100;
             const int angle = IntegerOf(element["Angle"]) / 100;
             const float theta = static_cast<float>(base - angle) * kPi / 180.0f;
-            points.push_back(RadarAlarmPoint{
-                std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
-                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
-                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
+            points.push_back(
+                RadarAlarmPoint{std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
+                                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
+                                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
         }
         points_.swap(points);
     }
@@ -245,8 +289,9 @@ bool CRadarCoordinateCtrl::NotifyRadarCoordinateData() {
 }
 
 void CRadarCoordinateCtrl::SendRadarCoordinate() {
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
-                                                                           : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty()
+                            ? display_->GetWindowClientRect(window_)
+                            : wpRect{0, 0, 0, 0};
     const float width = RectWidth(rect);
     const float height = RectHeight(rect);
     if (width <= 0 || height <= 0) {
@@ -255,9 +300,12 @@ void CRadarCoordinateCtrl::SendRadarCoordinate() {
     const Sector sector = SectorCopy();
     Json::Value params;
     params["RadarDirectionAngle"] = sector.direction;
-    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
-    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
-    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its place on the map, [x, y] in map pixels.
+    params["RadarPixelPoint"].append(
+        static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
+    params["RadarPixelPoint"].append(
+        static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
+    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its
+    // place on the map, [x, y] in map pixels.
     Foundation::FirePageEvent(&context_, "RadarCoordinate", params);
 }
 
@@ -399,20 +447,19 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
-        newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
+        newWidth <= 0 || newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
-    ReadMapGeometry(static_cast<int>(newWidth), static_cast<int>(newHeight), false);
+    ReadMapGeometry(static_cast<int>(newWidth), static_cast<int>(newHeight), RadarCaps::kNone);
     UpdateEdges();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (RadarAlarmPoint& point : points_) {
-            const wpPoint moved =
-                ScalePointBetweenSizes(wpPoint{point.x, point.y}, static_cast<int>(oldWidth),
-                                       static_cast<int>(oldHeight), static_cast<int>(newWidth),
-                                       static_cast<int>(newHeight));
+            const wpPoint moved = ScalePointBetweenSizes(
+                wpPoint{point.x, point.y}, static_cast<int>(oldWidth), static_cast<int>(oldHeight),
+                static_cast<int>(newWidth), static_cast<int>(newHeight));
             point.x = moved.x;
             point.y = moved.y;
         }
@@ -426,8 +473,8 @@ bool CRadarCoordinateCtrl::OnPlayerDraw(int, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
-                                                                : display_->GetWindowDisplayRect(window_);
+    const wpRect rect =
+        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(window_);
     Sector sector;
     std::vector<RadarAlarmPoint> points;
     {

@@ -10,7 +10,8 @@
 namespace Avcore {
 namespace {
 
-constexpr const char* kMapParaRequest = "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"MapPara\"}}";
+constexpr const char* kMapParaRequest =
+    "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"MapPara\"}}";
 constexpr const char* kGuardLineRequest =
     "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"RadarGuardLine\"}}";
 constexpr const char* kCapsRequest = "{\"method\":\"radarAdaptor.getCapsEx\",\"params\":{ \"Channel\": 0}}";
@@ -70,7 +71,8 @@ CRadarDataManager::CRadarDataManager(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarDataManager::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CRadarDataManager::OnImplComLoaded));
 }
 
 CRadarDataManager::~CRadarDataManager() {
@@ -142,16 +144,35 @@ std::string QueryOn(Partsdeck::IDeviceLine& line, const char* request, int reply
 
 CRadarDataManager::Replies CRadarDataManager::QueryAll(Partsdeck::IDeviceLine& line) {
     Replies replies;
-    replies.mapPara = QueryOn(line, kMapParaRequest, kShortReplyLimit);
+    replies.mapPara = QueryMapPara(line);
     replies.guardLines = QueryOn(line, kGuardLineRequest, kLongReplyLimit);
     replies.caps = QueryOn(line, kCapsRequest, kShortReplyLimit);
     return replies;
 }
 
 bool CRadarDataManager::KeepAll(const Replies& replies) {
-    KeepReply(replies.mapPara.c_str(), false, mapPara_);
     KeepReply(replies.guardLines.c_str(), false, guardLines_);
+    return KeepMapView(replies);
+}
+
+CRadarDataManager::Replies CRadarDataManager::QueryMapView(Partsdeck::IDeviceLine& line) {
+    Replies replies;
+    replies.mapPara = QueryMapPara(line);
+    replies.caps = QueryOn(line, kCapsRequest, kShortReplyLimit);
+    return replies;
+}
+
+bool CRadarDataManager::KeepMapView(const Replies& replies) {
+    KeepMapPara(replies.mapPara);
     return KeepReply(replies.caps.c_str(), true, caps_);
+}
+
+std::string CRadarDataManager::QueryMapPara(Partsdeck::IDeviceLine& line) {
+    return QueryOn(line, kMapParaRequest, kShortReplyLimit);
+}
+
+void CRadarDataManager::KeepMapPara(const std::string& reply) {
+    KeepReply(reply.c_str(), false, mapPara_);
 }
 
 bool CRadarDataManager::GetMapDistance(double& distance) const {
