@@ -1,5 +1,6 @@
 #include "device/CSnapManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -13,7 +14,10 @@
 #include "device/SnapWordTables.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LogWriter.h"
 #include "interfaces/types/SnapEventRecords.h"
+#include "platform/FreedMemory.h"
+#include "platform/PictureBound.h"
 
 namespace Sidegate {
 
@@ -197,6 +201,50 @@ std::string_view NotificationText(const char* text, const char* picture) {
         return std::string_view(text, strnlen(text, static_cast<size_t>(picture - text)));
     }
     return std::string_view(text);
+}
+
+// The events a notification lists, counted without parsing it: every event that costs a converter
+// carries a "Code" key, so counting the keys is enough (a key inside a text value is escaped).
+size_t CountEventCodes(std::string_view text) {
+    constexpr std::string_view kKey = "\"Code\"";
+    size_t count = 0;
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + kKey.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The value of the first "PicID" key of a text too large to parse, parsed alone; null without one.
+Json::Value ScanPictureID(std::string_view text) {
+    constexpr std::string_view kKey = "\"PicID\"";
+    constexpr size_t kLongestValue = 256;
+    const size_t key = text.find(kKey);
+    if (key == std::string_view::npos) {
+        return Json::Value();
+    }
+    size_t at = text.find_first_not_of(" \t\r\n", key + kKey.size());
+    if (at == std::string_view::npos || text[at] != ':') {
+        return Json::Value();
+    }
+    at = text.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos) {
+        return Json::Value();
+    }
+    size_t end = at;
+    if (text[at] == '"') {
+        for (end = at + 1; end < text.size() && text[end] != '"'; ++end) {
+            end += text[end] == '\\' ? 1 : 0;
+        }
+        ++end;
+    } else {
+        end = std::min(text.find_first_of(",}] \t\r\n", at), text.size());
+    }
+    Json::Value value;
+    if (end > text.size() || end - at > kLongestValue ||
+        !Foundation::ParseJson(text.substr(at, end - at), value)) {
+        return Json::Value();
+    }
+    return value;
 }
 
 }  // namespace
@@ -430,8 +478,12 @@ void CSnapManager::OnSnapEvent(int deviceID, const char* text, const char* pictu
     if (text == nullptr || picture == nullptr || length <= 0) {
         return;
     }
+    const std::string_view whole = NotificationText(text, picture);
+    if (RefuseOversized(deviceID, whole)) {
+        return;
+    }
     Json::Value root;
-    if (!Foundation::ParseJson(NotificationText(text, picture), root)) {
+    if (!Foundation::ParseJson(whole, root)) {
         return;
     }
     const auto* attachment = reinterpret_cast<const unsigned char*>(picture);
@@ -452,6 +504,22 @@ void CSnapManager::OnSnapEvent(int deviceID, const char* text, const char* pictu
         }
     }
     AckUpload(deviceID, Devlink::JsonMember(info, "PicID"));
+}
+
+// A notification past the bound is refused whole, before it costs a parse, and still acknowledged
+// so that the device does not send it again; what the allocator kept of earlier ones goes back.
+bool CSnapManager::RefuseOversized(int deviceID, std::string_view text) {
+    const size_t events = CountEventCodes(text);
+    if (platform::NotificationFits(text.size(), events)) {
+        return false;
+    }
+    const std::string line = "device " + std::to_string(deviceID) + " sent a notification past the bound (" +
+                             std::to_string(text.size()) + " bytes, " + std::to_string(events) +
+                             " events): refused";
+    Foundation::WriteNotice("Devlink", line, __FILE__, __LINE__, "Sidegate::CSnapManager::OnSnapEvent");
+    AckUpload(deviceID, ScanPictureID(text));
+    platform::ReturnFreedMemory();
+    return true;
 }
 
 bool CSnapManager::FindConverter(const std::string& code, Converter& converter) {

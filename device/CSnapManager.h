@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <json/json.h>
 
@@ -77,6 +78,8 @@ class CSnapManager {
                             char* reply, int replySize);
 
     // Delivery.
+    // True when the notification is past the bound: refused with a line and acknowledged.
+    bool RefuseOversized(int deviceID, std::string_view text);
     bool FindConverter(const std::string& code, Converter& converter);
     SnapConsumer ConsumerOf(int procType);
     void Deliver(int procType, int alarmType, const void* data, const unsigned char* picture, int length);

@@ -87,12 +87,20 @@ void* DeviceLine::SdkFunction(const char* name) const {
     return sdk_.ResolveFunction(kSdkModule, (std::string("WIRELINK_") + name).c_str());
 }
 
+bool DeviceLine::LoggedIn() const {
+    // A login that ended (or never was) answers nothing: the call is not made on its handle.
+    return record_ && record_->loginHandle.load() != 0;
+}
+
 bool DeviceLine::TransmitInfo(const char* request, char* reply, int replySize) {
     if (!record_ || request == nullptr || (reply == nullptr && replySize > 0)) {
         return false;
     }
     if (reply != nullptr && replySize > 0) {
         std::memset(reply, 0, static_cast<size_t>(replySize));
+    }
+    if (!LoggedIn()) {
+        return false;
     }
     auto transmit = DEVLINK_SDK(&sdk_, TransmitInfoForWeb);
     if (transmit == nullptr) {
@@ -109,7 +117,7 @@ bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize,
     }
     const int capacity = binary == nullptr ? 0 : std::max(binary->size, 0);
     auto transmit = DEVLINK_SDK(&sdk_, TransmitInfoForWebEx);
-    if (transmit == nullptr) {
+    if (transmit == nullptr || !LoggedIn()) {
         return false;
     }
     std::vector<uint8_t> work;
@@ -167,7 +175,7 @@ bool DeviceLine::Attach(const char* request, char* reply, int replySize, const N
         return false;
     }
     auto attach = DEVLINK_SDK(&sdk_, AttachTransmitInfo);
-    if (attach == nullptr) {
+    if (attach == nullptr || !LoggedIn()) {
         return false;
     }
     DeviceRecord& record = *record_;
@@ -211,7 +219,7 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
         return false;
     }
     DeviceRecord& record = *record_;
-    if (auto detach = DEVLINK_SDK(&sdk_, DetachTransmitInfo)) {
+    if (auto detach = LoggedIn() ? DEVLINK_SDK(&sdk_, DetachTransmitInfo) : nullptr) {
         WirelinkApi::DetachIn in{};
         in.size = sizeof(in);
         in.request = request;
@@ -238,7 +246,7 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
 
 bool DeviceLine::GetDevConfig(int command, int channel, void* buffer, int size) {
     auto getDevConfig = DEVLINK_SDK(&sdk_, GetDevConfig);
-    if (!record_ || getDevConfig == nullptr) {
+    if (!record_ || getDevConfig == nullptr || !LoggedIn()) {
         return false;
     }
     int32_t returned = 0;

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -289,7 +290,9 @@ void CFisheyeMode::SendOverlayRequest(int device) {
             return;
         }
     }
-    hooks_.onOverlayRegion(region[0].asInt(), region[1].asInt(), region[2].asInt(), region[3].asInt());
+    // On the 0..8191 grid, whatever the device says: the region sizes what is drawn.
+    const auto onGrid = [&](Json::ArrayIndex i) { return std::clamp(region[i].asInt(), 0, 8191); };
+    hooks_.onOverlayRegion(onGrid(0), onGrid(1), onGrid(2), onGrid(3));
 }
 
 // ---- Drawing helpers ----

@@ -45,4 +45,16 @@ constexpr bool PictureFileSizeFits(std::uint64_t size) {
     return size <= kLargestPictureFileBytes;
 }
 
+// One event notification of a device, held against these before its text is parsed: the parse
+// takes some hundred bytes a value, so 17 MB of small events would take gigabytes. The largest
+// notifications devices send are batches of a few thousand face events (some hundred kilobytes)
+// and traffic scenes of a few dozen objects; both bounds leave room above them.
+inline constexpr std::uint64_t kLargestNotificationTextBytes = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kLargestNotificationEvents = 8192;
+
+// True for a notification of `textBytes` bytes that lists `events` events.
+constexpr bool NotificationFits(std::uint64_t textBytes, std::uint64_t events) {
+    return textBytes <= kLargestNotificationTextBytes && events <= kLargestNotificationEvents;
+}
+
 }  // namespace platform

@@ -144,6 +144,14 @@ bool WholeFile::CommitWritten(bool written) {
     return appendsInPlace_ ? KeepAppended() : RenameOverTarget();
 }
 
+bool WholeFile::Retarget(std::string target) {
+    if (committed_ || discarded_ || appendsInPlace_ || target.empty()) {
+        return false;
+    }
+    target_ = std::move(target);
+    return true;
+}
+
 bool WholeFile::StartFromTargetFor(const char* mode) {
     const bool appends = mode != nullptr && mode[0] == 'a';
     const bool updates = mode != nullptr && mode[0] == 'r';

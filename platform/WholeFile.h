@@ -47,6 +47,10 @@ class WholeFile {
     bool StartFromTargetFor(const char* mode);
 
     const std::string& Target() const { return target_; }
+    // For a writer whose name tells what the file holds (a capture cut short names its count): the
+    // name the commit gives the temporary instead, in the same folder. False for an append in place or
+    // once committed.
+    bool Retarget(std::string target);
 
   private:
     bool CloseChecked();

@@ -12,6 +12,7 @@
 #include "device/SnapWordTables.h"
 #include "device/tests/SnapManagerFixture.h"
 #include "framework/JsonText.h"
+#include "platform/PictureBound.h"
 
 namespace {
 
@@ -184,6 +185,49 @@ TEST_F(CSnapManagerTest, UnusableNotificationsGiveNothingAndNoAck) {
     manager_->OnSnapEvent(1, good.c_str(), nullptr, 12);
     EXPECT_TRUE(events.deliveries_.empty());
     EXPECT_TRUE(carrier_.sent_.empty());
+}
+
+// The bound is held before the parse: a notification past it gives no event at all, and the device
+// still hears that it arrived, with the picture ID read from the unparsed text.
+TEST_F(CSnapManagerTest, ANotificationPastItsBoundIsRefusedWholeAndStillAcknowledged) {
+    StartUp("Protocol2");
+    Consumer events;
+    Attach(events, 1);
+    const auto fogs = [](uint64_t count) {
+        std::string list = "[";
+        for (uint64_t i = 0; i < count; ++i) {
+            list += i == 0 ? R"({"Code": "FogDetection"})" : R"(, {"Code": "FogDetection"})";
+        }
+        return list + "]";
+    };
+    const std::string padding(platform::kLargestNotificationTextBytes, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t delivered;
+        Json::Value pictureID;
+    };
+    const Case cases[] = {
+        {"events at the bound", Notification(fogs(platform::kLargestNotificationEvents)),
+         platform::kLargestNotificationEvents, 41},
+        {"one event past it", Notification(fogs(platform::kLargestNotificationEvents + 1)), 0, 41},
+        {"a text past its bytes, the ID behind the events",
+         R"({"params": {"info": {"Events": [{"Code": "FogDetection", "Note": ")" + padding +
+             R"("}], "PicID" : "p-\"9"}}})",
+         0, "p-\"9"},
+        {"no ID to read",
+         R"({"params": {"info": {"Events": )" + fogs(platform::kLargestNotificationEvents + 1) + "}}}", 0,
+         Json::Value()},
+    };
+    for (const Case& c : cases) {
+        events.deliveries_.clear();
+        carrier_.sent_.clear();
+        carrier_.Notify(1, c.text, picture_);
+        EXPECT_EQ(events.deliveries_.size(), c.delivered) << c.name;
+        const auto acks = carrier_.OfMethod("snapManager.ackUpload");
+        ASSERT_EQ(acks.size(), 1u) << c.name;
+        EXPECT_EQ(acks[0].request["params"]["PicID"], c.pictureID) << c.name;
+    }
 }
 
 TEST_F(CSnapManagerTest, AckGoesToTheDeviceThatSentAndNeedsTheAdapterAddress) {

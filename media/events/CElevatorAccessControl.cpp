@@ -8,6 +8,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/core/DrawnPacketBound.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -121,7 +122,7 @@ bool CElevatorAccessControl::RuleEnabled(int playerId) const {
 
 bool CElevatorAccessControl::OnAnalysisData(int playerId, char* text, long type, long lengthA, long lengthB,
                                             void*) {
-    if (type != 5 || text == nullptr || !RuleEnabled(playerId)) {
+    if (type != 5 || text == nullptr || !AnalysisTextBound().Admit(lengthA) || !RuleEnabled(playerId)) {
         return false;
     }
     // The text's length (B) never reaches past the packet's (A).

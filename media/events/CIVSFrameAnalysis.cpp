@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/types/WinEventArgs.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/core/WinEventKey.h"
 #include "media/events/AnalyseConverter.h"
@@ -425,7 +426,7 @@ bool CIVSFrameAnalysis::OnAnalysisData(int, char* buffer, long type, long length
         }
         return true;
     }
-    if (type <= 0) {
+    if (type <= 0 || !Admitted(type, lengthA)) {
         return false;
     }
     const int rate = Reel::GetCurrentFrameRate(&context_, port);
@@ -482,6 +483,25 @@ bool CIVSFrameAnalysis::OnAnalysisData(int, char* buffer, long type, long length
             break;
     }
     return true;
+}
+
+// A packet is held to its kind's bound before the drawer reads it: a text to the texts', every
+// other kind the drawer takes to the track packets'.
+bool CIVSFrameAnalysis::Admitted(long type, long length) {
+    switch (type) {
+        case 5:
+            return AnalysisTextBound().Admit(length);
+        case 6:
+        case 7:
+        case 9:
+        case 18:
+        case 19:
+        case 21:
+        case 22:
+            return TrackPacketBound().Admit(length);
+        default:
+            return true;
+    }
 }
 
 bool CIVSFrameAnalysis::RouteJson(int port, const char* text, int length, int value) {

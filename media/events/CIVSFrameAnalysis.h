@@ -80,6 +80,8 @@ class CIVSFrameAnalysis : public Foundation::IWinEventHandler {
     int QueryStamp(int port) const;
     void SendTrackConfig(const SketchlayApi::IvsTrackConfig& config);
     void SendTextConfig();
+    // False for a packet past its kind's bound (dropped and counted).
+    static bool Admitted(long type, long length);
     // True when the text was handed to the drawer as a JSON overlay.
     bool RouteJson(int port, const char* text, int length, int value);
     void FeedRules(int port, const char* text, int value);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "media/core/DrawnPacketBound.h"
 #include "media/overlays/PlayLibraryOps.h"
 
 namespace Avcore {
@@ -172,9 +173,12 @@ std::vector<SvacOsdItem> CSvacOsdWindow::Items() {
     return items_;
 }
 
+// A record of the plain form holds as many items at most as the pointer form can list; a longer one
+// is dropped and counted before it is read.
 bool CSvacOsdWindow::ParseStreamData(const SvacStreamRecord& record, std::vector<SvacOsdItem>& items) {
+    static DrawnPacketBound bound("SVAC OSD records", static_cast<std::size_t>(kMaxRecords) * kItemSize);
     items.clear();
-    if (record.data == nullptr || record.length < 0) {
+    if (record.data == nullptr || record.length < 0 || !bound.Admit(record.length)) {
         return false;
     }
     if (record.type == kPointerFormType && record.length == kPointerFormLength) {

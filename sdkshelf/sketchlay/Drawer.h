@@ -22,6 +22,8 @@ class DrawingContext;
 
 namespace Sketchlay {
 
+class StrokePainter;
+
 class Drawer {
   public:
     static Drawer& Instance();
@@ -56,7 +58,7 @@ class Drawer {
     bool Draw(int port, void* dc);
     // Extra marks, painted into the canvas of the port's draw in progress (called from its
     // extra-draw callback), in that canvas's pixels; corners may come in either order. Outside a
-    // draw of the port they paint nothing and answer false.
+    // draw of the port, or past the paint's caps (DrawerCaps.h), they paint nothing and answer false.
     bool ExtraEllipse(int port, const int* rect, int colour);
     bool ExtraRectangle(int port, const int* rect, int colour, int width);
     bool ExtraPolyLine(int port, const int* points, int count, int colour, int width);
@@ -139,9 +141,20 @@ class Drawer {
     std::condition_variable changed_;
     std::recursive_mutex callbackGate_;  // held while a per-target callback runs
     std::recursive_mutex paintGate_;     // held while a paint calls back
-    // The canvas of the draw in progress and its port, under paintGate_.
+    // What the draw in progress may still draw of extra marks.
+    struct PaintBudget {
+        StrokePainter* strokes = nullptr;
+        int pointsLeft = 0;
+        int textsLeft = 0;
+        int ellipsesLeft = 0;
+    };
+    // True inside a draw of the port that has a canvas; under paintGate_.
+    bool PaintingPort(int port) const;
+
+    // The canvas of the draw in progress, its port and what it may still draw, under paintGate_.
     platform::DrawingContext* painting_ = nullptr;
     int paintingPort_ = 0;
+    PaintBudget paint_;
     std::map<int, Port> ports_;
     int stringEncodeType_ = -1;
     int reporting_ = 0;  // port whose step is being reported

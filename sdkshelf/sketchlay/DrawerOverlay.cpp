@@ -3,8 +3,11 @@
 // names and hands the tracked objects and queued buffers to the extra-draw callback.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "sdkshelf/sketchlay/Drawer.h"
+#include "sdkshelf/sketchlay/DrawerCaps.h"
+#include "sdkshelf/sketchlay/StrokePainter.h"
 
 #include "platform/DrawingContext.h"
 
@@ -40,8 +43,9 @@ platform::Point Scaled(int x, int y, int range, const platform::DrawingContext& 
 }
 
 // Rule lines and regions on the 0..8191 grid, an alarmed rule in red; target boxes in the range of
-// their packet.
-void Paint(platform::DrawingContext& context, const std::vector<Drawer::DrawnRule>& rules,
+// their packet. The rules' points count against the paint's.
+void Paint(platform::DrawingContext& context, StrokePainter& strokes, int& pointsLeft,
+           const std::vector<Drawer::DrawnRule>& rules,
            const std::map<std::string, std::chrono::steady_clock::time_point>& alarmed,
            const std::vector<SketchlayApi::TrackObject>& tracks, int range, int rulePen, int trackPen) {
     if (context.width() <= 1 || context.height() <= 1) {
@@ -51,7 +55,7 @@ void Paint(platform::DrawingContext& context, const std::vector<Drawer::DrawnRul
     for (const Drawer::DrawnRule& rule : rules) {
         auto until = alarmed.find(rule.name);
         const bool alarm = until != alarmed.end() && until->second > now;
-        context.selectPen(platform::Pen{platform::PenStyle::Solid, 2, alarm ? 0x0000FFu : static_cast<uint32_t>(rulePen)});
+        strokes.SetPen(alarm ? 0x0000FFu : static_cast<uint32_t>(rulePen), 2);
         for (const auto* points : {&rule.line, &rule.region}) {
             std::vector<platform::Point> scaled;
             for (const SketchlayApi::IvsPoint& point : *points) {
@@ -60,17 +64,19 @@ void Paint(platform::DrawingContext& context, const std::vector<Drawer::DrawnRul
             if (points == &rule.region && scaled.size() > 2) {
                 scaled.push_back(scaled.front());
             }
-            if (scaled.size() >= 2) {
-                context.polyline(scaled);
+            if (scaled.size() < 2 || static_cast<int>(scaled.size()) > pointsLeft) {
+                continue;
             }
+            pointsLeft -= static_cast<int>(scaled.size());
+            strokes.Polyline(scaled);
         }
     }
-    context.selectPen(platform::Pen{platform::PenStyle::Solid, 2, static_cast<uint32_t>(trackPen)});
+    strokes.SetPen(static_cast<uint32_t>(trackPen), 2);
     for (const SketchlayApi::TrackObject& object : tracks) {
         const SketchlayApi::TrackBox& box = object.box;
         const platform::Point a = Scaled(box.x - box.halfWidth, box.y - box.halfHeight, range, context);
         const platform::Point b = Scaled(box.x + box.halfWidth, box.y + box.halfHeight, range, context);
-        context.polyline({a, {b.x, a.y}, b, {a.x, b.y}, a});
+        strokes.Box(a, b);
     }
 }
 
@@ -172,12 +178,13 @@ bool Drawer::InputRules(int port, const SketchlayApi::IvsRuleList* list) {
     if (list == nullptr || list->records == nullptr) {
         return true;  // an empty list clears the rules
     }
-    for (int i = 0; i < list->count && i < 64; ++i) {
+    for (int i = 0; i < list->count && i < kMostRules; ++i) {
         const SketchlayApi::IvsRuleRecord& rule = list->records[i];
         DrawnRule drawn;
         drawn.name.assign(rule.name, strnlen(rule.name, sizeof(rule.name)));
-        drawn.line.assign(rule.linePoints, rule.linePoints + std::clamp(rule.lineCount, 0, 32));
-        drawn.region.assign(rule.regionPoints, rule.regionPoints + std::clamp(rule.regionCount, 0, 32));
+        drawn.line.assign(rule.linePoints, rule.linePoints + std::clamp(rule.lineCount, 0, kMostRulePoints));
+        drawn.region.assign(rule.regionPoints,
+                            rule.regionPoints + std::clamp(rule.regionCount, 0, kMostRulePoints));
         record.rules.push_back(drawn);
     }
     return true;
@@ -192,7 +199,7 @@ bool Drawer::InputAlarms(int port, const void* block, int length) {
     std::lock_guard<std::mutex> lock(mutex_);
     Port& record = PortOf(port);
     ++record.alarmBatches;
-    count = count < 0 ? 0 : (count > 64 ? 64 : count);
+    count = std::clamp(count, 0, kMostAlarms);
     record.alarms += count;
     if (length >= 4 + count * static_cast<int>(sizeof(SketchlayApi::IvsAlarmRecord))) {
         const auto* alarms = reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
@@ -210,7 +217,7 @@ bool Drawer::InputTracks(int port, int type, const char* buffer, int length) {
         int32_t count = 0;
         std::memcpy(&count, buffer, 4);
         const int room = (length - 4) / static_cast<int>(sizeof(SketchlayApi::TrackObject));
-        count = count < 0 ? 0 : (count > room ? room : count);
+        count = std::clamp(count, 0, std::min(room, kMostTracks));
         tracks.resize(static_cast<size_t>(count));
         if (!tracks.empty()) {  // an empty vector has no storage to copy to
             std::memcpy(tracks.data(), buffer + 4, tracks.size() * sizeof(SketchlayApi::TrackObject));
@@ -308,11 +315,16 @@ bool Drawer::Draw(int port, void* dc) {
     }
     int width = 0;
     int height = 0;
-    platform::DrawingContext* context = dc == nullptr ? nullptr : platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
-    if (context != nullptr) {
+    platform::DrawingContext* context =
+        dc == nullptr ? nullptr : platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
+    std::optional<StrokePainter> strokes;
+    int pointsLeft = kMostPointsPerPaint;
+    if (context != nullptr && context->target() != nullptr) {
         width = context->width();
         height = context->height();
-        Paint(*context, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range, rulePen, trackPen);
+        strokes.emplace(*context->target(), kMostLinePixelsPerPaint);
+        Paint(*context, *strokes, pointsLeft, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks,
+              range, rulePen, trackPen);
     }
     // The targets of the track data reach the per-target callback, as a played script's do.
     for (const TargetStep& step : trackSteps) {
@@ -321,15 +333,19 @@ bool Drawer::Draw(int port, void* dc) {
     // The extra marks the callback asks for land in this canvas, only while it runs.
     struct Painting {
         Drawer& drawer;
-        Painting(Drawer& d, platform::DrawingContext* canvas, int port) : drawer(d) {
-            drawer.painting_ = canvas;
+        Painting(Drawer& d, platform::DrawingContext* canvas, StrokePainter* strokes, int pointsLeft,
+                 int port)
+            : drawer(d) {
+            drawer.painting_ = strokes == nullptr ? nullptr : canvas;
             drawer.paintingPort_ = port;
+            drawer.paint_ = PaintBudget{strokes, pointsLeft, kMostTextsPerPaint, kMostEllipsesPerPaint};
         }
         ~Painting() {
             drawer.painting_ = nullptr;
             drawer.paintingPort_ = 0;
+            drawer.paint_ = PaintBudget{};
         }
-    } painting(*this, context, port);
+    } painting(*this, context, strokes ? &*strokes : nullptr, pointsLeft, port);
     objects = ObjectBuffer(tracks, range, width, height);
     if (translate != nullptr) {
         for (const std::string& name : names) {
@@ -353,9 +369,6 @@ bool Drawer::Draw(int port, void* dc) {
 
 namespace {
 
-constexpr int kMostExtraWidth = 64;
-constexpr int kMostExtraPoints = 4096;
-
 // A caller's colour is the drawer's pen colour (as the rule pens are).
 platform::Pen ExtraPen(int colour, int width) {
     return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth), static_cast<uint32_t>(colour)};
@@ -367,14 +380,38 @@ platform::Rect Corners(const int* rect) {
                           std::max(rect[1], rect[3])};
 }
 
+// The first `most` characters of a UTF-8 text (a character begins at every byte that does not go on
+// one).
+std::string FirstCharacters(const char* text, int most) {
+    std::string kept;
+    int characters = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        const bool begins = (static_cast<unsigned char>(*at) & 0xC0) != 0x80;
+        if (begins && ++characters > most) {
+            break;
+        }
+        kept.push_back(*at);
+    }
+    return kept;
+}
+
 }  // namespace
+
+bool Drawer::PaintingPort(int port) const {
+    return painting_ != nullptr && paint_.strokes != nullptr && paintingPort_ == port;
+}
 
 bool Drawer::ExtraEllipse(int port, const int* rect, int colour) {
     std::lock_guard<std::recursive_mutex> gate(paintGate_);
-    if (painting_ == nullptr || paintingPort_ != port || rect == nullptr) {
+    if (!PaintingPort(port) || rect == nullptr || paint_.ellipsesLeft <= 0) {
         return false;
     }
     const platform::Rect box = Corners(rect);
+    if (int64_t{box.right} - box.left > kMostEllipseSide ||
+        int64_t{box.bottom} - box.top > kMostEllipseSide) {
+        return false;
+    }
+    --paint_.ellipsesLeft;
     painting_->selectPen(ExtraPen(colour, 1));
     const platform::Brush brush = painting_->selectBrush(platform::Brush{true, 0});
     painting_->ellipse(box.left, box.top, box.right, box.bottom);
@@ -384,40 +421,40 @@ bool Drawer::ExtraEllipse(int port, const int* rect, int colour) {
 
 bool Drawer::ExtraRectangle(int port, const int* rect, int colour, int width) {
     std::lock_guard<std::recursive_mutex> gate(paintGate_);
-    if (painting_ == nullptr || paintingPort_ != port || rect == nullptr) {
+    if (!PaintingPort(port) || rect == nullptr || paint_.pointsLeft < 4) {
         return false;
     }
+    paint_.pointsLeft -= 4;
     const platform::Rect box = Corners(rect);
-    painting_->selectPen(ExtraPen(colour, width));
-    painting_->polyline({{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom},
-                         {box.left, box.top}});
-    return true;
+    paint_.strokes->SetPen(static_cast<platform::ColorRef>(colour), std::clamp(width, 1, kMostExtraWidth));
+    return paint_.strokes->Box({box.left, box.top}, {box.right, box.bottom});
 }
 
 bool Drawer::ExtraPolyLine(int port, const int* points, int count, int colour, int width) {
     std::lock_guard<std::recursive_mutex> gate(paintGate_);
-    if (painting_ == nullptr || paintingPort_ != port || points == nullptr || count < 2 || count > kMostExtraPoints) {
+    if (!PaintingPort(port) || points == nullptr || count < 2 || count > paint_.pointsLeft) {
         return false;
     }
+    paint_.pointsLeft -= count;
     std::vector<platform::Point> line;
     for (int i = 0; i < count; ++i) {
         line.push_back(platform::Point{points[2 * i], points[2 * i + 1]});
     }
-    painting_->selectPen(ExtraPen(colour, width));
-    painting_->polyline(line);
-    return true;
+    paint_.strokes->SetPen(static_cast<platform::ColorRef>(colour), std::clamp(width, 1, kMostExtraWidth));
+    return paint_.strokes->Polyline(line);
 }
 
 bool Drawer::ExtraText(int port, const char* text, const int* position, int colour, int size) {
     std::lock_guard<std::recursive_mutex> gate(paintGate_);
-    if (painting_ == nullptr || paintingPort_ != port || text == nullptr || position == nullptr) {
+    if (!PaintingPort(port) || text == nullptr || position == nullptr || paint_.textsLeft <= 0) {
         return false;
     }
+    --paint_.textsLeft;
     const platform::Rect box = Corners(position);
     painting_->setBackgroundMode(platform::TRANSPARENT);
     const platform::ColorRef before = painting_->setTextColor(static_cast<platform::ColorRef>(colour));
-    const int scale = painting_->setTextScale(std::clamp(size / 10, 1, 8));
-    painting_->textOut(box.left, box.top, text);
+    const int scale = painting_->setTextScale(std::clamp(size / 10, 1, kMostTextScale));
+    painting_->textOut(box.left, box.top, FirstCharacters(text, kMostTextCharacters));
     painting_->setTextScale(scale);
     painting_->setTextColor(before);
     return true;
@@ -465,8 +502,12 @@ bool Drawer::QueueExtraBuffer(int port, int type, const void* buffer, int length
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    auto& queued = PortOf(port).extraBuffers;
+    if (queued.size() >= static_cast<size_t>(kMostQueuedBuffers)) {
+        return false;
+    }
     const char* bytes = static_cast<const char*>(buffer);
-    PortOf(port).extraBuffers.emplace_back(type, std::vector<char>(bytes, bytes + length));
+    queued.emplace_back(type, std::vector<char>(bytes, bytes + length));
     return true;
 }
 

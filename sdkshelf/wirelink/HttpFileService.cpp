@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -183,6 +184,21 @@ bool HttpFileService::Authorised(const std::string& head, const std::string& tar
     return !expected.empty() && fields["response"] == expected;
 }
 
+void HttpFileService::Delay(std::chrono::steady_clock::time_point since) const {
+    if (!delay_) {
+        return;
+    }
+    while (!stopping_) {
+        const auto until = since + std::chrono::milliseconds(delay_());
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(kPollMs)));
+    }
+}
+
 // Reads the request head, answers it whole and ends the connection (HTTP/1.0 style).
 void HttpFileService::Serve(int connection) {
     std::string head;
@@ -198,6 +214,7 @@ void HttpFileService::Serve(int connection) {
         }
         head.append(buffer, static_cast<size_t>(got));
     }
+    Delay(std::chrono::steady_clock::now());
     std::vector<uint8_t> body;
     std::string status = "404 Not Found";
     std::string challenge;

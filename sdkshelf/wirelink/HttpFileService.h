@@ -4,8 +4,10 @@
 // decoded, the "/Onvif/device_service" prefix of the device's web interface taken off), 404 for
 // anything else. With a password source it asks for HTTP Digest credentials (qop "auth", MD5) and
 // answers only a request that proves one of the device's accounts; 401 with a challenge otherwise.
-// One connection at a time, on a thread of its own; the destructor stops it.
+// A delay source makes each answer wait that long after its request came (a slow device). One
+// connection at a time, on a thread of its own; the destructor stops it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,8 +25,12 @@ class HttpFileService {
     // (user) -> that account's password; none for an unknown user.
     using PasswordSource = std::function<std::optional<std::string>(const std::string& user)>;
 
-    explicit HttpFileService(FileSource source, PasswordSource passwords = nullptr)
-        : source_(std::move(source)), passwords_(std::move(passwords)) {}
+    // () -> how long an answer waits now, in ms; asked again while it waits.
+    using DelaySource = std::function<int32_t()>;
+
+    explicit HttpFileService(FileSource source, PasswordSource passwords = nullptr,
+                             DelaySource delay = nullptr)
+        : source_(std::move(source)), passwords_(std::move(passwords)), delay_(std::move(delay)) {}
     HttpFileService(const HttpFileService&) = delete;
     HttpFileService& operator=(const HttpFileService&) = delete;
     ~HttpFileService();
@@ -39,9 +45,12 @@ class HttpFileService {
     void Serve(int connection);
     // True when no credentials are asked for, or the head's Digest answer proves an account.
     bool Authorised(const std::string& head, const std::string& target) const;
+    // Waits the delay since `since`, or until the service stops.
+    void Delay(std::chrono::steady_clock::time_point since) const;
 
     FileSource source_;
     PasswordSource passwords_;
+    DelaySource delay_;
     int listener_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

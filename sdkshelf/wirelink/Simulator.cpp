@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +188,13 @@ void Simulator::SetReconnectCallback(WirelinkApi::ConnectionCallback callback, v
 
 void Simulator::Cleanup() {
     control_.Stop();
+    {
+        // First, so that a login still waiting for its device fails.
+        std::lock_guard<std::mutex> lock(mutex_);
+        initialised_ = false;
+    }
     EndSessions();
     std::lock_guard<std::mutex> lock(mutex_);
-    initialised_ = false;
     connectionCallback_ = nullptr;
     reconnectCallback_ = nullptr;
 }
@@ -273,7 +278,11 @@ void Simulator::StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>&
                 const auto held = weak.lock();
                 return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
             },
-            std::move(passwords));
+            std::move(passwords),
+            [this, weak] {
+                const auto held = weak.lock();
+                return held == nullptr ? 0 : slow_.DelayOf(held->Address(), held->Port());
+            });
         if (service->Start(device->Address(), device->Port())) {
             services.push_back(std::move(service));
         } else {
@@ -326,6 +335,9 @@ int32_t Simulator::Login(const char* function, const char* ip, int32_t port, con
     if (device == nullptr) {
         return fail(WirelinkApi::kLoginTimeout);  // nobody answers at that address
     }
+    if (!WaitForAnswer(device, 0)) {
+        return fail(WirelinkApi::kLoginTimeout);  // cleaned up or dropped while it waited
+    }
     code = device->CheckLogin(user, password, loginType, registration);
     if (code != WirelinkApi::kLoginOk) {
         return fail(code);
@@ -362,6 +374,29 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
         return nullptr;
     }
     return login->second.device;
+}
+
+std::shared_ptr<SimDevice> Simulator::AnsweringDevice(int32_t loginHandle) {
+    auto device = DeviceOfLogin(loginHandle);
+    return device != nullptr && WaitForAnswer(device, loginHandle) ? device : nullptr;
+}
+
+bool Simulator::WaitForAnswer(const std::shared_ptr<SimDevice>& device, int32_t loginHandle,
+                              int32_t fixedMs) {
+    // Asked once the call is among the waiting ones: an end that came before is seen here, one that
+    // comes later lets the wait go.
+    const auto open = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (device->Offline()) {
+            return false;
+        }
+        return loginHandle == 0 ? initialised_ : logins_.count(loginHandle) != 0;
+    };
+    if (slow_.Hold(device->Address(), device->Port(), loginHandle, fixedMs, open)) {
+        return true;
+    }
+    SetLastError(WirelinkApi::kErrorNetwork);
+    return false;
 }
 
 void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings, bool broken) {
@@ -404,22 +439,31 @@ void Simulator::End(const Endings& endings) {
     }
 }
 
+// The login ends at once and its waiting calls fail; what the logout then waits for is the device's
+// goodbye, which a drop or a cleanup may cut short: the login is ended either way.
 int32_t Simulator::Logout(int32_t loginHandle) {
     Endings endings;
+    std::shared_ptr<SimDevice> device;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (loginHandle == 0 || logins_.erase(loginHandle) == 0) {
+        auto login = logins_.find(loginHandle);
+        if (loginHandle == 0 || login == logins_.end()) {
             SetLastError(WirelinkApi::kErrorInvalidHandle);
             return 0;
         }
+        device = login->second.device;
+        logins_.erase(login);
         DetachLoginLocked(loginHandle, endings);
     }
+    slow_.ReleaseLogin(loginHandle);
     End(endings);
+    WaitForAnswer(device, 0);
+    SetLastError(WirelinkApi::kErrorNone);
     return 1;
 }
 
 int32_t Simulator::QueryUserInfo(int32_t loginHandle, WirelinkApi::UserRightsBlock* block) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -433,7 +477,7 @@ int32_t Simulator::QueryUserInfo(int32_t loginHandle, WirelinkApi::UserRightsBlo
 
 int32_t Simulator::GetDevConfig(int32_t loginHandle, int32_t command, void* buffer, int32_t size,
                                 int32_t* returned) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -489,7 +533,7 @@ int32_t Simulator::SetDeviceMode(int32_t loginHandle, int32_t mode, const void* 
 
 int32_t Simulator::Transmit(int32_t loginHandle, const char* request, int32_t requestLength, char* reply,
                             int32_t replySize) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -513,7 +557,7 @@ int32_t Simulator::Transmit(int32_t loginHandle, const char* request, int32_t re
 
 int32_t Simulator::TransmitEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
                               WirelinkApi::TransmitExOut* out) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -560,7 +604,7 @@ uint32_t Simulator::SubscriptionKey(const Json::Value& request) {
 }
 
 int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, WirelinkApi::AttachOut* out) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -613,7 +657,6 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
         WriteReply(CompactJson(answer), out->reply, out->replySize);
     }
     AttachBehaviour behaviour;
-    uint64_t generation = 0;
     const int32_t handle = NextHandle();
     // The calibration result is attached without params; its notifications carry the subscription's
     // handle as "SID", by which the page detaches it.
@@ -629,7 +672,6 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
                 behaviour = entry;
             }
         }
-        generation = attachGeneration_;
     }
     if (videoStat && method == "videoStatServer.attachHeatMapProc") {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -687,11 +729,9 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             repeating_.Add(handle, std::chrono::seconds(repeat.seconds));
         }
     }
-    if (behaviour.delayMs > 0) {
-        // A slow device; setting the behaviour again (or a reset) lets a waiting attach return.
-        std::unique_lock<std::mutex> lock(mutex_);
-        attachRelease_.wait_for(lock, std::chrono::milliseconds(behaviour.delayMs),
-                                [&] { return attachGeneration_ != generation; });
+    // A slow attach; setting the behaviour again lets it return, its login's end fails it.
+    if (behaviour.delayMs > 0 && !WaitForAnswer(device, loginHandle, behaviour.delayMs)) {
+        return 0;
     }
     return handle;
 }
@@ -706,13 +746,19 @@ int32_t Simulator::SetAttachBehaviour(const std::string& ip, int32_t port, int32
     if (matched > 0) {
         attachBehaviours_.push_back(AttachBehaviour{ip, port, std::max(delayMs, 0), notification});
     }
-    ++attachGeneration_;
-    attachRelease_.notify_all();
+    slow_.EndFixedHolds();
     return static_cast<int32_t>(matched);
 }
 
+int32_t Simulator::SetSlow(const std::string& ip, int32_t port, int32_t ms) {
+    slow_.Set(ip, port, ms);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(std::count_if(devices_.begin(), devices_.end(),
+                                              [&](const auto& device) { return device->Matches(ip, port); }));
+}
+
 int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out) {
-    if (DeviceOfLogin(loginHandle) == nullptr) {
+    if (AnsweringDevice(loginHandle) == nullptr) {
         return 0;
     }
     if (in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))) {
@@ -802,7 +848,7 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
 }
 
 int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t streamType) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -867,6 +913,15 @@ int32_t Simulator::Listen(const char* ip, int32_t port, WirelinkApi::ListenCallb
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
+    // A listen server's own address may be made slow as a device's is; a cleanup lets it go.
+    const auto open = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return initialised_;
+    };
+    if (!slow_.Hold(ip, port, 0, 0, open)) {
+        SetLastError(WirelinkApi::kErrorNetwork);
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [handle, server] : listenServers_) {
         if (server.ip == ip && server.port == port) {
@@ -889,11 +944,11 @@ void Simulator::Reset() {
     callLog_.Clear();
     std::string text;
     std::string origin;
+    slow_.Clear();
+    slow_.EndFixedHolds();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         attachBehaviours_.clear();
-        ++attachGeneration_;
-        attachRelease_.notify_all();
         if (!devicesLoaded_) {
             return;
         }
@@ -914,6 +969,7 @@ void Simulator::EndSessions() {
         listenServers_.clear();
         logins_.clear();
     }
+    slow_.ReleaseAll();
     End(endings);
     capturing_ = false;
 }
@@ -1225,6 +1281,9 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         callback = drop ? connectionCallback_ : reconnectCallback_;
         user = drop ? connectionUser_ : reconnectUser_;
     }
+    if (drop) {
+        slow_.ReleaseAddress(ip, port);
+    }
     End(endings);
     if (callback != nullptr) {
         const int32_t event = drop ? WirelinkApi::kConnectionLost : WirelinkApi::kConnectionRestored;
@@ -1236,21 +1295,43 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
     return matched;
 }
 
+namespace {
+
+// The numbers after a control line's address; false when a word is not a whole number.
+bool ControlNumbers(std::istringstream& words, std::vector<int32_t>& numbers) {
+    for (std::string word; words >> word;) {
+        int32_t number = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+        if (error != std::errc() || end != word.data() + word.size()) {
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    return true;
+}
+
+}  // namespace
+
 void Simulator::OnControlLine(const std::string& line) {
     std::istringstream words(line);
     std::string verb;
     std::string ip;
-    std::string rest;
-    int32_t port = 0;
+    std::vector<int32_t> numbers;
     words >> verb >> ip;
-    if (!(words >> port)) {
-        port = 0;
-        words.clear();
-    }
-    const bool known =
-        (verb == "drop" || verb == "restore" || verb == "hugeframe") && !ip.empty() && !(words >> rest);
+    const bool parsed = !ip.empty() && ControlNumbers(words, numbers);
+    const bool slow =
+        verb == "slow" && parsed && !numbers.empty() && numbers.size() <= 2 && numbers.back() >= 0;
+    const bool known = slow || ((verb == "drop" || verb == "restore" || verb == "hugeframe") && parsed &&
+                                numbers.size() <= 1);
     if (!known) {
         callLog_.Add("control line ignored: " + line);
+        return;
+    }
+    const int32_t port = numbers.size() == (slow ? 2u : 1u) ? numbers.front() : 0;
+    if (slow) {
+        const int32_t ms = numbers.back();
+        callLog_.Add("control slow ip=" + ip + " port=" + std::to_string(port) + " ms=" + std::to_string(ms));
+        SetSlow(ip, port, ms);
         return;
     }
     if (verb == "hugeframe") {

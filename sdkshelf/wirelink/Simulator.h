@@ -2,7 +2,6 @@
 // The state of the simulated SDK: devices, logins, live streams, subscriptions and listen servers.
 // One instance per process; every exported function forwards to it.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +20,7 @@
 #include "sdkshelf/wirelink/RepeatingEvents.h"
 #include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/SimWorker.h"
+#include "sdkshelf/wirelink/SlowCalls.h"
 #include "sdkshelf/wirelink/TalkSession.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -136,6 +136,9 @@ class Simulator {
     int32_t SendClaimingFrame(const std::string& ip, int32_t port, uint16_t width, uint16_t height);
     int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
                                const std::string& notification);
+    // Every network call to the device (port 0: any port) waits ms before it answers; 0 ends it.
+    // Answers the number of devices matched.
+    int32_t SetSlow(const std::string& ip, int32_t port, int32_t ms);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
                            int32_t devicePort, const std::string& registration, bool connect);
     int32_t ActiveStreams();
@@ -206,6 +209,16 @@ class Simulator {
     // unknown handle is also told on standard error, naming the call.
     std::shared_ptr<SimDevice> DeviceOfLogin(int32_t loginHandle);
     static void ReportDeadLogin(int32_t loginHandle);
+    // The login's device once the device has answered (after its slow time); null with the last error
+    // set when DeviceOfLogin refuses or the wait was let go (logout, drop, cleanup: a network error).
+    std::shared_ptr<SimDevice> AnsweringDevice(int32_t loginHandle);
+    // Waits the device's slow time (or fixedMs) for a call of that login (0: a login under way); false
+    // with the network error set when it was let go.
+    bool WaitForAnswer(const std::shared_ptr<SimDevice>& device, int32_t loginHandle, int32_t fixedMs = 0);
+    // The find's login waits its device's answer; false with the last error set when it cannot.
+    bool FindAnswers(int32_t findHandle);
+    int32_t StartPlayBack(int32_t loginHandle, const std::shared_ptr<SimDevice>& device, int32_t channel,
+                          int64_t start, int64_t end, PlaybackCallbacks callbacks);
     // Removes the login's streams and subscriptions from the tables; the caller ends them unlocked.
     // Everything a login's streams, jobs and channels need to end; run unlocked.
     struct Endings {
@@ -224,7 +237,7 @@ class Simulator {
     template <typename Table>
     int32_t EraseAndDrain(Table& table, int32_t handle, int64_t dispatchKey);
     void End(const Endings& endings);
-    // One line of the control file: "drop <ip> [port]" or "restore <ip> [port]"; others are logged.
+    // One line of the control file ("drop", "restore", "hugeframe" or "slow"); others are logged.
     void OnControlLine(const std::string& line);
     void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
     static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
@@ -250,6 +263,7 @@ class Simulator {
 
     CallLog callLog_;
     FaultTable faults_;
+    SlowCalls slow_;
     std::atomic<int32_t> nextHandle_{1};
 
     std::mutex mutex_;  // guards the tables below
@@ -269,8 +283,6 @@ class Simulator {
     std::map<int32_t, std::shared_ptr<LiveStream>> streams_;
     std::map<int32_t, Subscription> subscriptions_;
     std::vector<AttachBehaviour> attachBehaviours_;
-    uint64_t attachGeneration_ = 0;  // raised whenever the behaviours change
-    std::condition_variable attachRelease_;
     std::map<int32_t, ListenServer> listenServers_;
     std::map<int32_t, std::shared_ptr<PlaybackStream>> playbacks_;
     std::map<int32_t, std::pair<int32_t, std::shared_ptr<SimWorker>>> jobs_;  // handle -> login, worker

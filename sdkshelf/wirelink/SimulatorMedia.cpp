@@ -57,7 +57,7 @@ bool IsPtzCommand(int32_t command) {
 
 int32_t Simulator::QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
                                      const WirelinkApi::RecordTime* month, uint8_t* status) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -78,7 +78,7 @@ int32_t Simulator::QueryRecordStatus(int32_t loginHandle, int32_t channel, int32
 int32_t Simulator::QuickQuery(int32_t loginHandle, int32_t channel, int32_t recordType,
                               const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
                               WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -99,7 +99,7 @@ int32_t Simulator::QuickQuery(int32_t loginHandle, int32_t channel, int32_t reco
 }
 
 int32_t Simulator::FindFile(int32_t loginHandle, int32_t kind, const void* condition) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -124,7 +124,24 @@ int32_t Simulator::FindFile(int32_t loginHandle, int32_t kind, const void* condi
     return handle;
 }
 
+bool Simulator::FindAnswers(int32_t findHandle) {
+    int32_t loginHandle = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = finds_.find(findHandle);
+        if (found == finds_.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return false;
+        }
+        loginHandle = found->second.loginHandle;
+    }
+    return AnsweringDevice(loginHandle) != nullptr;
+}
+
 int32_t Simulator::FindNext(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize) {
+    if (!FindAnswers(findHandle)) {
+        return -1;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = finds_.find(findHandle);
     if (found == finds_.end()) {
@@ -153,6 +170,9 @@ int32_t Simulator::FindClose(int32_t findHandle) {
 }
 
 int32_t Simulator::FindTotal(int32_t findHandle, int32_t* total) {
+    if (!FindAnswers(findHandle)) {
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = finds_.find(findHandle);
     if (found == finds_.end() || total == nullptr) {
@@ -165,6 +185,9 @@ int32_t Simulator::FindTotal(int32_t findHandle, int32_t* total) {
 }
 
 int32_t Simulator::FindJump(int32_t findHandle, const void* option) {
+    if (!FindAnswers(findHandle)) {
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = finds_.find(findHandle);
     WirelinkApi::FindJumpOption jump{};
@@ -183,10 +206,12 @@ int32_t Simulator::FindJump(int32_t findHandle, const void* option) {
 
 int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start, int64_t end,
                             PlaybackCallbacks callbacks) {
-    auto device = DeviceOfLogin(loginHandle);
-    if (device == nullptr) {
-        return 0;
-    }
+    auto device = AnsweringDevice(loginHandle);
+    return device == nullptr ? 0 : StartPlayBack(loginHandle, device, channel, start, end, callbacks);
+}
+
+int32_t Simulator::StartPlayBack(int32_t loginHandle, const std::shared_ptr<SimDevice>& device,
+                                 int32_t channel, int64_t start, int64_t end, PlaybackCallbacks callbacks) {
     if (channel < 0 || channel >= device->Channels()) {
         SetLastError(WirelinkApi::kErrorNoSuchChannel);
         return 0;
@@ -220,7 +245,7 @@ int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start,
 
 int32_t Simulator::PlayBackRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
                                   PlaybackCallbacks callbacks) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -229,7 +254,7 @@ int32_t Simulator::PlayBackRecord(int32_t loginHandle, const WirelinkApi::Record
         SetLastError(WirelinkApi::kErrorNotFound);
         return 0;
     }
-    return PlayBack(loginHandle, found->channel, found->start, found->end, callbacks);
+    return StartPlayBack(loginHandle, device, found->channel, found->start, found->end, callbacks);
 }
 
 int32_t Simulator::Seek(int32_t playHandle, uint32_t offsetKiB) {
@@ -264,7 +289,7 @@ int32_t Simulator::StopPlayBack(int32_t playHandle) {
 int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
                                   const char* savePath, WirelinkApi::DownloadPosCallback callback,
                                   void* user) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -313,7 +338,7 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
                                   const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
                                   const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
                                   void* user) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -420,7 +445,7 @@ bool Simulator::RecordFileWithAnalysis(const SimDevice& device, const std::strin
 
 int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
                                  WirelinkApi::MultiFileResult* result) {
-    auto device = DeviceOfLogin(loginHandle);
+    auto device = AnsweringDevice(loginHandle);
     if (device == nullptr) {
         return 0;
     }
@@ -491,7 +516,7 @@ int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command, in
 }
 
 int32_t Simulator::StartTalk(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
-    if (DeviceOfLogin(loginHandle) == nullptr) {
+    if (AnsweringDevice(loginHandle) == nullptr) {
         return 0;
     }
     const int32_t handle = NextHandle();
@@ -558,7 +583,7 @@ int32_t Simulator::TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* deco
 
 int32_t Simulator::CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,
                                 void* user) {
-    if (DeviceOfLogin(loginHandle) == nullptr) {
+    if (AnsweringDevice(loginHandle) == nullptr) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(mutex_);

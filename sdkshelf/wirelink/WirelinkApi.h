@@ -566,10 +566,18 @@ WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, cons
 // From now on every WIRELINK_AttachTransmitInfo to the device (port 0: any port) returns only after
 // delayMs, with its subscription already in place; with a notification text, that text is also sent
 // to the new subscription on the event thread as soon as it is in place (null or "": none). Setting
-// the behaviour again, or WIRELINK_Sim_Reset, ends it and lets waiting attaches return at once.
+// the behaviour again ends it and lets waiting attaches return at once; the end of their login (a
+// logout, the device's drop, WIRELINK_Cleanup or WIRELINK_Sim_Reset) makes them fail at once with
+// kErrorNetwork.
 // Answers the number of devices matched.
 WIRELINK_API int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t port, int32_t delayMs,
                                                      const char* notification);
+// From now on every network call to the device (port 0: any port) waits ms before it answers (logins,
+// logouts, JSON-RPC calls, attaches and detaches, record queries, stream starts; the stops do not
+// wait), and so does each answer of its HTTP file service; 0 ends it, and calls waiting now move to
+// the new time. A logout, the device's drop or WIRELINK_Cleanup lets the waiting calls it ends fail
+// at once with kErrorNetwork (a login with login code 3). Answers the number of devices matched.
+WIRELINK_API int32_t WIRELINK_Sim_SetSlow(const char* ip, int32_t port, int32_t ms);
 // Cuts every login to the device (streams and subscriptions end, a playback stream with a last position
 // of kPlaybackBroken, connection callbacks fire) and keeps
 // the device unreachable until WIRELINK_Sim_RestoreDevice.

@@ -1,6 +1,7 @@
 // The exported SDK functions: each records its call, takes an injected fault if one is queued, and
 // forwards to the simulator. Nothing thrown inside reaches the caller.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include <json/json.h>
 
+#include "platform/ComponentThread.h"
 #include "sdkshelf/wirelink/RecordClock.h"
 #include "sdkshelf/wirelink/Simulator.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
@@ -46,6 +48,21 @@ void Record(const char* function, const Pairs&... pairs) {
     line << function;
     AppendPairs(line, pairs...);
     Sim().Log().Add(line.str());
+}
+
+// A call that goes over the network, which may wait as long as its device: one made on the thread
+// every page shares (outside a road allowed to wait there) is told on standard error, for a test's
+// harness to find.
+void TellIfOnComponentThread(const char* function) {
+    if (platform::OnComponentThreadUnallowed()) {
+        std::fprintf(stderr, "Wirelink: %s was made on the component thread\n", function);
+    }
+}
+
+template <class... Pairs>
+void RecordNetworkCall(const char* function, const Pairs&... pairs) {
+    TellIfOnComponentThread(function);
+    Record(function, pairs...);
 }
 
 // True when a fault was queued for the function; the last error then holds its code.
@@ -179,7 +196,7 @@ int32_t WIRELINK_GetLastError() {
 int32_t WIRELINK_LoginEx(const char* ip, int32_t port, const char* user, const char* password,
                          int32_t loginType, void*, WirelinkApi::DeviceInfo* info, int32_t* error) {
     const char* const fn = __func__;
-    Record(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType);
+    RecordNetworkCall(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType);
     return Guarded(0, [&] { return Sim().Login(fn, ip, port, user, password, loginType, "", info, error); });
 }
 
@@ -187,8 +204,8 @@ int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const 
                           int32_t loginType, const char* registration, WirelinkApi::DeviceInfo* info,
                           int32_t* error) {
     const char* const fn = __func__;
-    Record(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType,
-           "registration", registration);
+    RecordNetworkCall(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType,
+                      "registration", registration);
     return Guarded(0, [&] {
         return Sim().Login(fn, ip, port, user, password, loginType, Text(registration), info, error);
     });
@@ -199,7 +216,7 @@ int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* 
     const char* const fn = __func__;
     if (in == nullptr || out == nullptr || in->size != static_cast<int32_t>(sizeof(*in)) ||
         out->size != static_cast<int32_t>(sizeof(*out))) {
-        Record(__func__, "records", "invalid");
+        RecordNetworkCall(__func__, "records", "invalid");
         Simulator::SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
@@ -207,8 +224,9 @@ int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* 
     const std::string ip(in->ip, strnlen(in->ip, sizeof(in->ip)));
     const std::string user(in->user, strnlen(in->user, sizeof(in->user)));
     const std::string password(in->password, strnlen(in->password, sizeof(in->password)));
-    Record(__func__, "ip", ip, "port", in->port, "user", user, "password", "***", "specCap", in->specCap,
-           "capability", in->capability == nullptr ? -1 : *in->capability, "tls", in->tlsType);
+    RecordNetworkCall(__func__, "ip", ip, "port", in->port, "user", user, "password", "***", "specCap",
+                      in->specCap, "capability", in->capability == nullptr ? -1 : *in->capability, "tls",
+                      in->tlsType);
     return Guarded(0, [&] {
         int32_t error = 0;
         const int32_t handle = Sim().Login(fn, ip.c_str(), in->port, user.c_str(), password.c_str(), 0, "",
@@ -220,22 +238,22 @@ int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* 
 
 int32_t WIRELINK_Logout(int32_t loginHandle) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle);
+    RecordNetworkCall(__func__, "login", loginHandle);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Logout(loginHandle); });
 }
 
 int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBlock* block, void*,
                                   int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime);
+    RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().QueryUserInfo(loginHandle, block); });
 }
 
 int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel, void* buffer,
                               int32_t size, int32_t* returned, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size, "wait",
-           waitTime);
+    RecordNetworkCall(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size,
+                      "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().GetDevConfig(loginHandle, command, buffer, size, returned);
     });
@@ -254,8 +272,9 @@ int32_t WIRELINK_SetDeviceMode(int32_t loginHandle, int32_t mode, const void* va
 int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, int32_t requestLength,
                                     char* reply, int32_t replySize, int32_t reserved, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize, "reserved",
-           reserved, "wait", waitTime, "method", RequestSummary(request, requestLength));
+    RecordNetworkCall(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize,
+                      "reserved", reserved, "wait", waitTime, "method",
+                      RequestSummary(request, requestLength));
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().Transmit(loginHandle, request, requestLength, reply, replySize);
     });
@@ -264,34 +283,37 @@ int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, in
 int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
                                       WirelinkApi::TransmitExOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength),
-           "attachment", in == nullptr ? 0 : in->attachmentLength, "replySize",
-           out == nullptr ? 0 : out->bufferSize);
+    RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
+                      in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength),
+                      "attachment", in == nullptr ? 0 : in->attachmentLength, "replySize",
+                      out == nullptr ? 0 : out->bufferSize);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().TransmitEx(loginHandle, in, out); });
 }
 
 int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in,
                                     WirelinkApi::AttachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
-                                                                     : RequestSummary(in->request, in->requestLength));
+    RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
+                      in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))
+                          ? std::string("(none)")
+                          : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Attach(loginHandle, in, out); });
 }
 
 int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in,
                                     WirelinkApi::DetachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
-                                                                     : RequestSummary(in->request, in->requestLength));
+    RecordNetworkCall(__func__, "login", loginHandle, "wait", waitTime, "method",
+                      in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))
+                          ? std::string("(none)")
+                          : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Detach(loginHandle, in, out); });
 }
 
 int32_t WIRELINK_RealPlayEx(int32_t loginHandle, int32_t channel, intptr_t window, int32_t streamType) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "channel", channel, "window", window, "type", streamType);
+    RecordNetworkCall(__func__, "login", loginHandle, "channel", channel, "window", window, "type",
+                      streamType);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().RealPlay(loginHandle, channel, streamType); });
 }
 
@@ -314,7 +336,7 @@ int64_t WIRELINK_GetStatiscFlux(int32_t loginHandle, int32_t playHandle) {
 int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout,
                               WirelinkApi::ListenCallback callback, void* user) {
     const char* const fn = __func__;
-    Record(__func__, "ip", ip, "port", port, "timeout", timeout);
+    RecordNetworkCall(__func__, "ip", ip, "port", port, "timeout", timeout);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Listen(ip, port, callback, user); });
 }
 
@@ -327,8 +349,9 @@ int32_t WIRELINK_QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t
                                    const WirelinkApi::RecordTime* month, const char* card, uint8_t* status,
                                    int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "year", month ? month->year : 0,
-           "month", month ? month->month : 0, "card", card, "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "year",
+                      month ? month->year : 0, "month", month ? month->month : 0, "card", card, "wait",
+                      waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().QueryRecordStatus(loginHandle, channel, recordType, month, status);
     });
@@ -340,8 +363,8 @@ int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int3
                                       WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count,
                                       int32_t waitTime, int32_t) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize, "card", card,
-           "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize,
+                      "card", card, "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().QuickQuery(loginHandle, channel, recordType, start, end, buffer,
@@ -352,14 +375,14 @@ int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int3
 int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void*,
                             int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "kind", kind, "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "kind", kind, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindFile(loginHandle, kind, condition); });
 }
 
 int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize, void*,
                                 int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "find", findHandle, "count", count, "size", bufferSize, "wait", waitTime);
+    RecordNetworkCall(fn, "find", findHandle, "count", count, "size", bufferSize, "wait", waitTime);
     return Guarded(-1,
                    [&] { return Faulted(fn) ? -1 : Sim().FindNext(findHandle, count, buffer, bufferSize); });
 }
@@ -371,13 +394,13 @@ int32_t WIRELINK_FindCloseEx(int32_t findHandle) {
 
 int32_t WIRELINK_GetTotalFileCount(int32_t findHandle, int32_t* total, void*, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "find", findHandle, "wait", waitTime);
+    RecordNetworkCall(fn, "find", findHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindTotal(findHandle, total); });
 }
 
 int32_t WIRELINK_SetFindingJumpOption(int32_t findHandle, const void* option, void*, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "find", findHandle, "wait", waitTime);
+    RecordNetworkCall(fn, "find", findHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindJump(findHandle, option); });
 }
 
@@ -386,7 +409,7 @@ int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const Wi
                                   WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
                                   WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "window", window);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "window", window);
     return Guarded(0, [&] {
         if (Faulted(fn)) {
             return 0;
@@ -403,7 +426,7 @@ int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const Wi
 int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel,
                                    const WirelinkApi::PlayBackByTimeIn* in, WirelinkApi::PlayBackByTimeOut*) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "wait", in == nullptr ? 0 : in->waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "wait", in == nullptr ? 0 : in->waitTime);
     return Guarded(0, [&] {
         if (Faulted(fn)) {
             return 0;
@@ -423,7 +446,8 @@ int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::
                                         void* posUser, WirelinkApi::PlaybackDataCallback dataCallback,
                                         void* dataUser) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "window", window, "length", record == nullptr ? 0 : record->length);
+    RecordNetworkCall(fn, "login", loginHandle, "window", window, "length",
+                      record == nullptr ? 0 : record->length);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().PlayBackRecord(loginHandle, record,
@@ -457,8 +481,8 @@ int32_t WIRELINK_StopPlayBack(int32_t playHandle) {
 int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
                                    WirelinkApi::MultiFileResult* result, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "count", request == nullptr ? -1 : request->count, "value",
-           request == nullptr ? 0 : request->value, "wait", waitTime);
+    RecordNetworkCall(fn, "login", loginHandle, "count", request == nullptr ? -1 : request->count, "value",
+                      request == nullptr ? 0 : request->value, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().DownloadFiles(loginHandle, request, result); });
 }
 
@@ -471,7 +495,7 @@ int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle, const WirelinkApi::Re
                                       const char* savePath, WirelinkApi::DownloadPosCallback callback,
                                       void* user) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "path", savePath);
+    RecordNetworkCall(fn, "login", loginHandle, "path", savePath);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().DownloadRecord(loginHandle, record, savePath, callback, user);
     });
@@ -482,7 +506,7 @@ int32_t WIRELINK_DownloadByTime(int32_t loginHandle, int32_t channel, int32_t re
                                 const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
                                 void* user) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "path", savePath);
+    RecordNetworkCall(fn, "login", loginHandle, "channel", channel, "type", recordType, "path", savePath);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().DownloadByTime(loginHandle, channel, recordType, start, end, savePath,
@@ -507,6 +531,7 @@ int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t co
 
 int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
     const char* const fn = __func__;
+    TellIfOnComponentThread(fn);
     const int32_t talk =
         Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().StartTalk(loginHandle, callback, user); });
     // Logged with the talk it opened, so that a test can follow that talk's counters.
@@ -542,8 +567,8 @@ int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, in
                                        int32_t dataBits, int32_t stopBits, int32_t parity,
                                        WirelinkApi::SerialCallback callback, void* user) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits, "stopBits",
-           stopBits, "parity", parity);
+    RecordNetworkCall(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits,
+                      "stopBits", stopBits, "parity", parity);
     return Guarded(
         0, [&] { return Faulted(fn) ? 0 : Sim().CreateSerial(loginHandle, portType, callback, user); });
 }
@@ -610,6 +635,10 @@ int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t port, int32_t de
                    ? 0
                    : Sim().SetAttachBehaviour(ip, port, delayMs, notification == nullptr ? "" : notification);
     });
+}
+
+int32_t WIRELINK_Sim_SetSlow(const char* ip, int32_t port, int32_t ms) {
+    return Guarded(0, [&] { return ip == nullptr || ms < 0 ? 0 : Sim().SetSlow(ip, port, ms); });
 }
 
 int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port) {

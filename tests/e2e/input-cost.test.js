@@ -3,7 +3,8 @@
 // JPEG of 548 bytes claiming 8192 x 8192 reaches the page without cut-outs, no cut-out file is
 // written, and the launcher's peak stays far below what such a picture takes; forty different
 // 1080p pictures shown in a window and taken off again leave the launcher's resident memory where
-// it was; one notification of 2,000 face events over one 1.46 MB attachment keeps one copy of it.
+// it was; one notification of 2,000 face events over one 1.46 MB attachment keeps one copy of it; one
+// of 200,000 events is refused whole before it is parsed.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -167,6 +168,46 @@ async function oneAttachmentForManyEvents(out, folder, opened) {
   }
 }
 
+// 200,000 small face events in one notification (17 MB of text): refused before it is parsed, with
+// its line, and the launcher's peak grows by little more than the same notification costs the
+// device library alone: the same one for a channel no page subscribed to, which the device library
+// makes as it makes every notification and then sends nowhere.
+async function notificationPastTheBound(out, folder, opened) {
+  const face = jpeg.encode({ width: 32, height: 32, data: Buffer.alloc(32 * 32 * 4, 200) }, 85).data;
+  const file = path.join(folder, 'bound-face.jpg');
+  fs.writeFileSync(file, face);
+  const events = [];
+  for (let i = 0; i < 200000; ++i) {
+    events.push({ Code: 'FaceDetection', Data: { Name: 'FaceDetection', Object: { ObjectID: i % 4 } } });
+  }
+  const peakFor = async (channel) => {
+    const devices = devicesFile(out, folder, [
+      { Channel: channel, Time: '2026-12-17 08:40:00', PictureType: 0, Events: events, Attachment: { Picture: { file } } },
+    ]);
+    const { service, page } = await startWithPage(out, folder, opened, devices, path.join(folder, 'live-bound'));
+    try {
+      assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
+      const refused = /sent a notification past the bound \(([0-9]+) bytes, 200000 events\): refused/;
+      if (channel === 0) {
+        await page.until(() => (refused.test(service.errors()) ? true : undefined), 60000, 'the refusal\'s line');
+      } else {
+        await h.sleep(5000);
+        assert.ok(!refused.test(service.errors()), 'a notification for another channel reached the launcher');
+      }
+      assert.strictEqual(typeof await page.call('GetVersion', {}, 5000), 'string');
+      await h.sleep(1000);
+      return peakMb(service.pid);
+    } finally {
+      await service.stop();
+    }
+  };
+  const unsubscribed = await peakFor(1);
+  const peak = await peakFor(0);
+  assert.ok(peak - unsubscribed < 100, 'peak ' + peak.toFixed(0) + ' MB, ' + unsubscribed.toFixed(0) +
+            ' MB for a channel no page subscribed to');
+  console.log('  200,000 events: peak ' + peak.toFixed(0) + ' MB, ' + unsubscribed.toFixed(0) + ' MB unsubscribed');
+}
+
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Panekit.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'input-cost-e2e-'));
@@ -178,6 +219,7 @@ async function main() {
       ['forty 1080p pictures shown on a window and taken off leave the memory where it was',
        () => picturesOnAWindow(out, folder, opened)],
       ['2,000 face events over one 1.46 MB attachment keep one copy of it', () => oneAttachmentForManyEvents(out, folder, opened)],
+      ['a notification of 200,000 events is refused before it costs a parse', () => notificationPastTheBound(out, folder, opened)],
     ]);
   } finally {
     for (const socket of opened) { socket.terminate(); }

@@ -2,10 +2,13 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/DeviceCallLater.h"
 #include "interfaces/SetDeviceLine.h"
+#include "media/core/DrawnPacketBound.h"
 #include "platform/ComponentThread.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -207,23 +210,25 @@ void CRadarHeatMapOP::Unsubscribe(bool wait) {
     PostDetach(deviceId_, SubscriptionId(), login_, std::move(relay));
 }
 
-void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char*, int) {
+void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char* end, int) {
     Json::Value root;
-    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() ||
-        !root["params"].isObject()) {
+    if (text == nullptr || !RadarTextBound().AdmitText(text, end) || !Foundation::ParseJson(text, root) ||
+        !root.isObject() || !root["params"].isObject()) {
         return;
     }
     const Json::Value& params = root["params"];
     const Json::Value& sid = params["SID"];
     const Json::Value& info = params["Info"];
-    const Json::Value& points = info.isObject() && info["RadarVideoPoints"].isObject()
-                                    ? info["RadarVideoPoints"]["Points"]
-                                    : Json::Value();
+    const Json::Value& points =
+        info.isObject() && info["RadarVideoPoints"].isObject() ? info["RadarVideoPoints"]["Points"] : Json::Value();
     std::vector<wpPoint> outline;
-    for (Json::ArrayIndex i = 0; points.isArray() && i < points.size(); ++i) {
+    for (Json::ArrayIndex i = 0; points.isArray() && i < points.size() && outline.size() < kMostOutlinePoints;
+         ++i) {
         const Json::Value& entry = points[i];
         if (entry.isArray() && entry.size() >= 2 && entry[0].isNumeric() && entry[1].isNumeric()) {
-            outline.push_back(wpPoint{entry[0].asFloat(), entry[1].asFloat()});
+            // Kept on the grid: a point far off it would make a line of that length to draw.
+            outline.push_back(wpPoint{std::clamp(entry[0].asFloat(), 0.0f, kGridMax),
+                                      std::clamp(entry[1].asFloat(), 0.0f, kGridMax)});
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);

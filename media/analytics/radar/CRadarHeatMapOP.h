@@ -30,6 +30,8 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
     static constexpr int kReplyLimit = 1023;
     static constexpr int kDeviceWaitMs = 20000;
     static constexpr float kGridMax = 8191.0f;
+    // Points of the outline kept, the first ones the device lists.
+    static constexpr size_t kMostOutlinePoints = 256;
 
     CRadarHeatMapOP(const ComponentContext* context, int window, int playerId);
     CRadarHeatMapOP(const CRadarHeatMapOP&) = delete;

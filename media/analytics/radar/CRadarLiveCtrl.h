@@ -43,6 +43,8 @@ class CRadarLiveCtrl {
   public:
     static constexpr int kGridSize = 8192;
     static constexpr size_t kMaxTrackPoints = 21;
+    // Tracks kept at once: a notification's further new tracks wait until one ends.
+    static constexpr size_t kMostTracks = 128;
     static constexpr int kProc = 123;
     static constexpr int kReplySize = 1024;
     static constexpr int kReplyLimit = 1023;
@@ -97,6 +99,7 @@ class CRadarLiveCtrl {
     void OnEnableFetched(uint64_t generation, int nodeIndex, unsigned int deviceId, int id,
                          const std::shared_ptr<Partsdeck::NotificationRelay>& relay, const Fetched& fetched);
     static int SubscriptionIdOf(const Fetched& fetched);
+    static Fetched AttachOn(Partsdeck::IDeviceLine& line, const std::shared_ptr<Partsdeck::NotificationRelay>& relay);
     // Posts the detach of a subscription made on the worker; done() follows it on the component thread.
     void PostDetach(unsigned int deviceId, int subscriptionId, int32_t login, std::function<void()> done);
     // The window, the map view and the draw hook of an enable, once the configuration is known.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "media/core/DrawnPacketBound.h"
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/tests/AnalysisHost.h"
 
@@ -236,6 +237,39 @@ TEST_F(CIVSFrameAnalysisTest, AJsonLengthBeyondThePacketIsCutToIt) {
     std::memcpy(packet.get(), text.data(), text.size());
     players_.data.Emit(kPlayer, packet.get(), 5, static_cast<long>(text.size()), 100000, nullptr);
     EXPECT_EQ(DrawerCalls("SKETCH_InputRuleDataEx").size(), 1u) << "the whole packet is the text";
+}
+
+// Every kind the drawer reads is held to its bound before the drawer sees it: a packet at the bound
+// reaches the drawer, one a byte longer is dropped and counted.
+TEST_F(CIVSFrameAnalysisTest, APacketPastItsKindsBoundNeverReachesTheDrawer) {
+    struct Case {
+        long type;
+        const char* call;
+        Avcore::DrawnPacketBound& bound;
+    };
+    const Case cases[] = {
+        {5, "SKETCH_InputJsonData", Avcore::AnalysisTextBound()},
+        {7, "SKETCH_InputTrackDataEx2", Avcore::TrackPacketBound()},
+        {6, "SKETCH_InputTrackData(", Avcore::TrackPacketBound()},
+        {9, "SKETCH_InputMoveCheckData", Avcore::TrackPacketBound()},
+        {22, "SKETCH_InputTrackDataEx2", Avcore::TrackPacketBound()},
+    };
+    for (const Case& c : cases) {
+        // A lanes text for type 5, so that the drawer takes it whole; zeros for the others.
+        std::string at(c.bound.MostBytes(), c.type == 5 ? ' ' : '\0');
+        if (c.type == 5) {
+            at.replace(0, 13, R"({"Lanes":[1]})");
+        }
+        ClearDrawerLog();
+        Packet(c.type, at);
+        EXPECT_EQ(DrawerCalls(c.call).size(), 1u) << "type " << c.type << " at the bound";
+        const uint64_t dropped = c.bound.Dropped();
+        ClearDrawerLog();
+        Packet(c.type, at + " ");
+        EXPECT_TRUE(DrawerCalls(c.call).empty()) << "type " << c.type << " past the bound";
+        EXPECT_TRUE(DrawerCalls("SKETCH_SetLifeCount").empty()) << "dropped before anything is done with it";
+        EXPECT_EQ(c.bound.Dropped(), dropped + 1) << "type " << c.type;
+    }
 }
 
 TEST_F(CIVSFrameAnalysisTest, ManyAlarmsGoInBatchesOf64EachAfterOneAlarmInfo) {

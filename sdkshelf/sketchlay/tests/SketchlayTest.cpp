@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DrawingContext.h"
+#include "sdkshelf/sketchlay/DrawerCaps.h"
 #include "sdkshelf/sketchlay/SketchlayApi.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
 
@@ -262,6 +263,119 @@ TEST_F(SketchlayTest, ExtraMarksArePaintedIntoTheCanvasOfTheDrawInProgress) {
     platform::DrawingContext later(platform::DrawingContext::createBitmap(160, 80));
     ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(kPort, later.handle(), nullptr, 0), 1);
     EXPECT_NE(later.pixel(50, 10), green) << "the mark asked for before any draw painted nothing";
+}
+
+// A packet that lists more objects than the drawer keeps leaves it with the first it keeps, and a
+// paint boxes only those.
+TEST_F(SketchlayTest, ATrackPacketKeepsAtMostTheDrawersTracks) {
+    const int port = 9;
+    ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(port), 1);
+    const int32_t count = Sketchlay::kMostTracks + 100;
+    std::vector<char> buffer(4 + count * sizeof(SketchlayApi::TrackObject));
+    std::memcpy(buffer.data(), &count, 4);
+    for (int32_t i = 0; i < count; ++i) {
+        // Object i's box stands in column 10 + 2 i of a 1024 x 64 canvas (range 8191).
+        const int16_t x = static_cast<int16_t>((10 + 2 * i) * 8191 / 1023);
+        const SketchlayApi::TrackObject object{i, 1, {x, 4000, 0, 1000}};
+        std::memcpy(buffer.data() + 4 + i * sizeof(object), &object, sizeof(object));
+    }
+    ASSERT_EQ(Get<SketchlayApi::Fn::InputTrackDataEx2>("SKETCH_InputTrackDataEx2")(
+                  port, 7, buffer.data(), static_cast<int>(buffer.size()), 0),
+              1);
+    SketchlaySim::OverlayState state{};
+    ASSERT_EQ(Get<SketchlaySim::GetOverlayStateFn>("SKETCH_Sim_GetOverlayState")(port, &state), 1);
+    EXPECT_EQ(state.tracks, Sketchlay::kMostTracks);
+    platform::DrawingContext dc(platform::DrawingContext::createBitmap(1024, 64));
+    ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(port, dc.handle(), nullptr, 0), 1);
+    const auto column = [](int i) {
+        return static_cast<int>(static_cast<int64_t>((10 + 2 * i) * 8191 / 1023) * 1023 / 8191);
+    };
+    EXPECT_EQ(dc.pixel(column(Sketchlay::kMostTracks - 1), 32), platform::ColorRef{0xFF0000})
+        << "the last kept";
+    EXPECT_NE(dc.pixel(column(Sketchlay::kMostTracks + 50), 32), platform::ColorRef{0xFF0000})
+        << "one not kept";
+}
+
+// What one paint's extra marks may take: past a cap a mark paints nothing, and the next paint
+// starts afresh. Each mark has a place of its own on a 1,280 x 200 canvas.
+struct CappedMarks {
+    static constexpr platform::ColorRef kText = 0x0000FF;
+    static constexpr platform::ColorRef kEllipse = 0x00FFFF;
+    static constexpr platform::ColorRef kBox = 0x00FF00;
+    void* handle;
+    int port;
+    template <class Fn>
+    Fn Get(const char* name) {
+        return reinterpret_cast<Fn>(dlsym(handle, name));
+    }
+    static void Draw(int type, void*, int, void* user) {
+        if (type != 0) {
+            return;
+        }
+        auto* self = static_cast<CappedMarks*>(user);
+        for (int i = 0; i <= Sketchlay::kMostTextsPerPaint; ++i) {
+            const int position[4] = {12 * i, 0, 12 * i + 10, 10};
+            self->Get<SketchlayApi::Fn::ExtraText>("SKETCH_ExtraText")(self->port, "W", position, kText, 10,
+                                                                       0, 0, 0);
+        }
+        for (int i = 0; i <= Sketchlay::kMostEllipsesPerPaint; ++i) {
+            const int box[4] = {12 * i, 20, 12 * i + 10, 30};
+            self->Get<SketchlayApi::Fn::ExtraEllipse>("SKETCH_ExtraEllipse")(self->port, box, kEllipse);
+        }
+        const int large[4] = {0, 40, Sketchlay::kMostEllipseSide + 1, 50};
+        self->Get<SketchlayApi::Fn::ExtraEllipse>("SKETCH_ExtraEllipse")(self->port, large, kEllipse);
+        const int box[4] = {100, 100, 150, 150};
+        self->Get<SketchlayApi::Fn::ExtraRectangle>("SKETCH_ExtraRectangle")(self->port, box, kBox, 2);
+        std::vector<int> line(2 * (Sketchlay::kMostPointsPerPaint - 4), 1);
+        self->Get<SketchlayApi::Fn::ExtraPolyLine>("SKETCH_ExtraPolyLine")(
+            self->port, line.data(), Sketchlay::kMostPointsPerPaint - 4, kBox, 1);
+        const int after[4] = {200, 100, 250, 150};
+        self->Get<SketchlayApi::Fn::ExtraRectangle>("SKETCH_ExtraRectangle")(self->port, after, kBox, 2);
+    }
+};
+
+bool AnyPixel(platform::DrawingContext& dc, int left, int top, int right, int bottom,
+              platform::ColorRef colour) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (dc.pixel(x, y) == colour) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(SketchlayTest, OnePaintsExtraMarksStopAtTheCaps) {
+    constexpr int kPort = 7;
+    ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(kPort), 1);
+    CappedMarks marks{handle_, kPort};
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(
+                  kPort, &CappedMarks::Draw, &marks),
+              1);
+    for (int paint = 0; paint < 2; ++paint) {
+        ASSERT_EQ(Get<SketchlaySim::QueueExtraBufferFn>("SKETCH_Sim_QueueExtraBuffer")(kPort, 0, "x", 1), 1);
+        platform::DrawingContext dc(platform::DrawingContext::createBitmap(1280, 200));
+        ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(kPort, dc.handle(), nullptr, 0), 1);
+        for (int i = 0; i <= Sketchlay::kMostTextsPerPaint; ++i) {
+            EXPECT_EQ(AnyPixel(dc, 12 * i, 0, 12 * i + 10, 10, CappedMarks::kText),
+                      i < Sketchlay::kMostTextsPerPaint)
+                << "text " << i << " of paint " << paint;
+        }
+        for (int i = 0; i <= Sketchlay::kMostEllipsesPerPaint; ++i) {
+            EXPECT_EQ(AnyPixel(dc, 12 * i, 20, 12 * i + 10, 30, CappedMarks::kEllipse),
+                      i < Sketchlay::kMostEllipsesPerPaint)
+                << "ellipse " << i << " of paint " << paint;
+        }
+        EXPECT_FALSE(AnyPixel(dc, 0, 40, 80, 50, CappedMarks::kEllipse)) << "an ellipse wider than a mark";
+        EXPECT_EQ(dc.pixel(125, 100), CappedMarks::kBox) << "the rectangle within the points";
+        EXPECT_NE(dc.pixel(225, 100), CappedMarks::kBox) << "the rectangle past them";
+    }
+    for (int i = 0; i < Sketchlay::kMostQueuedBuffers; ++i) {
+        ASSERT_EQ(Get<SketchlaySim::QueueExtraBufferFn>("SKETCH_Sim_QueueExtraBuffer")(kPort, 5, "x", 1), 1);
+    }
+    EXPECT_EQ(Get<SketchlaySim::QueueExtraBufferFn>("SKETCH_Sim_QueueExtraBuffer")(kPort, 5, "x", 1), 0)
+        << "a full queue takes no more";
 }
 
 }  // namespace

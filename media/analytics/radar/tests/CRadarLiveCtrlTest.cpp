@@ -3,6 +3,7 @@
 // trail, the guard lines and their crossing arrows. Display and players are fakes; the device is a
 // scripted carrier.
 #include "media/analytics/radar/CRadarLiveCtrl.h"
+#include "media/core/DrawnPacketBound.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,31 @@ TEST_F(RadarLiveTest, NotificationsStartGrowEndAndCapTracks) {
     (*fakes_.notify)("not json", nullptr, 0);
     Notify({});
     EXPECT_EQ(live_->PictureCopy().tracks.size(), 2u);
+}
+
+// What a radar sends costs at most what the map shows: points off the grid are not kept (an end of a
+// track still ends it), tracks past the cap wait until one ends, a text past its bound is dropped.
+TEST_F(RadarLiveTest, PointsOffTheGridAndTracksPastTheCapAreNotKept) {
+    Enable();
+    Notify({{1, -1, 10, 0}, {2, 10, 8193, 0}, {3, 8192, 8192, 0}});
+    auto tracks = live_->PictureCopy().tracks;
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks.count(3), 1u) << "the grid's corner is on it";
+    Notify({{3, 100000, 0, 1}});
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty()) << "an end off the grid still ends the track";
+    for (int id = 0; id < static_cast<int>(Avcore::CRadarLiveCtrl::kMostTracks) + 10; ++id) {
+        Notify({{id, 100, 100, 0}});
+    }
+    tracks = live_->PictureCopy().tracks;
+    EXPECT_EQ(tracks.size(), Avcore::CRadarLiveCtrl::kMostTracks);
+    Notify({{0, 0, 0, 1}});
+    Notify({{5000, 100, 100, 0}});
+    EXPECT_EQ(live_->PictureCopy().tracks.count(5000), 1u) << "an ended track makes room";
+
+    std::string text = R"({"params": {"info": [{"TrackID": 6000, "CoordinatesPosX": 1, "CoordinatesPosY": 1}]}})";
+    text.append(Avcore::kLargestRadarTextBytes, ' ');
+    (*fakes_.notify)(text.c_str(), nullptr, 0);
+    EXPECT_EQ(live_->PictureCopy().tracks.count(6000), 0u) << "a text past the bound is not read";
 }
 
 TEST_F(RadarLiveTest, ATrackIsRedOnlyWhenItsNewestPointAlarms) {
