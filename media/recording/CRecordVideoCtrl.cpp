@@ -85,7 +85,7 @@ CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
 }
 
 CRecordVideoCtrl::~CRecordVideoCtrl() {
-    alive_->store(false);
+    deviceCallsAlive_->store(false);
     bindings_.Release();
     OnLocalFuncExit();
     alive_->fetch_add(1);
@@ -208,7 +208,7 @@ void CRecordVideoCtrl::RequestKeyFrame(int playerId) {
     }
     // Nothing waits for the answer: the recording starts meanwhile and takes the key frame when it comes.
     Partsdeck::PostDeviceCall(
-        remoteDevices_, deviceId, alive_,
+        remoteDevices_, deviceId, deviceCallsAlive_,
         [](Partsdeck::IDeviceLine& line) {
             char reply[kKeyFrameReplySize] = {};
             line.TransmitInfo(kKeyFrameRequest, reply, sizeof reply - 1);

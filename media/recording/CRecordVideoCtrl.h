@@ -156,7 +156,7 @@ class CRecordVideoCtrl {
     std::map<int, int> windowButtons_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
-    LivenessFlag alive_ = MakeLivenessFlag();
+    LivenessFlag deviceCallsAlive_ = MakeLivenessFlag();  // the key-frame requests' completions
     std::string lastPath_;
     uint64_t nextSerial_ = 0;
     // News of a refused frame that reaches the component thread after the control went is dropped.
