@@ -404,8 +404,7 @@ void CAIHeatMapCtrl::OnHeatMapData(const char* text, const char* buffer, int len
     {
         std::lock_guard<std::mutex> lock(mixerMutex_);
         if (!mixer_) {
-            const Json::Value& kind =
-                root["params"].isObject() ? root["params"]["HeatMapType"] : Json::Value();
+            const Json::Value& kind = root["params"].isObject() ? root["params"]["HeatMapType"] : Json::Value();
             mixer_ = MakeMixer(kind.isString() ? kind.asString() : "");
             if (mixer_) {
                 int lo = min_;

@@ -32,9 +32,7 @@ uint32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset) {
            static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
-uint8_t Blend(uint8_t value, double added) {
-    return static_cast<uint8_t>(value * 0.15 + added);
-}
+uint8_t Blend(uint8_t value, double added) { return static_cast<uint8_t>(value * 0.15 + added); }
 
 bool IsTrue(const Json::Value& reply) {
     const Json::Value& result = reply.isObject() ? reply["result"] : Json::Value::null;
@@ -72,8 +70,7 @@ bool ReadCheckMapPicture(std::vector<uint8_t> bytes, CheckMapPicture& picture) {
     return true;
 }
 
-bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth,
-                         int mapHeight) {
+bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth, int mapHeight) {
     if (picture.width <= 0 || picture.height <= 0 || mapWidth <= 0 || mapHeight <= 0 ||
         map.size() < static_cast<size_t>(mapWidth) * static_cast<size_t>(mapHeight)) {
         return false;
@@ -84,8 +81,7 @@ bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& m
         uint8_t* row = picture.bytes.data() + picture.pixelOffset +
                        static_cast<size_t>(picture.height - 1 - i) * picture.rowBytes;
         for (int j = 0; j < picture.width; ++j) {
-            const size_t cell =
-                cellRow + static_cast<size_t>(static_cast<int64_t>(j) * mapWidth / picture.width);
+            const size_t cell = cellRow + static_cast<size_t>(static_cast<int64_t>(j) * mapWidth / picture.width);
             if (map[cell] != 1) {
                 continue;
             }
@@ -102,8 +98,7 @@ CCalibrateCheckMapCtrl::CCalibrateCheckMapCtrl(const ComponentContext* context) 
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CCalibrateCheckMapCtrl::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CCalibrateCheckMapCtrl::OnImplComLoaded));
 }
 
 CCalibrateCheckMapCtrl::~CCalibrateCheckMapCtrl() {
@@ -255,8 +250,8 @@ bool CCalibrateCheckMapCtrl::WritePicture(const CheckMapPicture& picture) {
     if (picture.bytes.empty()) {
         return false;
     }
-    const char* stored =
-        customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot") : nullptr;
+    const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot")
+                                                                         : nullptr;
     const std::string folder = std::string(stored == nullptr ? "" : stored) + "/" + deviceIdentity_;
     if (stored == nullptr || *stored == '\0' || !MakeDirectoryPath(folder.c_str())) {
         return false;

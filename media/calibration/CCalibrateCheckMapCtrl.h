@@ -38,8 +38,7 @@ struct CheckMapPicture {
 
 // Tints the pixels whose ground cell is 1 (cells spread evenly over the picture, rows from the
 // top). False when the picture holds no pixels or the map is empty.
-bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth,
-                         int mapHeight);
+bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth, int mapHeight);
 // Reads the header of a 24-bit BMP; false when it is not one or its rows do not fit the bytes.
 bool ReadCheckMapPicture(std::vector<uint8_t> bytes, CheckMapPicture& picture);
 

@@ -89,8 +89,7 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
     bindings_.RegisterMethod("NotifyRadarCoordinateData", 0,
                              MakeComMethod(this, &C::NotifyRadarCoordinateData));
     // Page method "SetRadarDirectionAngle": the radar's direction on the map (degrees); true.
-    bindings_.RegisterMethod("SetRadarDirectionAngle", 0,
-                             MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
+    bindings_.RegisterMethod("SetRadarDirectionAngle", 0, MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
 }
 
 CRadarCoordinateCtrl::~CRadarCoordinateCtrl() {
@@ -115,9 +114,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarCoordinateCtrl::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarCoordinateCtrl::OnPlayerDraw);
 }
 
-std::string CRadarCoordinateCtrl::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarCoordinateCtrl::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarCoordinateCtrl::Sector CRadarCoordinateCtrl::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -175,9 +172,8 @@ void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std:
     deviceId_ = deviceId;
     nodeIndex_ = nodeIndex;
     window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
-    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty()
-                      ? display_->GetWindowDisplayRect(window_)
-                      : wpRect{0, 0, 0, 0};
+    windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window_)
+                                                                       : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
@@ -269,10 +265,10 @@ bool CRadarCoordinateCtrl::SetRadarAlarmPtInfo(const char* data) {
             const int distance = IntegerOf(element["Distance"]) / 100;
             const int angle = IntegerOf(element["Angle"]) / 100;
             const float theta = static_cast<float>(base - angle) * kPi / 180.0f;
-            points.push_back(
-                RadarAlarmPoint{std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
-                                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
-                                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
+            points.push_back(RadarAlarmPoint{
+                std::cos(theta) * static_cast<float>(distance) / scale_ + sector_.radar.x,
+                std::sin(theta) * static_cast<float>(distance) / scale_ + sector_.radar.y,
+                IntegerOf(element["TrackID"]), IntegerOf(element["PointType"])});
         }
         points_.swap(points);
     }
@@ -289,9 +285,8 @@ bool CRadarCoordinateCtrl::NotifyRadarCoordinateData() {
 }
 
 void CRadarCoordinateCtrl::SendRadarCoordinate() {
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty()
-                            ? display_->GetWindowClientRect(window_)
-                            : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                           : wpRect{0, 0, 0, 0};
     const float width = RectWidth(rect);
     const float height = RectHeight(rect);
     if (width <= 0 || height <= 0) {
@@ -447,8 +442,8 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     windowRect_ = rect;
@@ -457,9 +452,10 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (RadarAlarmPoint& point : points_) {
-            const wpPoint moved = ScalePointBetweenSizes(
-                wpPoint{point.x, point.y}, static_cast<int>(oldWidth), static_cast<int>(oldHeight),
-                static_cast<int>(newWidth), static_cast<int>(newHeight));
+            const wpPoint moved =
+                ScalePointBetweenSizes(wpPoint{point.x, point.y}, static_cast<int>(oldWidth),
+                                       static_cast<int>(oldHeight), static_cast<int>(newWidth),
+                                       static_cast<int>(newHeight));
             point.x = moved.x;
             point.y = moved.y;
         }
@@ -473,8 +469,8 @@ bool CRadarCoordinateCtrl::OnPlayerDraw(int, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect rect =
-        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(window_);
+    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                : display_->GetWindowDisplayRect(window_);
     Sector sector;
     std::vector<RadarAlarmPoint> points;
     {

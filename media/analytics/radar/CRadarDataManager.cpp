@@ -10,8 +10,7 @@
 namespace Avcore {
 namespace {
 
-constexpr const char* kMapParaRequest =
-    "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"MapPara\"}}";
+constexpr const char* kMapParaRequest = "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"MapPara\"}}";
 constexpr const char* kGuardLineRequest =
     "{\"method\":\"configManager.getConfig\",\"params\":{\"name\":\"RadarGuardLine\"}}";
 constexpr const char* kCapsRequest = "{\"method\":\"radarAdaptor.getCapsEx\",\"params\":{ \"Channel\": 0}}";
@@ -71,8 +70,7 @@ CRadarDataManager::CRadarDataManager(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CRadarDataManager::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarDataManager::OnImplComLoaded));
 }
 
 CRadarDataManager::~CRadarDataManager() {

@@ -87,14 +87,11 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
     bindings_.RegisterMethod("ResetOneGarrisonArea", 0,
                              MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
     // Page method "SelectOneGarrisonArea": selects guard area index; true.
-    bindings_.RegisterMethod("SelectOneGarrisonArea", 0,
-                             MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("SelectOneGarrisonArea", 0, MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
     // Page method "DeleteOneGarrisonArea": deletes guard area index; true.
-    bindings_.RegisterMethod("DeleteOneGarrisonArea", 0,
-                             MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("DeleteOneGarrisonArea", 0, MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
     // Page method "QuitRadarGarrisonAreasConfig": the guard areas and the map leave the window; true.
-    bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0,
-                             MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
+    bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0, MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
 }
 
 CRadarGarrisonAreasConfig::~CRadarGarrisonAreasConfig() {
@@ -121,9 +118,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarGarrisonAreasConfig::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarGarrisonAreasConfig::OnPlayerDraw);
 }
 
-std::string CRadarGarrisonAreasConfig::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarGarrisonAreasConfig::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarGarrisonAreasConfig::Sector CRadarGarrisonAreasConfig::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -194,7 +189,7 @@ void CRadarGarrisonAreasConfig::Show(int nodeIndex, unsigned int deviceId, const
     nodeIndex_ = nodeIndex;
     active_ = true;
     windowRect_ = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
-                                                                     : wpRect{0, 0, 0, 0};
+                                                                      : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
 
@@ -259,8 +254,8 @@ bool CRadarGarrisonAreasConfig::AddOneGarrisonArea(const char* data) {
     const AreaColor color = ColorOfType(area["Type"]);
     const std::string text = Foundation::WriteFastJson(shape);
     if (layer_) {
-        layer_->AddPolygon(static_cast<int>(area["RegionNumber"].asUInt()), color.red, color.green,
-                           color.blue, text.c_str(), &regionDelegate_);
+        layer_->AddPolygon(static_cast<int>(area["RegionNumber"].asUInt()), color.red, color.green, color.blue,
+                           text.c_str(), &regionDelegate_);
     }
     RedrawNode(nodeIndex_);
     return true;
@@ -328,12 +323,11 @@ bool CRadarGarrisonAreasConfig::QuitRadarGarrisonAreasConfig() {
     return true;  // the active mark stays: the next activation quits once more
 }
 
-bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag,
-                                             const Rulepen::wpPoint* points, int* count) {
+bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points,
+                                             int* count) {
     RedrawNode(0);
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty()
-                            ? display_->GetWindowClientRect(window_)
-                            : wpRect{0, 0, 0, 0};
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                           : wpRect{0, 0, 0, 0};
     const float width = RectWidth(rect);
     const float height = RectHeight(rect);
     if (flag != 0 || width <= 0 || height <= 0) {
@@ -368,8 +362,8 @@ void CRadarGarrisonAreasConfig::OnRegionChange(int windowId, const wpRect& rect)
     const float oldHeight = RectHeight(windowRect_);
     const float newWidth = RectWidth(rect);
     const float newHeight = RectHeight(rect);
-    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 ||
-        newWidth <= 0 || newHeight <= 0) {
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
         return;
     }
     auto move = [&](const wpPoint& point) {
@@ -396,8 +390,8 @@ bool CRadarGarrisonAreasConfig::OnPlayerDraw(int, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect rect =
-        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(window_);
+    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                : display_->GetWindowDisplayRect(window_);
     const Sector sector = SectorCopy();
     wpPoint a{};
     wpPoint b{};

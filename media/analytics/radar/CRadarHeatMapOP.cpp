@@ -256,8 +256,7 @@ bool CRadarHeatMapOP::OnPlayerDraw(int window, long, HDC dc) {
         return true;
     }
     const wpRect r = display_->GetWindowDisplayRect(window);
-    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor,
-                      r.top + RectHeight(r) * heightFactor};
+    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor, r.top + RectHeight(r) * heightFactor};
     Panekit::IWindowRender* render = display_->GetWindowRenderer(window_, dc);
     if (render == nullptr) {
         return true;

@@ -150,8 +150,7 @@ bool CRadarPixelLineCtrl::Activate(int window, int deviceId) {
     deviceId_ = deviceId;
     window_ = window;
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
-    nodeIndex_ =
-        display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
+    nodeIndex_ = display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
     windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window)
                                                                       : wpRect{0, 0, 0, 0};
     {
@@ -239,17 +238,15 @@ bool CRadarPixelLineCtrl::RedrawMapPixelLine() {
 }
 
 bool CRadarPixelLineCtrl::ToMap(const wpPoint& point, int& x, int& y) const {
-    const wpRect client = display_ && !display_->GetWindowClientRect.empty()
-                              ? display_->GetWindowClientRect(window_)
-                              : wpRect{0, 0, 0, 0};
+    const wpRect client = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                             : wpRect{0, 0, 0, 0};
     const int width = static_cast<int>(RectWidth(client));
     const int height = static_cast<int>(RectHeight(client));
     if (width <= 0 || height <= 0 || !data_) {
         return false;
     }
     x = static_cast<int>(static_cast<float>(data_->mapWidth) * (point.x / static_cast<float>(width)) + 0.5f);
-    y = static_cast<int>(static_cast<float>(data_->mapHeight) * (point.y / static_cast<float>(height)) +
-                         0.5f);
+    y = static_cast<int>(static_cast<float>(data_->mapHeight) * (point.y / static_cast<float>(height)) + 0.5f);
     return true;
 }
 
@@ -375,8 +372,8 @@ bool CRadarPixelLineCtrl::OnPlayerDraw(int, long, HDC dc) {
         return true;
     }
     const wpRect bounds{0, 0, 0, 0};
-    render->DrawLine(dc, &bounds, Panekit::wpPoint{line.start.x, line.start.y},
-                     Panekit::wpPoint{line.end.x, line.end.y}, 0, kLineWidth, kLineColour);
+    render->DrawLine(dc, &bounds, Panekit::wpPoint{line.start.x, line.start.y}, Panekit::wpPoint{line.end.x, line.end.y},
+                     0, kLineWidth, kLineColour);
     return true;
 }
 

@@ -34,8 +34,7 @@ std::vector<std::uint8_t> HeatPacket(std::uint32_t total, std::uint32_t lines, i
     put(18, total, 2);
     for (std::uint32_t l = 0; l < lines; ++l) {
         for (int c = 0; c < columns; ++c) {
-            put(32 + l * (8 + 4 * static_cast<std::size_t>(columns)) + 8 + 4 * static_cast<std::size_t>(c), 5,
-                4);
+            put(32 + l * (8 + 4 * static_cast<std::size_t>(columns)) + 8 + 4 * static_cast<std::size_t>(c), 5, 4);
         }
     }
     return bytes;
@@ -140,8 +139,7 @@ class AIHeatMapTest : public OverlayHost {
         return Call("SetAIHeatMapParam", params);
     }
     void Data(const std::string& type, const std::vector<std::uint8_t>& packet) {
-        const std::string text =
-            "{\"method\": \"client.notifyHeatMap\", \"params\": {\"HeatMapType\": \"" + type + "\"}}";
+        const std::string text = "{\"method\": \"client.notifyHeatMap\", \"params\": {\"HeatMapType\": \"" + type + "\"}}";
         handler_(text.c_str(), reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()));
     }
 
@@ -164,9 +162,8 @@ class AIHeatMapTest : public OverlayHost {
 
 TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
     EXPECT_EQ(Create(), 0);
-    EXPECT_EQ(Methods(),
-              (std::vector<std::string>{"videoStatServer.factory.instance",
-                                        "videoStatServer.attachHeatMapProc", "videoStatServer.getHeatMap"}));
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"videoStatServer.factory.instance",
+                                                   "videoStatServer.attachHeatMapProc", "videoStatServer.getHeatMap"}));
     EXPECT_EQ(requests_[0]["params"]["channel"].asInt(), 2);
     EXPECT_EQ(requests_[1]["object"].asUInt64(), 3000000000u);
     const Json::Value& data = requests_[2]["params"];
@@ -189,8 +186,7 @@ TEST_F(AIHeatMapTest, TheExitSignalLeavesTheDeviceObjectAndTheDestructorAsksNoth
     ASSERT_EQ(Create(), 0);
     requests_.clear();
     LocalFuncExit();
-    EXPECT_EQ(Methods(),
-              (std::vector<std::string>{"videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
     EXPECT_EQ(ctrl_->mixer(), nullptr);
     requests_.clear();
     ctrl_.reset();
@@ -295,9 +291,7 @@ TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndTakeAnyPairOfInts) {
     EXPECT_EQ(heat->grid()[0], Avcore::CHeatMapDataHandler::CellByte(5, 40));
 }
 
-TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) {
-    EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>("/tmp/x.bmp")));
-}
+TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) { EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>("/tmp/x.bmp"))); }
 
 TEST_F(AIHeatMapTest, AnUnknownTypeLeavesTheMixerToTheDevicesReportedType) {
     ASSERT_EQ(Create("Nothing"), 0);

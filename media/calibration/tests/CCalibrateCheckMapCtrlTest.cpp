@@ -32,8 +32,7 @@ struct FakeSnapshot {
         const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
         bmp.assign(54 + rowBytes * static_cast<size_t>(h), 0);
         auto put32 = [](size_t at, uint32_t v) {
-            for (int k = 0; k < 4; ++k)
-                bmp[at + k] = static_cast<uint8_t>(v >> (8 * k));
+            for (int k = 0; k < 4; ++k) bmp[at + k] = static_cast<uint8_t>(v >> (8 * k));
         };
         bmp[0] = 'B';
         bmp[1] = 'M';
@@ -54,27 +53,22 @@ struct FakeSnapshot {
         }
     }
     static int QueryInfo(int p, int kind, char* buffer, int size, int* returned) {
-        if (p != port || kind != 3 || size < 24 || width == 0)
-            return 0;
+        if (p != port || kind != 3 || size < 24 || width == 0) return 0;
         const int32_t record[6] = {width, height, 0, 0, 0, 0};
         std::memcpy(buffer, record, sizeof record);
         *returned = 24;
         return 1;
     }
     static int GetPicBMPEx(int p, char* buffer, int size, int* written, int w, int h, int) {
-        if (p != port || w != width || h != height || static_cast<size_t>(size) < bmp.size())
-            return 0;
+        if (p != port || w != width || h != height || static_cast<size_t>(size) < bmp.size()) return 0;
         std::memcpy(buffer, bmp.data(), bmp.size());
         *written = static_cast<int>(bmp.size());
         return 1;
     }
     void* Resolve(const char* module, const char* name) {
-        if (std::string(module) != "Sdkshelf\\Reelcast")
-            return nullptr;
-        if (std::string(name) == "REEL_QueryInfo")
-            return reinterpret_cast<void*>(&QueryInfo);
-        if (std::string(name) == "REEL_GetPicBMPEx")
-            return reinterpret_cast<void*>(&GetPicBMPEx);
+        if (std::string(module) != "Sdkshelf\\Reelcast") return nullptr;
+        if (std::string(name) == "REEL_QueryInfo") return reinterpret_cast<void*>(&QueryInfo);
+        if (std::string(name) == "REEL_GetPicBMPEx") return reinterpret_cast<void*>(&GetPicBMPEx);
         return nullptr;
     }
 };
@@ -91,8 +85,7 @@ struct FakeGroundDevice {
         requests.push_back(request);
         Json::Value asked;
         Json::Reader().parse(request, asked);
-        if (device != 3 || asked["method"] != "videoCalibrateServer.checkCalibrate")
-            return false;
+        if (device != 3 || asked["method"] != "videoCalibrateServer.checkCalibrate") return false;
         std::snprintf(reply, static_cast<size_t>(size), R"({"result":%s})", calibrated ? "true" : "false");
         return true;
     }
@@ -101,12 +94,11 @@ struct FakeGroundDevice {
         requests.push_back(request);
         Json::Value asked;
         Json::Reader().parse(request, asked);
-        if (device != 3 || asked["method"] != "videoCalibrateServer.getGroundCalibrateData" ||
-            out == nullptr) {
+        if (device != 3 || asked["method"] != "videoCalibrateServer.getGroundCalibrateData" || out == nullptr) {
             return false;
         }
-        std::snprintf(reply, static_cast<size_t>(size),
-                      R"({"result":true,"params":{"width":%d,"height":%d}})", width, height);
+        std::snprintf(reply, static_cast<size_t>(size), R"({"result":true,"params":{"width":%d,"height":%d}})",
+                      width, height);
         const size_t n = std::min(cells.size(), static_cast<size_t>(out->size));
         std::memcpy(out->buffer, cells.data(), n);
         out->size = static_cast<int32_t>(n);
@@ -137,9 +129,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
     }
     void TearDown() override { WindowsHost::TearDown(); }
 
-    const char* StoragePath(const char* key) {
-        return std::string(key) == "LiveSnapshot" ? folder_.c_str() : "";
-    }
+    const char* StoragePath(const char* key) { return std::string(key) == "LiveSnapshot" ? folder_.c_str() : ""; }
     int Selected() { return 2; }
     int ActivePlayer(int node) { return node == 2 ? 11 : 0; }
     int PlayPort(int player) { return player == 11 ? FakeSnapshot::port : -1; }
@@ -153,8 +143,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
     }
     static const uint8_t* Pixel(const std::vector<uint8_t>& bmp, int width, int height, int x, int yFromTop) {
         const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-        return bmp.data() + 54 + rowBytes * static_cast<size_t>(height - 1 - yFromTop) +
-               static_cast<size_t>(x) * 3;
+        return bmp.data() + 54 + rowBytes * static_cast<size_t>(height - 1 - yFromTop) + static_cast<size_t>(x) * 3;
     }
     bool Create(int channel = 0) {
         Json::Value params;
@@ -220,8 +209,7 @@ TEST_F(CalibrateCheckMapTest, AnyFailingStepIsFalseWithoutEvent) {
         {"map one byte shorter", [](CalibrateCheckMapTest& t) { t.device_.cells.pop_back(); }},
         {"no device", [](CalibrateCheckMapTest& t) { t.login_ = 0; }},
         {"no picture", [](CalibrateCheckMapTest&) { FakeSnapshot::width = 0; }},
-        {"snapshot folder is a file",
-         [](CalibrateCheckMapTest& t) {
+        {"snapshot folder is a file", [](CalibrateCheckMapTest& t) {
              t.folder_ += "/blocker";
              std::ofstream(t.folder_) << "a file";
          }},

@@ -43,8 +43,8 @@ class RecordingShape final : public Rulepen::IRulepen {
     bool IsSelected() override { return false; }
     bool Enable(bool on) override { return Log(on ? "Enable 1" : "Enable 0"); }
     bool SetColor(bool selected, int r, int g, int b) override {
-        return Log("SetColor " + std::to_string(selected) + " " + std::to_string(r) + " " +
-                   std::to_string(g) + " " + std::to_string(b));
+        return Log("SetColor " + std::to_string(selected) + " " + std::to_string(r) + " " + std::to_string(g) + " " +
+                   std::to_string(b));
     }
     bool Detach() override {
         detached = true;
@@ -136,8 +136,7 @@ class RadarGarrisonTest : public ::testing::Test {
 };
 
 TEST_F(RadarGarrisonTest, StoredAreasGoToTheShapesOnTheGrid) {
-    ASSERT_TRUE(
-        Add(R"({"RegionNumber": 2, "Type": "Alarm", "Polygon": [[1920, 1080], [0, 0], [960, 540]]})"));
+    ASSERT_TRUE(Add(R"({"RegionNumber": 2, "Type": "Alarm", "Polygon": [[1920, 1080], [0, 0], [960, 540]]})"));
     ASSERT_EQ(fakes_.shapes.size(), 1u);
     RecordingShape& shape = *fakes_.shapes[0];
     Json::Value data;
@@ -185,10 +184,8 @@ TEST_F(RadarGarrisonTest, TheTypeChoosesTheColour) {
         const char* type;
         const char* color;
     };
-    const Case cases[] = {{"\"Alarm\"", "SetColor 0 255 255 0"},
-                          {"\"HighAlarm\"", "SetColor 0 255 0 0"},
-                          {"\"Shield\"", "SetColor 0 0 128 0"},
-                          {"\"alarm\"", "SetColor 0 255 0 255"},
+    const Case cases[] = {{"\"Alarm\"", "SetColor 0 255 255 0"}, {"\"HighAlarm\"", "SetColor 0 255 0 0"},
+                          {"\"Shield\"", "SetColor 0 0 128 0"},   {"\"alarm\"", "SetColor 0 255 0 255"},
                           {"3", "SetColor 0 255 0 255"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Add(std::string(R"({"RegionNumber": 1, "Polygon": [[0, 0]], "Type": )") + c.type + "}"));

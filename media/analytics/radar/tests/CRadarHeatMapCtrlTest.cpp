@@ -20,8 +20,8 @@ struct SubscribingDevice {
     std::vector<std::string> detaches;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler;
 
-    bool Attach(int login, const char* request, char*, int,
-                const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* h, int) {
+    bool Attach(int login, const char* request, char*, int, const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* h,
+                int) {
         attaches.push_back(std::to_string(login) + " " + request);
         handler = *h;
         return true;
@@ -84,14 +84,12 @@ constexpr const char* kOutline = R"({"method": "client.notifyCalibrateResult", "
 TEST_F(RadarOutlineTest, AnEnableSubscribesOnceAndADisableEndsTheSubscriptionByItsId) {
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
-    EXPECT_EQ(device_.attaches,
-              std::vector<std::string>{"5 {\"method\":\"radarAdaptor.attachCalibrateResult\"}"});
+    EXPECT_EQ(device_.attaches, std::vector<std::string>{"5 {\"method\":\"radarAdaptor.attachCalibrateResult\"}"});
     EXPECT_EQ(fakes_.draws[7].size(), 1u);
     Notify(kOutline);
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
     EXPECT_EQ(device_.detaches,
-              std::vector<std::string>{
-                  "5 {\"method\":\"radarAdaptor.detachCalibrateResult\",\"params\":{\"SID\":77}}\n"});
+              std::vector<std::string>{"5 {\"method\":\"radarAdaptor.detachCalibrateResult\",\"params\":{\"SID\":77}}\n"});
     EXPECT_TRUE(fakes_.draws[7].empty());
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
     EXPECT_EQ(device_.detaches.size(), 1u);
@@ -148,9 +146,8 @@ TEST_F(RadarOutlineTest, NotificationsKeepTheNewestOutlineAndPointsThatAreNoList
 TEST_F(RadarOutlineTest, TheOutlineIsDrawnWithinTheSplitModesArea) {
     ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
     Notify(kOutline);
-    EXPECT_EQ(DrawOverlay(),
-              (std::vector<std::string>{"line 0 0 960 0 0 1 255 0", "line 960 0 960 540 0 1 255 0",
-                                        "line 960 540 0 540 0 1 255 0", "line 0 540 0 0 0 1 255 0"}));
+    EXPECT_EQ(DrawOverlay(), (std::vector<std::string>{"line 0 0 960 0 0 1 255 0", "line 960 0 960 540 0 1 255 0",
+                                                       "line 960 540 0 540 0 1 255 0", "line 0 540 0 0 0 1 255 0"}));
     Split("OnePlusThree");
     EXPECT_FLOAT_EQ(ctrl_->HeightFactor(), 0.5f);
     const std::vector<std::string> calls = DrawOverlay();
@@ -179,10 +176,7 @@ TEST_F(RadarOutlineTest, NotificationsFromTheDeviceThreadMeetDraws) {
     std::atomic<bool> done{false};
     std::thread device([&] {
         for (int i = 0; i < 300; ++i) {
-            Notify(
-                i % 2 == 0
-                    ? kOutline
-                    : R"({"params": {"SID": 77, "Info": {"RadarVideoPoints": {"Points": [[1, 1], [2, 2], [3, 3]]}}}})");
+            Notify(i % 2 == 0 ? kOutline : R"({"params": {"SID": 77, "Info": {"RadarVideoPoints": {"Points": [[1, 1], [2, 2], [3, 3]]}}}})");
         }
         done = true;
     });

@@ -116,8 +116,7 @@ TEST_F(RadarPixelLineTest, WithoutAMapSizeTheLineStaysButIsNotReported) {
 TEST_F(RadarPixelLineTest, TheRealSizeRequestCarriesTheDistanceAndTheLine) {
     ShowMap();
     carrier_.replies = {R"({"result": true, "params": {"realMap": [52, 29]}})"};
-    EXPECT_EQ(line_->CalculateMapRealSize(2550),
-              "{\"PixelLine\":[[200,100],[1000,600]],\"realMap\":[52,29]}\n");
+    EXPECT_EQ(line_->CalculateMapRealSize(2550), "{\"PixelLine\":[[200,100],[1000,600]],\"realMap\":[52,29]}\n");
     ASSERT_EQ(carrier_.requests.size(), 1u);
     EXPECT_EQ(carrier_.requests[0].first, 9);
     EXPECT_EQ(carrier_.requests[0].second,
@@ -136,11 +135,10 @@ TEST_F(RadarPixelLineTest, ABadDistanceOrAnswerGivesAnEmptyText) {
         const char* reply;
         const char* answer;
     };
-    for (const Case& c :
-         {Case{"not json", ""}, Case{R"({"result": false, "params": {}})", ""},
-          Case{R"({"result": true})", ""}, Case{R"({"result": true, "params": {"realMap": 5}})", ""},
-          Case{R"({"result": true, "params": {}})",
-               "{\"PixelLine\":[[200,100],[1000,600]],\"realMap\":[0,0]}\n"}}) {
+    for (const Case& c : {Case{"not json", ""}, Case{R"({"result": false, "params": {}})", ""},
+                          Case{R"({"result": true})", ""}, Case{R"({"result": true, "params": {"realMap": 5}})", ""},
+                          Case{R"({"result": true, "params": {}})",
+                               "{\"PixelLine\":[[200,100],[1000,600]],\"realMap\":[0,0]}\n"}}) {
         carrier_.replies = {c.reply};
         EXPECT_EQ(line_->CalculateMapRealSize(100), c.answer) << c.reply;
     }

@@ -148,8 +148,7 @@ class RadarEditHost : public ::testing::Test {
         image.Create(width, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const bool inside =
-                    x >= marked.left && x < marked.right && y >= marked.top && y < marked.bottom;
+                const bool inside = x >= marked.left && x < marked.right && y >= marked.top && y < marked.bottom;
                 image.SetPixel(x, y, inside ? 255 : 0, 0, inside ? 0 : 255);
             }
         }
@@ -157,9 +156,7 @@ class RadarEditHost : public ::testing::Test {
         return path.string();
     }
     // Shows the device's map for pixel-line work in node 1 (window 31).
-    void ShowMap() {
-        ASSERT_TRUE(map_->ActiveRadarMapCalibration(9, 1, "/mnt/appdata/radarPicCur/radarmap.jpg", {true}));
-    }
+    void ShowMap() { ASSERT_TRUE(map_->ActiveRadarMapCalibration(9, 1, "/mnt/appdata/radarPicCur/radarmap.jpg", {true})); }
     WinEventArgs Event(int kind, float x, float y) {
         WinEventArgs event{};
         event.kind = kind;
