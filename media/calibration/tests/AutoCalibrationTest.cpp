@@ -21,6 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/calibration/tests/DeviceSimulation.h"
@@ -161,6 +162,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
                                                                                &SimulatedDevice::LastLogin);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote_);
         device_.replies["ptz.factory.instance"] = R"({"result": 77})";
         device_.replies["ptz.start"] = R"({"result": true})";
         context_.ResolveFunction.bind(this, &AutoCalibrationTest::Resolve);
@@ -225,6 +227,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
     Frames frames_;
     SimulatedDevice device_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     std::string channel_;
     CalibrationTesting::ComponentQueue queue_;  // the component thread, where a test hands its tasks there
     CAutoCalibration* calibration_ = nullptr;

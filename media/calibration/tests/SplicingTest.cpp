@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "interfaces/IJpegDecSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
 #include "media/calibration/tests/DeviceSimulation.h"
@@ -69,6 +71,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
         RegisterEmpty<Partsdeck::IJpegDecSet>();
         Load<Avcore::CJpegDec>();
@@ -116,6 +119,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
     const platform::RunFolder own_{"splice"};
     Folders folders_;
     SimulatedDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     CAutoMultiVideoConcat* concat_ = nullptr;
     std::mutex logMutex_;
     std::vector<std::pair<int, std::string>> logs_;
