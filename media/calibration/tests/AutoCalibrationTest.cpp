@@ -452,4 +452,22 @@ INSTANTIATE_TEST_SUITE_P(Stages, AutoCalibrationReleaseTest,
                              return "Unknown";
                          });
 
+// A device that does not answer holds nothing but its own call: the dome's move waits on the
+// device's worker, and the release ends the run at once without waiting for it; nothing reaches the
+// page.
+TEST_F(AutoCalibrationTest, TheReleaseEndsARunWhoseDeviceCallWaitsWithoutWaitingForIt) {
+    context_.RunAndReleaseTask.bind(&queue_, &CalibrationTesting::ComponentQueue::Post);
+    deviceCalls_->Hold(true);
+    Begin();
+    calibration_->SetSettleMs(0);
+    Json::Value params;
+    params["data"] = Request(2);
+    ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    ASSERT_TRUE(queue_.RunUntil([this] { return deviceCalls_->Waiting() > 0; }));
+    signals_.implComPreRelease.Emit();
+    EXPECT_FALSE(calibration_->IsRunning());
+    EXPECT_EQ(deviceCalls_->Waiting(), 1u) << "the device's call is left to its worker";
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+}
+
 }  // namespace
