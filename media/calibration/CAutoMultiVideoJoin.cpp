@@ -69,10 +69,10 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
     // Page method "IsVideoJoining": whether a panorama join is running.
     bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
-    // Page method "UpLoadSpliceFile" (channel): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); answered later, once the device took them: true when both were sent.
+    // Page method "UpLoadSpliceFile" (channel, id): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); answered later, once the device took them: true when both were sent.
     bindings_.RegisterMethod("UpLoadSpliceFile", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::UpLoadSpliceFileLater, "channel", "id"));
-    // Page method "UpLoadSpliceFile" (channel): the same for a caller that waits (the page host, the older interface).
+    // Page method "UpLoadSpliceFile" (channel): the panorama join's files the same way, for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
     // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the last login's device, the files sent as "PicturesResult"; answered later, once the device made them: true when started.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", Foundation::kIdInParamsLevel,
