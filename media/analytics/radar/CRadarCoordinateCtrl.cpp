@@ -126,38 +126,20 @@ std::vector<RadarAlarmPoint> CRadarCoordinateCtrl::AlarmPoints() const {
     return points_;
 }
 
-bool CRadarCoordinateCtrl::DownloadMap(unsigned int deviceId, const char* path, std::string& mapFile) {
-    // A map that did not come is not shown: the map file still holds the earlier one.
-    mapFile = UserMapFile();
-    return DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile);
-}
-
 bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path) {
     ++generation_;
-    std::string mapFile;
-    if (!DownloadMap(deviceId, path, mapFile)) {
-        return false;
-    }
-    if (data_) {
-        data_->FetchMapPara(static_cast<int>(deviceId));
-    }
-    Show(nodeIndex, deviceId, mapFile, RadarCaps::kFetch);
-    return true;
+    const std::string mapFile = UserMapFile();
+    return ShowRadarMapView(data_.get(), static_cast<int>(deviceId), path, mapFile,
+                            [&](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); });
 }
 
-void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path,
-                                                      int id) {
+void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path, int id) {
     const std::uint64_t generation = ++generation_;
-    std::string mapFile;
-    if (!DownloadMap(deviceId, path, mapFile)) {
-        Foundation::SendLaterAnswer(&context_, id, false);
-        return;
-    }
+    const std::string mapFile = UserMapFile();
     auto current = [this, generation] { return generation == generation_; };
-    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
-        Show(nodeIndex, deviceId, mapFile, caps);
-    };
-    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), alive_, current, show, id);
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_, current, show,
+                          id);
 }
 
 void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,

@@ -90,8 +90,6 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
   private:
     void OnImplComLoaded();
     void OnRegionChange(int windowId, const wpRect& rect);
-    // The map downloaded into the user's map file; false when it did not come.
-    bool DownloadMap(unsigned int deviceId, const char* path, std::string& mapFile);
     // The activation once the radar's map parameters are known (caps: how its capabilities are had).
     void Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile, RadarCaps caps);
     // Pixel line, scale and radar point read again for a window of width x height.

@@ -72,8 +72,6 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     void OnImplComLoaded();
     void OnRegionChange(int windowId, const wpRect& rect);
     bool OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points, int* count);
-    // The map downloaded into the user's map file; false when it did not come.
-    bool DownloadMap(unsigned int deviceId, const char* path, std::string& mapFile);
     // The activation once the radar's map parameters are known (caps: how its capabilities are had).
     void Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile, RadarCaps caps);
     void SetSector(const RadarMapView& view);

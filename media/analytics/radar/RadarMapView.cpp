@@ -65,11 +65,27 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
     }  // without a range the previous radius stays
 }
 
+bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile,
+                      const std::function<void(RadarCaps)>& show) {
+    if (!DownloadRadarMap(data, deviceId, path, mapFile)) {
+        return false;
+    }
+    if (data != nullptr) {
+        data->FetchMapPara(deviceId);
+    }
+    show(RadarCaps::kFetch);
+    return true;
+}
+
 void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
-                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
-                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
-                           std::function<void(RadarCaps)> show, int id) {
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId, const char* path,
+                           const std::string& mapFile, const std::shared_ptr<std::atomic<bool>>& alive,
+                           std::function<bool()> current, std::function<void(RadarCaps)> show, int id) {
+    if (!DownloadRadarMap(data.get(), deviceId, path, mapFile)) {
+        Foundation::SendLaterAnswer(context, id, false);
+        return;
+    }
     auto run = [](Partsdeck::IDeviceLine& line) { return CRadarDataManager::QueryMapView(line); };
     auto done = [context, data, current, show, id](const CRadarDataManager::Replies& replies,
                                                    bool loginHeld) {

@@ -42,15 +42,19 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
 void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
                       int height, RadarCaps caps, RadarMapView& view);
 
-// An activation that answers later: the radar's map parameters and capabilities are asked on the
-// device's worker; once back, while current() still holds and so does the login, they are kept in
-// `data` and show(caps) runs; the page's answer `id` is true then, false otherwise (also when nothing
-// could be queued).
+// An activation of a radar editor: the device's map `path` downloaded into `mapFile` (a map that did
+// not come is not shown: the file still holds the earlier one), the radar's map parameters and
+// capabilities asked, then show(caps). Here, for a caller that waits: false when the map did not come.
+bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile,
+                      const std::function<void(RadarCaps)>& show);
+// The same answered later: the parameters and capabilities are asked on the device's worker; once
+// back, while current() still holds and so does the login, they are kept in `data` and show(caps)
+// runs; the page's answer `id` is true then, false otherwise (also when nothing could be queued).
 void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
-                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
-                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
-                           std::function<void(RadarCaps)> show, int id);
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId, const char* path,
+                           const std::string& mapFile, const std::shared_ptr<std::atomic<bool>>& alive,
+                           std::function<bool()> current, std::function<void(RadarCaps)> show, int id);
 
 // A radar display's map file, kept in the user's own folder (never in a shared system place); the bare
 // name where the customer facts give no folder.

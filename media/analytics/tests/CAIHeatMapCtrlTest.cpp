@@ -101,24 +101,19 @@ class AIHeatMapTest : public OverlayHost {
         }
         return out;
     }
-    int Create(const std::string& type = "HumanStatistics") {
+    static Json::Value Request(const std::string& type) {
         Json::Value params;
         params["type"] = type;
         params["beginTime"] = "2023-05-01 10:00:00";
         params["endTime"] = "2023-05-01 11:00:00";
         params["ptzID"] = 3;
         params["channel"] = 2;
-        return Call("CreateAIHeatMap", params).asInt();
+        return params;
     }
-    // The request sent without waiting for its answer; its id.
+    int Create(const std::string& type = "HumanStatistics") { return Call("CreateAIHeatMap", Request(type)).asInt(); }
+    // The request sent while its device part waits; its id.
     int Send(const std::string& type = "HumanStatistics") {
-        Json::Value params;
-        params["type"] = type;
-        params["beginTime"] = "2023-05-01 10:00:00";
-        params["endTime"] = "2023-05-01 11:00:00";
-        params["ptzID"] = 3;
-        params["channel"] = 2;
-        EXPECT_TRUE(Call("CreateAIHeatMap", params).isNull()) << "answered before the device's part ran";
+        EXPECT_TRUE(Call("CreateAIHeatMap", Request(type)).isNull()) << "answered before the device's part ran";
         return calls_;
     }
     Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
