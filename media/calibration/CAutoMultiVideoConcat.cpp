@@ -179,8 +179,11 @@ void CAutoMultiVideoConcat::UpLoadSpliceFileLater(int channel, int id) {
     auto run = [channel, files = SpliceFiles()](Partsdeck::IDeviceLine& line) {
         return UploadSpliceFiles(line, channel, files, false);
     };
-    auto done = [this, id](bool sent, bool loginHeld) { Foundation::SendLaterAnswer(&context_, id, sent && loginHeld); };
-    if (device == 0 || !Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+    auto done = [this, id](bool sent, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, sent && loginHeld);
+    };
+    if (device == 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, false);
     }
 }
@@ -191,8 +194,8 @@ bool CAutoMultiVideoConcat::Transmit(int device, const char* method, int channel
     Json::Value request;
     request["method"] = method;
     request["params"]["Channel"] = channel;
-    std::optional<std::string> answer =
-        AskDeviceFromThread(context_, alive_, remoteDevice_, device, Foundation::WriteFastJson(request), kReplySize);
+    std::optional<std::string> answer = AskDeviceFromThread(context_, alive_, remoteDevice_, device,
+                                                            Foundation::WriteFastJson(request), kReplySize);
     if (!answer) {
         return false;
     }

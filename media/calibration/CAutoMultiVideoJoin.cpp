@@ -74,10 +74,14 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
                              MakeComMethod(this, &C::UpLoadSpliceFileLater, "channel", "id"));
     // Page method "UpLoadSpliceFile" (channel): the panorama join's files the same way, for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
-    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the last login's device, the files sent as "PicturesResult"; answered later, once the device made them: true when started.
-    bindings_.RegisterMethod("DownloadAllPicFromDevice", Foundation::kIdInParamsLevel,
-                             MakeComMethod(this, &C::DownloadAllPicFromDeviceLater, "channel", "sensorNum", "id"));
-    // Page method "DownloadAllPicFromDevice" (channel, sensorNum): the same for a caller that waits (the page host, the older interface).
+    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the
+    // last login's device, the files sent as "PicturesResult"; answered later, once the device made them:
+    // true when started.
+    bindings_.RegisterMethod(
+        "DownloadAllPicFromDevice", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::DownloadAllPicFromDeviceLater, "channel", "sensorNum", "id"));
+    // Page method "DownloadAllPicFromDevice" (channel, sensorNum): the same for a caller that waits (the page
+    // host, the older interface).
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
     // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum, id): the same from deviceID, answered later; false for 0.
@@ -195,7 +199,8 @@ void CAutoMultiVideoJoin::DownloadAllPicFromDeviceLater(int channel, int sensorN
     DownloadLater(LastLogin(), channel, sensorNum, id);
 }
 
-void CAutoMultiVideoJoin::DownloadAllPicFromDeviceOfLater(unsigned deviceID, int channel, int sensorNum, int id) {
+void CAutoMultiVideoJoin::DownloadAllPicFromDeviceOfLater(unsigned deviceID, int channel, int sensorNum,
+                                                          int id) {
     DownloadLater(static_cast<int>(deviceID), channel, sensorNum, id);
 }
 
@@ -209,7 +214,8 @@ void CAutoMultiVideoJoin::DownloadLater(int device, int channel, int sensorNum, 
     };
     auto done = [this, device, sensorNum, id](bool generated, bool loginHeld) {
         // A login that ended meanwhile took the pictures it made with it.
-        Foundation::SendLaterAnswer(&context_, id, downloadPictures(device, sensorNum, true, generated && loginHeld));
+        Foundation::SendLaterAnswer(&context_, id,
+                                    downloadPictures(device, sensorNum, true, generated && loginHeld));
     };
     if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, downloadPictures(device, sensorNum, true, false));
@@ -266,15 +272,15 @@ bool CAutoMultiVideoJoin::setInfo(const char* text) {
 // Device calls.
 
 std::optional<Json::Value> CAutoMultiVideoJoin::Ask(Partsdeck::IDeviceLine& line, const std::string& method,
-                                                     int channel) {
+                                                    int channel) {
     Json::Value request;
     request["method"] = method;
     request["params"]["Channel"] = channel;
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> buffer(kReplySize + 1, '\0');
     Json::Value reply;
-    if (!line.TransmitInfo(text.c_str(), buffer.data(), kReplySize) || !Foundation::ParseJson(buffer.data(), reply) ||
-        !reply.isObject()) {
+    if (!line.TransmitInfo(text.c_str(), buffer.data(), kReplySize) ||
+        !Foundation::ParseJson(buffer.data(), reply) || !reply.isObject()) {
         return std::nullopt;
     }
     return reply;
@@ -286,8 +292,11 @@ bool CAutoMultiVideoJoin::GeneratePictures(Partsdeck::IDeviceLine& line, int cha
 }
 
 bool CAutoMultiVideoJoin::Transmit(int device, const char* method, int channel, Json::Value& reply) {
-    auto run = [method = std::string(method), channel](Partsdeck::IDeviceLine& line) { return Ask(line, method, channel); };
-    std::optional<std::optional<Json::Value>> asked = CallDeviceFromThread(context_, alive_, remoteDevice_, device, run);
+    auto run = [method = std::string(method), channel](Partsdeck::IDeviceLine& line) {
+        return Ask(line, method, channel);
+    };
+    std::optional<std::optional<Json::Value>> asked =
+        CallDeviceFromThread(context_, alive_, remoteDevice_, device, run);
     if (!asked || !*asked) {
         return false;
     }
@@ -349,9 +358,9 @@ void CAutoMultiVideoJoin::startVideoJoin() {
                            made["result"].isBool() && made["result"].asBool();
     if (!downloadPictures(device, total, false, generated)) {
         // error code 1
-    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) || config["params"].isNull() ||
-               !config["params"].isObject() || !config["params"]["SrcWidth"].isInt() ||
-               !config["params"]["SrcHeight"].isInt()) {
+    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) ||
+               config["params"].isNull() || !config["params"].isObject() ||
+               !config["params"]["SrcWidth"].isInt() || !config["params"]["SrcHeight"].isInt()) {
         errorCode = kNoSourceSize;
     } else if (num > 0 && num <= 64) {
         sourceWidth = config["params"]["SrcWidth"].asInt();
@@ -558,7 +567,8 @@ std::vector<SpliceFile> CAutoMultiVideoJoin::SpliceFiles(int& device) {
     if (device == 0) {
         device = LastLogin();
     }
-    return {ReadSpliceFile(folder + "Zor_Pano_Config.dat", "config"), ReadSpliceFile(folder + "Zor_Pano.pto", "pto")};
+    return {ReadSpliceFile(folder + "Zor_Pano_Config.dat", "config"),
+            ReadSpliceFile(folder + "Zor_Pano.pto", "pto")};
 }
 
 bool CAutoMultiVideoJoin::UpLoadSpliceFile(int channel) {
@@ -578,7 +588,9 @@ void CAutoMultiVideoJoin::UpLoadSpliceFileLater(int channel, int id) {
     auto run = [channel, files = std::move(files)](Partsdeck::IDeviceLine& line) {
         return UploadSpliceFiles(line, channel, files, true);
     };
-    auto done = [this, id](bool sent, bool loginHeld) { Foundation::SendLaterAnswer(&context_, id, sent && loginHeld); };
+    auto done = [this, id](bool sent, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, sent && loginHeld);
+    };
     if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, false);
     }

@@ -87,7 +87,8 @@ class CAutoMultiVideoJoin {
     std::string Separator() const;
     void StartWorker(int device, int channel, int startIndex, int num);
     // The device's part, on whichever thread the line runs: a request's parsed reply, or none.
-    static std::optional<Json::Value> Ask(Partsdeck::IDeviceLine& line, const std::string& method, int channel);
+    static std::optional<Json::Value> Ask(Partsdeck::IDeviceLine& line, const std::string& method,
+                                          int channel);
     static bool GeneratePictures(Partsdeck::IDeviceLine& line, int channel);
     // From the join's own thread: the request goes to the device's worker and is waited for there.
     bool Transmit(int device, const char* method, int channel, Json::Value& reply);

@@ -159,7 +159,8 @@ bool CBinocularHeatmapOP::StopSnatchAtHeatmapData() {
     return true;
 }
 
-CBinocularHeatmapOP::Fetched CBinocularHeatmapOP::Fetch(Partsdeck::IDeviceLine& line, const Json::Value& request) {
+CBinocularHeatmapOP::Fetched CBinocularHeatmapOP::Fetch(Partsdeck::IDeviceLine& line,
+                                                        const Json::Value& request) {
     Fetched fetched;
     try {
         fetched.binary.resize(kBinaryBytes);
@@ -173,7 +174,8 @@ CBinocularHeatmapOP::Fetched CBinocularHeatmapOP::Fetch(Partsdeck::IDeviceLine& 
     if (!line.TransmitInfoEx(text.c_str(), buffer, kReplyBytes, nullptr, 0, &part, kDeviceWaitMs)) {
         return fetched;
     }
-    fetched.received = part.size < 0 || static_cast<size_t>(part.size) > fetched.binary.size() ? 0 : part.size;
+    fetched.received =
+        part.size < 0 || static_cast<size_t>(part.size) > fetched.binary.size() ? 0 : part.size;
     fetched.ok = Json::Reader().parse(buffer, fetched.reply);
     return fetched;
 }
@@ -196,7 +198,9 @@ void CBinocularHeatmapOP::AskNextFrame(std::uint64_t capture) {
     request["params"]["condition"]["TotalFrames"] = totalFrames_;
     request["params"]["condition"]["FrameID"] = mode_ == 1 ? asked_ : 0u;
     auto run = [request](Partsdeck::IDeviceLine& line) { return Fetch(line, request); };
-    auto done = [this, capture](Fetched fetched, bool loginHeld) { OnFrame(capture, std::move(fetched), loginHeld); };
+    auto done = [this, capture](Fetched fetched, bool loginHeld) {
+        OnFrame(capture, std::move(fetched), loginHeld);
+    };
     if (!Partsdeck::PostDeviceCall(remoteDevices_, device_, alive_, std::move(run), std::move(done))) {
         EndRequests();
     }
@@ -381,12 +385,15 @@ const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
 
 void CBinocularHeatmapOP::GetHistogramDataLater(unsigned int channel, int id) {
     const int device = LastLogin();
-    auto run = [request = HistogramRequest(channel)](Partsdeck::IDeviceLine& line) { return Fetch(line, request); };
+    auto run = [request = HistogramRequest(channel)](Partsdeck::IDeviceLine& line) {
+        return Fetch(line, request);
+    };
     auto done = [this, id](const Fetched& fetched, bool loginHeld) {
         // A login that ended meanwhile: what the device sent belongs to no login of the page.
         Foundation::SendLaterAnswer(&context_, id, KeepHistogram(loginHeld ? fetched : Fetched{}));
     };
-    if (device <= 0 || !Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
+    if (device <= 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, KeepHistogram(Fetched{}));
     }
 }
@@ -427,7 +434,8 @@ std::string CBinocularHeatmapOP::KeepGainMap(const std::string& folder, const Fe
     }
     gainMap_ = folder + "/" + name;
     // A gain map the disk does not take leaves no file and names none.
-    if (!platform::WriteWholeFile(gainMap_, fetched.binary.data(), static_cast<std::size_t>(length.asInt()))) {
+    if (!platform::WriteWholeFile(gainMap_, fetched.binary.data(),
+                                  static_cast<std::size_t>(length.asInt()))) {
         gainMap_.clear();
     }
     return gainMap_;
@@ -445,10 +453,13 @@ const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const Fo
     return gainMap_.c_str();
 }
 
-void CBinocularHeatmapOP::GetBackupGainMapLater(unsigned int channel, const Foundation::WritePath& path, int id) {
+void CBinocularHeatmapOP::GetBackupGainMapLater(unsigned int channel, const Foundation::WritePath& path,
+                                                int id) {
     const std::string folder = GainMapFolder(path);
     const int device = LastLogin();
-    auto run = [request = GainMapRequest(channel)](Partsdeck::IDeviceLine& line) { return Fetch(line, request); };
+    auto run = [request = GainMapRequest(channel)](Partsdeck::IDeviceLine& line) {
+        return Fetch(line, request);
+    };
     auto done = [this, id, folder](const Fetched& fetched, bool loginHeld) {
         Foundation::SendLaterAnswer(&context_, id, KeepGainMap(folder, loginHeld ? fetched : Fetched{}));
     };

@@ -173,8 +173,8 @@ bool CQXRAutoCalibration::Send(const Json::Value& request, Json::Value& reply) {
     }
     // The run's own thread: the request goes to the device's worker and is waited for here, until it is
     // back or the component is released.
-    const std::optional<std::string> answer =
-        AskDeviceFromThread(context_, alive_, remoteDevice_, deviceID_, Foundation::WriteFastJson(request), kReplySize);
+    const std::optional<std::string> answer = AskDeviceFromThread(
+        context_, alive_, remoteDevice_, deviceID_, Foundation::WriteFastJson(request), kReplySize);
     return answer && Foundation::ParseJson(answer->c_str(), reply);
 }
 

@@ -67,14 +67,16 @@ inline std::optional<std::string> AskDeviceFromThread(
     const ComponentContext& context, const LivenessFlag& alive,
     const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices, int deviceID, std::string request,
     int replySize) {
-    auto run = [request = std::move(request), replySize](Partsdeck::IDeviceLine& line) -> std::optional<std::string> {
+    auto run = [request = std::move(request),
+                replySize](Partsdeck::IDeviceLine& line) -> std::optional<std::string> {
         std::vector<char> reply(static_cast<size_t>(replySize) + 1, '\0');
         if (!line.TransmitInfo(request.c_str(), reply.data(), replySize)) {
             return std::nullopt;
         }
         return std::string(reply.data());
     };
-    std::optional<std::optional<std::string>> asked = CallDeviceFromThread(context, alive, devices, deviceID, run);
+    std::optional<std::optional<std::string>> asked =
+        CallDeviceFromThread(context, alive, devices, deviceID, run);
     return asked ? std::move(*asked) : std::nullopt;
 }
 

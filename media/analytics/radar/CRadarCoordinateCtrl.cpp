@@ -133,13 +133,16 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
                             [&](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); });
 }
 
-void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path, int id) {
+void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path,
+                                                      int id) {
     const std::uint64_t generation = ++generation_;
     const std::string mapFile = UserMapFile();
     auto current = [this, generation] { return generation == generation_; };
-    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); };
-    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_, current, show,
-                          id);
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
+        Show(nodeIndex, deviceId, mapFile, caps);
+    };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_,
+                          current, show, id);
 }
 
 void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,

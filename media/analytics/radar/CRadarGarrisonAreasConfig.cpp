@@ -139,20 +139,24 @@ void CRadarGarrisonAreasConfig::RedrawNode(int node) {
     }
 }
 
-bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId, const char* path) {
+bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId,
+                                                               const char* path) {
     ++generation_;
     const std::string mapFile = UserMapFile();
     return ShowRadarMapView(data_.get(), static_cast<int>(deviceId), path, mapFile,
                             [&](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); });
 }
 
-void CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfigLater(int nodeIndex, unsigned int deviceId, const char* path, int id) {
+void CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfigLater(int nodeIndex, unsigned int deviceId,
+                                                                    const char* path, int id) {
     const std::uint64_t generation = ++generation_;
     const std::string mapFile = UserMapFile();
     auto current = [this, generation] { return generation == generation_; };
-    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); };
-    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_, current, show,
-                          id);
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
+        Show(nodeIndex, deviceId, mapFile, caps);
+    };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_,
+                          current, show, id);
 }
 
 void CRadarGarrisonAreasConfig::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,

@@ -79,9 +79,10 @@ bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, c
 
 void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
-                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId, const char* path,
-                           const std::string& mapFile, const std::shared_ptr<std::atomic<bool>>& alive,
-                           std::function<bool()> current, std::function<void(RadarCaps)> show, int id) {
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
+                           const char* path, const std::string& mapFile,
+                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
+                           std::function<void(RadarCaps)> show, int id) {
     if (!DownloadRadarMap(data.get(), deviceId, path, mapFile)) {
         Foundation::SendLaterAnswer(context, id, false);
         return;

@@ -52,9 +52,10 @@ bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, c
 // runs; the page's answer `id` is true then, false otherwise (also when nothing could be queued).
 void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
-                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId, const char* path,
-                           const std::string& mapFile, const std::shared_ptr<std::atomic<bool>>& alive,
-                           std::function<bool()> current, std::function<void(RadarCaps)> show, int id);
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
+                           const char* path, const std::string& mapFile,
+                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
+                           std::function<void(RadarCaps)> show, int id);
 
 // A radar display's map file, kept in the user's own folder (never in a shared system place); the bare
 // name where the customer facts give no folder.

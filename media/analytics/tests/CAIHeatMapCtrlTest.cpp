@@ -110,10 +110,13 @@ class AIHeatMapTest : public OverlayHost {
         params["channel"] = 2;
         return params;
     }
-    int Create(const std::string& type = "HumanStatistics") { return Call("CreateAIHeatMap", Request(type)).asInt(); }
+    int Create(const std::string& type = "HumanStatistics") {
+        return Call("CreateAIHeatMap", Request(type)).asInt();
+    }
     // The request sent while its device part waits; its id.
     int Send(const std::string& type = "HumanStatistics") {
-        EXPECT_TRUE(Call("CreateAIHeatMap", Request(type)).isNull()) << "answered before the device's part ran";
+        EXPECT_TRUE(Call("CreateAIHeatMap", Request(type)).isNull())
+            << "answered before the device's part ran";
         return calls_;
     }
     Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {

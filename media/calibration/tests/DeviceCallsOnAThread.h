@@ -20,7 +20,8 @@ namespace CalibrationTesting {
 
 class DeviceCallsOnAThread {
   public:
-    DeviceCallsOnAThread(Partsdeck::IRemoteDeviceMgrSet& set, ComponentQueue& queue) : set_(set), queue_(queue) {
+    DeviceCallsOnAThread(Partsdeck::IRemoteDeviceMgrSet& set, ComponentQueue& queue)
+        : set_(set), queue_(queue) {
         set.PostDeviceCall.bind(this, &DeviceCallsOnAThread::Post);
         thread_ = std::thread([this] { Loop(); });
     }

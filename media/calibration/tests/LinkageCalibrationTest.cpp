@@ -8,10 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,8 @@
 #include "interfaces/IJpegDecSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
