@@ -15,7 +15,9 @@ namespace platform {
 
 class WholeFile {
   public:
-    explicit WholeFile(std::string target);
+    // `keepExtension`: the temporary's name ends in the target's extension ("r.<process>-<n>.tmp.xlsx"),
+    // for a writer that picks the format by the name it is given.
+    explicit WholeFile(std::string target, bool keepExtension = false);
     // Deletes the temporary unless it was committed.
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;
@@ -65,6 +67,7 @@ class WholeFile {
     bool committed_ = false;
     bool discarded_ = false;
     bool appendsInPlace_ = false;
+    bool keepExtension_ = false;
     long long earlierLength_ = 0;  // the target's length before an append in place
 };
 
