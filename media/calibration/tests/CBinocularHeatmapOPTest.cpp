@@ -130,7 +130,7 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         logins->GetLastLoginResult.bind(this, &RadiometryCaptureTest::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&camera_, &FakeThermalCamera::Transmit);
-        deviceCalls_ = std::make_unique<CalibrationTesting::DeviceCallsOnAThread>(*remote, queue_);
+        deviceCalls_ = std::make_unique<CalibrationTesting::DeviceCallsOnAThread>(remote, queue_);
         capture_ = Load<Avcore::CBinocularHeatmapOP>();
         StartUp();
     }

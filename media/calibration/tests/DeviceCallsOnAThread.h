@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/CClosureTask.h"
+#include "framework/SharedPtr.h"
 #include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/SetDeviceLine.h"
@@ -20,9 +21,10 @@ namespace CalibrationTesting {
 
 class DeviceCallsOnAThread {
   public:
-    DeviceCallsOnAThread(Partsdeck::IRemoteDeviceMgrSet& set, ComponentQueue& queue)
-        : set_(set), queue_(queue) {
-        set.PostDeviceCall.bind(this, &DeviceCallsOnAThread::Post);
+    // The set is kept: a call still running when the host lets its sets go reaches it.
+    DeviceCallsOnAThread(Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> set, ComponentQueue& queue)
+        : set_(std::move(set)), queue_(queue) {
+        set_->PostDeviceCall.bind(this, &DeviceCallsOnAThread::Post);
         thread_ = std::thread([this] { Loop(); });
     }
     DeviceCallsOnAThread(const DeviceCallsOnAThread&) = delete;
@@ -70,14 +72,14 @@ class DeviceCallsOnAThread {
                 job = jobs_.front();
                 jobs_.pop_front();
             }
-            Partsdeck::SetDeviceLine line(&set_, job.first);
+            Partsdeck::SetDeviceLine line(set_.get(), job.first);
             job.second->Run(line);
             auto handed = std::make_shared<Handed>(job.second);
             queue_.Post(Foundation::MakeClosureTask([handed] { handed->call->Done(true); }));
         }
     }
 
-    Partsdeck::IRemoteDeviceMgrSet& set_;
+    const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> set_;
     ComponentQueue& queue_;
     std::mutex mutex_;
     std::condition_variable changed_;
