@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IErrorInfoMgrSet.h"
@@ -39,6 +39,7 @@
 #include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "media/players/tests/LaterStartFake.h"
 #include "media/players/tests/PlayLibraryFake.h"
 
 namespace PlayersTesting {
@@ -161,6 +162,28 @@ struct LiveFakes {
         std::lock_guard<std::mutex> lock(mutex);
         streams[++nextHandle] = *data;
         return nextHandle;
+    }
+    // The later start, held until the test finishes it.
+    struct LaterStart {
+        int deviceId;
+        int channel;
+        Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
+    };
+    LaterStartFake<LaterStart> laterStarts;
+    bool StartRealPlayLater(int deviceId, int channel, int, int,
+                            const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler* data,
+                            const Partsdeck::LaterAnswer* answer) {
+        Note("startLater " + std::to_string(deviceId) + " " + std::to_string(channel));
+        laterStarts.Hold({deviceId, channel, *data}, *answer);
+        return true;
+    }
+    void FinishLaterStart(size_t index, bool started) {
+        auto open = [this](const LaterStart& start) {
+            std::lock_guard<std::mutex> lock(mutex);
+            streams[++nextHandle] = start.data;
+            return nextHandle;
+        };
+        laterStarts.Finish(index, started, open, [this](int handle) { StopRealPlay(handle); });
     }
     bool StopRealPlay(int handle) {
         Note("stop " + std::to_string(handle));
@@ -334,6 +357,9 @@ class LiveHost : public ::testing::Test {
         return states;
     }
     void ClearTexts() { texts_.Clear(); }
+    // The id of the last Call, and the answer sent to an id so far (null: none yet).
+    int LastCallId() const { return nextId_; }
+    Json::Value ReplyTo(int id) const { return texts_.Reply(id); }
     std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<std::string> LibraryCalls() { return PlayLibraryFake::Instance().Calls(); }
 
