@@ -133,8 +133,10 @@ void CCertificateCtrl::ReadLater(const Foundation::ReadPath& path, int limit, in
         Foundation::SendLaterAnswer(&context_, id, std::string());
         return;
     }
-    auto run = [name = path.Path(), limit] { return ReadLimited(name, limit); };
-    auto done = [this, id](std::string text) { Foundation::SendLaterAnswer(&context_, id, text); };
+    auto run = [name = path.Path(), limit, id] {
+        return Foundation::WriteMethodReply(id, ReadLimited(name, limit));
+    };
+    auto done = [this](std::string reply) { Foundation::SendLaterAnswerText(&context_, reply); };
     if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, std::string());
     }

@@ -719,8 +719,10 @@ void CCustomerInfor::ReadFileLater(const Foundation::ReadPath& fileName, int id)
         Foundation::SendLaterAnswer(&context_, id, std::string());
         return;
     }
-    auto run = [files = fileSystem_, name = fileName.Path()] { return ReadText(files, name); };
-    auto done = [this, id](std::string text) { Foundation::SendLaterAnswer(&context_, id, text); };
+    auto run = [files = fileSystem_, name = fileName.Path(), id] {
+        return Foundation::WriteMethodReply(id, ReadText(files, name));
+    };
+    auto done = [this](std::string reply) { Foundation::SendLaterAnswerText(&context_, reply); };
     if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, std::string());
     }
