@@ -1,15 +1,19 @@
 #include "media/analytics/CReportMakerCtrl.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/analytics/CReportFactory.h"
 #include "framework/LocalPath.h"
+#include "framework/MethodRegistry.h"
+#include "media/analytics/CReportFactory.h"
 #include "media/core/utils/PathParts.h"
 #include "platform/FileUtf8.h"
+#include "platform/PathLock.h"
 
 namespace Avcore {
 
@@ -17,6 +21,8 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CReportMakerCtrl::OnImplComLoaded));
     using C = CReportMakerCtrl;
     // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType,
     // nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a
@@ -28,14 +34,26 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
     // table's sheet is new or its header row is the table's header list in the same order; a workbook with a
     // formula, a merged range, another number format, a note, a picture or a link answers false, and any
     // report that fails leaves an existing workbook byte for byte and makes no new one; false for bad data, a
-    // path outside those folders or one that cannot be written.
+    // path outside those folders or one that cannot be written. Answered later: a table is written on the
+    // page's worker.
+    bindings_.RegisterMethod(
+        "MakeReport", Foundation::kIdInParamsLevel,
+        Foundation::MakeComMethod(this, &C::MakeReportLater, "nTimeType", "nDirectionStat", "nShapeType",
+                                  "pchData", "pchPicturePath", "id"));
+    // Page method "MakeReport" (nTimeType, nDirectionStat, nShapeType, pchData, pchPicturePath): the same for
+    // a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("MakeReport", 0,
                              Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
                                                        "nShapeType", "pchData", "pchPicturePath"));
 }
 
 CReportMakerCtrl::~CReportMakerCtrl() {
+    alive_->store(false);
     bindings_.Release();
+}
+
+void CReportMakerCtrl::OnImplComLoaded() {
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
 }
 
 std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
@@ -58,8 +76,8 @@ std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
     return "";
 }
 
-bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
-                                  const Foundation::WritePath& picturePath) {
+bool CReportMakerCtrl::Start(const char* pchData, const Foundation::WritePath& picturePath,
+                             Started& started) {
     // Checked as it became the parameter, before any folder is made for it: a refused path leaves
     // nothing behind.
     if (!picturePath || picturePath.Path().size() > kMaxPathLength) {
@@ -79,21 +97,65 @@ bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeT
     if (pchData == nullptr || !Foundation::ParseJson(pchData, root)) {
         return false;
     }
+    // The report takes the sets it uses now, through a context of its own that lives as long as it.
+    started.context = std::make_shared<ComponentContext>();
+    ComponentContext::CopyFrom(*started.context, context_);
     // A "reportType" that is not a string counts as absent.
-    const std::string name = ReportTypeOf(pchData);
-    std::unique_ptr<IReport> report(CReportFactory::Instance().Create(name, &context_));
-    if (!report) {
+    started.report.reset(CReportFactory::Instance().Create(ReportTypeOf(pchData), started.context.get()));
+    if (!started.report) {
         return false;
     }
+    started.path = pchPicturePath;
     std::vector<char> path(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);
     const char* extension = GetFileExtensionPart(path.data());
+    started.extension = extension == nullptr ? "" : extension;
+    return true;
+}
+
+bool CReportMakerCtrl::Finish(const Started& started, const Layout& layout, const std::string& data) {
+    platform::PathLock lock(started.path);
     // Every failure of a report, also one its parser did not foresee, is the answer false.
     try {
-        return report->ParseData(pchData) &&
-               report->MakeReport(nTimeType, nDirectionStat, nShapeType, pchPicturePath,
-                                  extension == nullptr ? "" : extension);
+        return started.report->ParseData(data.c_str()) &&
+               started.report->MakeReport(layout.timeType, layout.directionStat, layout.shapeType,
+                                          started.path.c_str(), started.extension.c_str());
     } catch (...) {
         return false;
+    }
+}
+
+bool CReportMakerCtrl::IsTable(const std::string& extension) {
+    std::string lower = extension;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower == ".csv" || lower == ".xls" || lower == ".xlsx";
+}
+
+bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
+                                  const Foundation::WritePath& picturePath) {
+    Started started;
+    return Start(pchData, picturePath, started) &&
+           Finish(started, Layout{nTimeType, nDirectionStat, nShapeType}, pchData);
+}
+
+void CReportMakerCtrl::MakeReportLater(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
+                                       const Foundation::WritePath& picturePath, int id) {
+    Started started;
+    if (!Start(pchData, picturePath, started)) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    const Layout layout{nTimeType, nDirectionStat, nShapeType};
+    // A chart picture draws with the window's painter, which is the component thread's.
+    if (!IsTable(started.extension)) {
+        Foundation::SendLaterAnswer(&context_, id, Finish(started, layout, pchData));
+        return;
+    }
+    auto run = [started, layout, data = std::string(pchData)] { return Finish(started, layout, data); };
+    auto done = [this, id](bool made) { Foundation::SendLaterAnswer(&context_, id, made); };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
     }
 }
 
