@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/CComMethod.h"
@@ -76,8 +77,7 @@ std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
     return "";
 }
 
-bool CReportMakerCtrl::Start(const char* pchData, const Foundation::WritePath& picturePath,
-                             Started& started) {
+bool CReportMakerCtrl::Accept(const Foundation::WritePath& picturePath, Started& started) {
     // Checked as it became the parameter, before any folder is made for it: a refused path leaves
     // nothing behind.
     if (!picturePath || picturePath.Path().size() > kMaxPathLength) {
@@ -93,23 +93,28 @@ bool CReportMakerCtrl::Start(const char* pchData, const Foundation::WritePath& p
             return false;
         }
     }
-    Json::Value root;
-    if (pchData == nullptr || !Foundation::ParseJson(pchData, root)) {
-        return false;
-    }
-    // The report takes the sets it uses now, through a context of its own that lives as long as it.
-    started.context = std::make_shared<ComponentContext>();
-    ComponentContext::CopyFrom(*started.context, context_);
-    // A "reportType" that is not a string counts as absent.
-    started.report.reset(CReportFactory::Instance().Create(ReportTypeOf(pchData), started.context.get()));
-    if (!started.report) {
-        return false;
-    }
     started.path = pchPicturePath;
     std::vector<char> path(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);
     const char* extension = GetFileExtensionPart(path.data());
     started.extension = extension == nullptr ? "" : extension;
     return true;
+}
+
+std::optional<std::string> CReportMakerCtrl::NameOf(const std::string& data) {
+    Json::Value root;
+    if (!Foundation::ParseJson(data.c_str(), root)) {
+        return std::nullopt;
+    }
+    // A "reportType" that is not a string counts as absent.
+    return ReportTypeOf(data.c_str());
+}
+
+bool CReportMakerCtrl::MakeFor(const std::string& name, Started& started) {
+    // The report takes the sets it uses now, through a context of its own that lives as long as it.
+    started.context = std::make_shared<ComponentContext>();
+    ComponentContext::CopyFrom(*started.context, context_);
+    started.report.reset(CReportFactory::Instance().Create(name, started.context.get()));
+    return started.report != nullptr;
 }
 
 bool CReportMakerCtrl::Finish(const Started& started, const Layout& layout, const std::string& data) {
@@ -135,26 +140,43 @@ bool CReportMakerCtrl::IsTable(const std::string& extension) {
 bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
                                   const Foundation::WritePath& picturePath) {
     Started started;
-    return Start(pchData, picturePath, started) &&
-           Finish(started, Layout{nTimeType, nDirectionStat, nShapeType}, pchData);
+    if (!Accept(picturePath, started) || pchData == nullptr) {
+        return false;
+    }
+    const std::string data = pchData;
+    const std::optional<std::string> name = NameOf(data);
+    return name && MakeFor(*name, started) &&
+           Finish(started, Layout{nTimeType, nDirectionStat, nShapeType}, data);
 }
 
+// The data's JSON is read on the worker, the report is made here (it takes the component's sets), and
+// a table is written on the worker; a chart picture draws with the window's painter, here.
 void CReportMakerCtrl::MakeReportLater(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
                                        const Foundation::WritePath& picturePath, int id) {
     Started started;
-    if (!Start(pchData, picturePath, started)) {
+    if (!Accept(picturePath, started) || pchData == nullptr) {
         Foundation::SendLaterAnswer(&context_, id, false);
         return;
     }
     const Layout layout{nTimeType, nDirectionStat, nShapeType};
-    // A chart picture draws with the window's painter, which is the component thread's.
-    if (!IsTable(started.extension)) {
-        Foundation::SendLaterAnswer(&context_, id, Finish(started, layout, pchData));
-        return;
-    }
-    auto run = [started, layout, data = std::string(pchData)] { return Finish(started, layout, data); };
-    auto done = [this, id](bool made) { Foundation::SendLaterAnswer(&context_, id, made); };
-    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+    auto data = std::make_shared<const std::string>(pchData);
+    auto named = [this, id, started, layout, data](std::optional<std::string> name) mutable {
+        if (!name || !MakeFor(*name, started)) {
+            Foundation::SendLaterAnswer(&context_, id, false);
+            return;
+        }
+        if (!IsTable(started.extension)) {
+            Foundation::SendLaterAnswer(&context_, id, Finish(started, layout, *data));
+            return;
+        }
+        auto run = [started, layout, data] { return Finish(started, layout, *data); };
+        auto done = [this, id](bool made) { Foundation::SendLaterAnswer(&context_, id, made); };
+        if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+            Foundation::SendLaterAnswer(&context_, id, false);
+        }
+    };
+    if (!PostPageWork(
+            pageWorker_.get(), alive_, [data] { return NameOf(*data); }, std::move(named))) {
         Foundation::SendLaterAnswer(&context_, id, false);
     }
 }

@@ -2,6 +2,7 @@
 // The page method "MakeReport": the page's statistics, as a JSON text, become one report file at
 // the page's path (a chart picture or a row table), made by a report type chosen by name.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -50,8 +51,12 @@ class CReportMakerCtrl {
     };
 
     void OnImplComLoaded();
-    // The path checked, its folder made, the data's JSON checked and the report made; false when refused.
-    bool Start(const char* pchData, const Foundation::WritePath& picturePath, Started& started);
+    // The path checked and its folder made; false when refused.
+    bool Accept(const Foundation::WritePath& picturePath, Started& started);
+    // The report type the data names; none when the data is not JSON.
+    static std::optional<std::string> NameOf(const std::string& data);
+    // The report of that name made (on the component thread); false when there is none.
+    bool MakeFor(const std::string& name, Started& started);
     // The data parsed and the file written, under the file's lock.
     static bool Finish(const Started& started, const Layout& layout, const std::string& data);
     static bool IsTable(const std::string& extension);

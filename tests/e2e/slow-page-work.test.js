@@ -57,7 +57,7 @@ function largeText() {
 const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
 async function main() {
-  const out = h.requireInstall(['Avcore.so']);
+  const out = h.requireInstall(['Avcore.so', 'Panekit.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'slow-page-work-e2e-'));
   // The page's 50 MB write is one message past the service's default bound.
   const settings = { pageFileFolders: [folder], webSocketMaxFrameBytes: 128 << 20, webSocketMaxMessageBytes: 128 << 20 };
@@ -89,6 +89,23 @@ async function main() {
         const written = fs.readFileSync(file, 'utf8');
         assert.strictEqual(written.length, 2 * piece.length);
         assert.ok(/^(x+y+|y+x+)$/.test(written), 'the two appends are whole, one after the other');
+      }],
+      ['"MakeReport" of 60,000 rows (an .xls sheet holds 65,536) into a new .xls, then of one row into it, answer true; another page is not held', async () => {
+        if (!fs.existsSync(path.join(out, 'Sheetio.so'))) { console.log('     SKIPPED: the spreadsheet library is not built'); return; }
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        const target = path.join(folder, 'large.xls');
+        const rows = Array.from({ length: 60000 }, (unused, i) => ({ Day: String(i), In: i % 97, Out: i % 89 }));
+        const report = (rowsOf) => ({ reportType: 'CommonReport', nMaxData: 20, YCount: 4, RowHeader: ['Day', 'In', 'Out'],
+                                      RowInformation: rowsOf, RgbColor: [{ red: 255, green: 0, blue: 0, alpha: 1 }, { red: 0, green: 0, blue: 255, alpha: 1 }],
+                                      ShowNumber: true, title: 'Visitors' });
+        const make = (rowsOf) => notHolding(page, other, 'MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                                           pchData: JSON.stringify(report(rowsOf)), pchPicturePath: target });
+        assert.strictEqual(await make(rows), true);
+        const made = fs.statSync(target).size;
+        assert.ok(made > 1024 * 1024, 'the workbook has ' + made + ' bytes');
+        assert.strictEqual(await make([{ Day: 'last', In: 1, Out: 2 }]), true);
+        assert.ok(fs.statSync(target).size > made, 'the row was added');
       }],
       ['a refused path still answers later with today\'s value', async () => {
         assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');
