@@ -1,5 +1,5 @@
 // Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
-// of 50 MB, a "ShowPictureOnWnd" of an 8192 x 8192 progressive JPEG and a "MakeReport" into a large
+// of 50 MB, a "ShowPictureOnWnd" of an 8192 x 8192 JPEG and a "MakeReport" into a large
 // workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
 // 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
 // tells no component-thread task past its budget (the check fails this test).
@@ -13,7 +13,9 @@ const path = require('path');
 const h = require('./lib/harness');
 
 let WebSocket;
+let jpeg = null;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
+try { jpeg = require('jpeg-js'); } catch (error) { jpeg = null; }
 
 const AT_ONCE_MS = 100 * h.SLOWDOWN;
 const FIFTY_MB = 50 * 1024 * 1024;
@@ -53,6 +55,18 @@ async function notHolding(page, other, method, params) {
 function largeText() {
   const line = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-the-page-work\n';
   return line.repeat(Math.ceil(FIFTY_MB / line.length)).slice(0, FIFTY_MB);
+}
+// An 8192 x 8192 JPEG (the largest picture a page may show) of a gradient, made once per run.
+function largeJpeg(file) {
+  const side = 8192;
+  const data = Buffer.alloc(side * side * 4);
+  for (let y = 0; y < side; ++y) {
+    for (let x = 0; x < side; ++x) {
+      const at = (y * side + x) * 4;
+      data[at] = x >> 5; data[at + 1] = y >> 5; data[at + 2] = 128; data[at + 3] = 255;
+    }
+  }
+  fs.writeFileSync(file, jpeg.encode({ width: side, height: side, data }, 50).data);
 }
 const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
@@ -106,6 +120,17 @@ async function main() {
         assert.ok(made > 1024 * 1024, 'the workbook has ' + made + ' bytes');
         assert.strictEqual(await make([{ Day: 'last', In: 1, Out: 2 }]), true);
         assert.ok(fs.statSync(target).size > made, 'the row was added');
+      }],
+      ['"ShowPictureOnWnd" of an 8192 x 8192 JPEG answers 1 and shows it; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const file = path.join(folder, 'large.jpg');
+        largeJpeg(file);
+        // The window of the report's check above, or one made here.
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        assert.strictEqual(await notHolding(page, other, 'ShowPictureOnWnd', { node: 0, mode: 1, path: file }), 1);
+        assert.strictEqual(await page.call('ShowPictureOnWnd', { node: 0, mode: 1, path: path.join(folder, 'none.jpg') }), 0);
+        assert.strictEqual(await page.call('UnShowPictureOnWnd', { node: 0 }), 1);
       }],
       ['a refused path still answers later with today\'s value', async () => {
         assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');
