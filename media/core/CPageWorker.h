@@ -72,22 +72,20 @@ class CPageWorker {
     std::shared_ptr<Sequence> sequence_;
 };
 
-// On the page's worker; with none (a host that registered no worker) the work runs here and now.
+// On the page's worker (a decode counted among the page's decodes); with none (a host that registered
+// no worker) the work runs here and now.
 template <class Run, class Done>
-bool PostPageWork(CPageWorker* worker, const LivenessFlag& alive, Run run, Done done) {
-    if (worker != nullptr) {
-        return worker->Post(alive, std::move(run), std::move(done));
+bool PostPageWork(CPageWorker* worker, const LivenessFlag& alive, Run run, Done done, bool decode = false) {
+    if (worker == nullptr) {
+        done(run());
+        return true;
     }
-    done(run());
-    return true;
+    return decode ? worker->PostDecode(alive, std::move(run), std::move(done))
+                  : worker->Post(alive, std::move(run), std::move(done));
 }
 template <class Run, class Done>
 bool PostPageDecode(CPageWorker* worker, const LivenessFlag& alive, Run run, Done done) {
-    if (worker != nullptr) {
-        return worker->PostDecode(alive, std::move(run), std::move(done));
-    }
-    done(run());
-    return true;
+    return PostPageWork(worker, alive, std::move(run), std::move(done), true);
 }
 
 }  // namespace Avcore
