@@ -1,7 +1,8 @@
 #include "platform/PathLock.h"
 
+#include "platform/RunFolder.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,14 +17,12 @@ namespace fs = std::filesystem;
 class PathLockTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("pathlock-" + std::to_string(::getpid()));
         fs::create_directories(folder_ / "sub");
         std::FILE* file = std::fopen((folder_ / "book.xls").c_str(), "w");
         ASSERT_NE(file, nullptr);
         std::fclose(file);
         fs::create_symlink(folder_ / "book.xls", folder_ / "link.xls");
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // True when a holder of `second` had to wait for the holder of `first`.
     static bool SecondWaits(const std::string& first, const std::string& second) {
@@ -45,7 +44,8 @@ class PathLockTest : public ::testing::Test {
         return waited;
     }
 
-    fs::path folder_;
+    const platform::RunFolder own_{"pathlock-test"};
+    const fs::path folder_ = own_.Path();
 };
 
 TEST_F(PathLockTest, EverySpellingOfOneFileSharesItsLock) {
