@@ -101,6 +101,10 @@ bool CPicturePlayer::Hide() {
             view_->SetDrawHandler(Panekit::DrawHandler());
         }
         shown_ = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            decoded_.reset();
+        }
         Redraw();
     }
     return true;

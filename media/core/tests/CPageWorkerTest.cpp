@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -123,7 +124,7 @@ TEST_F(CPageWorkerTest, AtMostFourDecodesWaitAndAFifthIsRefusedAtOnce) {
 
 TEST_F(CPageWorkerTest, ThePagesCloseDropsWhatWaitsAndHandsNothingBack) {
     Latch latch;
-    bool started = false;
+    std::atomic<bool> started{false};
     int answered = 0;
     ASSERT_TRUE(worker_->Post(
         alive_,
@@ -133,7 +134,7 @@ TEST_F(CPageWorkerTest, ThePagesCloseDropsWhatWaitsAndHandsNothingBack) {
             return 1;
         },
         [&answered](int) { ++answered; }));
-    bool queuedRan = false;
+    std::atomic<bool> queuedRan{false};
     ASSERT_TRUE(worker_->Post(
         alive_,
         [&queuedRan] {
