@@ -1,9 +1,12 @@
 #include "media/ptz/CPTZControl.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/types/WinEventArgs.h"
 
 namespace Avcore {
@@ -17,52 +20,94 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0 when none.
+    // The later overload first: the page host and the older interface keep the one that waits.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0
+    // when none.
     add("GetObjectID", MakeComMethod(this, &C::GetObjectID, "deviceID", "winID"));
-    // Page method "MoveUpperLeft": the camera of the selected window starts (flag true) or stops moving up and left at the two speeds; true when the device took it.
+    // Page method "MoveUpperLeft": the camera of the selected window starts (flag true) or stops moving up
+    // and left at the two speeds; true when the device took it.
     add("MoveUpperLeft", MakeComMethod(this, &C::MoveUpperLeft, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveUpperRight": the camera of the selected window starts (flag true) or stops moving up and right at the two speeds; true when the device took it.
+    // Page method "MoveUpperRight": the camera of the selected window starts (flag true) or stops moving up
+    // and right at the two speeds; true when the device took it.
     add("MoveUpperRight", MakeComMethod(this, &C::MoveUpperRight, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveLowerLeft": the camera of the selected window starts (flag true) or stops moving down and left at the two speeds; true when the device took it.
+    // Page method "MoveLowerLeft": the camera of the selected window starts (flag true) or stops moving down
+    // and left at the two speeds; true when the device took it.
     add("MoveLowerLeft", MakeComMethod(this, &C::MoveLowerLeft, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveLowerRight": the camera of the selected window starts (flag true) or stops moving down and right at the two speeds; true when the device took it.
+    // Page method "MoveLowerRight": the camera of the selected window starts (flag true) or stops moving down
+    // and right at the two speeds; true when the device took it.
     add("MoveLowerRight", MakeComMethod(this, &C::MoveLowerRight, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveUpwards": the camera of the selected window starts (flag true) or stops moving up at verticalSpeed; true when the device took it.
+    // Page method "MoveUpwards": the camera of the selected window starts (flag true) or stops moving up at
+    // verticalSpeed; true when the device took it.
     add("MoveUpwards", MakeComMethod(this, &C::MoveUpwards, "verticalSpeed", "flag"));
-    // Page method "MoveLeft": the camera of the selected window starts (flag true) or stops moving left at levelSpeed; true when the device took it.
+    // Page method "MoveLeft": the camera of the selected window starts (flag true) or stops moving left at
+    // levelSpeed; true when the device took it.
     add("MoveLeft", MakeComMethod(this, &C::MoveLeft, "levelSpeed", "flag"));
-    // Page method "MoveRight": the camera of the selected window starts (flag true) or stops moving right at levelSpeed; true when the device took it.
+    // Page method "MoveRight": the camera of the selected window starts (flag true) or stops moving right at
+    // levelSpeed; true when the device took it.
     add("MoveRight", MakeComMethod(this, &C::MoveRight, "levelSpeed", "flag"));
-    // Page method "MoveLower": the camera of the selected window starts (flag true) or stops moving down at verticalSpeed; true when the device took it.
+    // Page method "MoveLower": the camera of the selected window starts (flag true) or stops moving down at
+    // verticalSpeed; true when the device took it.
     add("MoveLower", MakeComMethod(this, &C::MoveLower, "verticalSpeed", "flag"));
-    // Page method "ControlZoom": zooms the camera of the selected window in (flag not 0) or out at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlZoom": zooms the camera of the selected window in (flag not 0) or out at the speed
+    // nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlZoom", MakeComMethod(this, &C::ControlZoom, "nMultiple", "flag", "flag1"));
-    // Page method "ControlFocus": focuses the camera of the selected window near (flag not 0) or far at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlFocus": focuses the camera of the selected window near (flag not 0) or far at the
+    // speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlFocus", MakeComMethod(this, &C::ControlFocus, "nMultiple", "flag", "flag1"));
-    // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected
+    // window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlAperture", MakeComMethod(this, &C::ControlAperture, "nMultiple", "flag", "flag1"));
-    // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON text.
+    // Page method "GetPresetInfo" (id): answered later, once the device replied: the same text.
+    later("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfoLater, "id"));
+    // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON
+    // text.
     add("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfo));
-    // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it, so it answers "" (the presets and their names come from "GetPresetInfo").
+    // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it,
+    // so it answers "" (the presets and their names come from "GetPresetInfo").
     add("GetPresetName", MakeComMethod(this, &C::GetPresetName, "deviceID", "objID", "index"));
-    // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when the device took it.
+    // Page method "GotoPreset" (index, nSpeed, id): answered later, once the device replied: the same value.
+    later("GotoPreset", MakeComMethod(this, &C::GotoPresetLater, "index", "nSpeed", "id"));
+    // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when
+    // the device took it.
     add("GotoPreset", MakeComMethod(this, &C::GotoPreset, "index", "nSpeed"));
-    // Page method "RemovePreset": deletes preset index of the camera of the selected window; true when the device took it.
+    // Page method "RemovePreset" (index, id): answered later, once the device replied: the same value.
+    later("RemovePreset", MakeComMethod(this, &C::RemovePresetLater, "index", "id"));
+    // Page method "RemovePreset": deletes preset index of the camera of the selected window; true when the
+    // device took it.
     add("RemovePreset", MakeComMethod(this, &C::RemovePreset, "index"));
-    // Page method "SetPreset": stores the camera's present aim as preset index named name; true when the device took it.
+    // Page method "SetPreset" (index, name, id): answered later, once the device replied: the same value.
+    later("SetPreset", MakeComMethod(this, &C::SetPresetLater, "index", "name", "id"));
+    // Page method "SetPreset": stores the camera's present aim as preset index named name; true when the
+    // device took it.
     add("SetPreset", MakeComMethod(this, &C::SetPreset, "index", "name"));
-    // Page method "StartTour": starts tour index of the camera of the selected window; true when the device took it.
+    // Page method "StartTour" (index, id): answered later, once the device replied: the same value.
+    later("StartTour", MakeComMethod(this, &C::StartTourLater, "index", "id"));
+    // Page method "StartTour": starts tour index of the camera of the selected window; true when the device
+    // took it.
     add("StartTour", MakeComMethod(this, &C::StartTour, "index"));
-    // Page method "StopTour": stops tour index of the camera of the selected window; true when the device took it.
+    // Page method "StopTour" (index, id): answered later, once the device replied: the same value.
+    later("StopTour", MakeComMethod(this, &C::StopTourLater, "index", "id"));
+    // Page method "StopTour": stops tour index of the camera of the selected window; true when the device
+    // took it.
     add("StopTour", MakeComMethod(this, &C::StopTour, "index"));
-    // Page method "StartTourByChannel": starts tour index of channel of the last login; true when the device took it.
+    // Page method "StartTourByChannel" (channel, index, id): answered later, once the device replied: the
+    // same value.
+    later("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannelLater, "channel", "index", "id"));
+    // Page method "StartTourByChannel": starts tour index of channel of the last login; true when the device
+    // took it.
     add("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannel, "channel", "index"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("PluginInitializedSignal", fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));
+    bindings_.Connect("PluginInitializedSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));
 }
 
 CPTZControl::~CPTZControl() {
     bindings_.Release();
+    // What still waits on a device answers nobody now.
+    pending_.clear();
 }
 
 void CPTZControl::OnImplComLoaded() {
@@ -77,7 +122,8 @@ void CPTZControl::OnImplComLoaded() {
 }
 
 void CPTZControl::OnPluginInitialized() {
-    const char* product = customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
+    const char* product =
+        customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
     if (product == nullptr || std::strcmp(product, "Customer") != 0) {
         return;
     }
@@ -88,6 +134,7 @@ void CPTZControl::OnPluginInitialized() {
 }
 
 void CPTZControl::OnRemoteDevicePreLogout(unsigned int deviceId) {
+    CancelPending(static_cast<int>(deviceId));
     if (ptz_ && !ptz_->ReleaseDevice.empty()) {
         ptz_->ReleaseDevice(static_cast<int>(deviceId));
     }
@@ -107,7 +154,8 @@ unsigned int CPTZControl::ObjectOfChannel(int deviceId, int channel) {
 
 unsigned int CPTZControl::ObjectOfWindow(int deviceId, int windowId) {
     const int playerId = ActivePlayerOf(windowId);
-    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
     return ObjectOfChannel(deviceId, channel);
 }
 
@@ -198,11 +246,8 @@ const char* CPTZControl::GetPresetInfo() {
     return ptz_->GetPresets(camera.deviceId, camera.objectId);
 }
 
-const char* CPTZControl::GetPresetName(unsigned int deviceID, unsigned int objID, int index) {
-    if (!ptz_ || ptz_->GetPresetName.empty()) {
-        return nullptr;
-    }
-    return ptz_->GetPresetName(static_cast<int>(deviceID), objID, index);
+const char* CPTZControl::GetPresetName(unsigned int, unsigned int, int) {
+    return nullptr;
 }
 
 bool CPTZControl::GotoPreset(int index, int nSpeed) {
@@ -234,12 +279,104 @@ bool CPTZControl::StopTour(int index) {
 }
 
 bool CPTZControl::StartTourByChannel(int channel, int index) {
-    const int deviceId = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    const int deviceId =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
     const unsigned int objectId = ObjectOfChannel(deviceId, channel);
     if (!ptz_ || ptz_->StartTour.empty()) {
         return false;
     }
     return ptz_->StartTour(deviceId, objectId, index);
+}
+
+CPTZControl::Channel CPTZControl::SelectedChannel() {
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int playerId = ActivePlayerOf(windowId);
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    return Channel{DeviceOfPlayer(playerId), channel};
+}
+
+void CPTZControl::CancelPending(int deviceId) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        auto next = std::next(it);
+        if (it->second.deviceId == deviceId) {
+            it->second.start->Cancel(0);  // its finish lets it go
+        }
+        it = next;
+    }
+}
+
+void CPTZControl::RequestLater(Channel camera, const Partsdeck::PtzRequest& request, int id,
+                               const std::function<void()>& waiting) {
+    const bool listing = request.kind == Partsdeck::PtzRequest::kGetPresets;
+    if (!ptz_ || ptz_->RequestLater.empty()) {
+        waiting();  // no later road: the answer of the one that waits
+        return;
+    }
+    auto answer = [this, id, listing](int result, const char* text) {
+        if (listing) {
+            Foundation::SendLaterAnswer(&context_, id,
+                                        std::string(result != 0 && text != nullptr ? text : ""));
+        } else {
+            Foundation::SendLaterAnswer(&context_, id, result != 0);
+        }
+    };
+    if (pending_.count(id) != 0) {
+        answer(0, nullptr);
+        return;
+    }
+    auto finish = [this, id, answer](int result, const char* text) {
+        answer(result, text);
+        pending_.erase(id);
+    };
+    Pending& pending = pending_[id];
+    pending.deviceId = camera.deviceId;
+    pending.start = std::make_unique<PendingStart>(finish);
+    if (!ptz_->RequestLater(camera.deviceId, camera.channel, &request, pending.start->Answer())) {
+        pending.start->Cancel(0);
+    }
+}
+
+void CPTZControl::GetPresetInfoLater(int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kGetPresets, 0, 0, nullptr}, id, [this, id] {
+        const char* text = GetPresetInfo();
+        Foundation::SendLaterAnswer(&context_, id, std::string(text == nullptr ? "" : text));
+    });
+}
+
+void CPTZControl::GotoPresetLater(int index, int nSpeed, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kGotoPreset, index, nSpeed, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, GotoPreset(index, nSpeed)); });
+}
+
+void CPTZControl::RemovePresetLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kRemovePreset, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, RemovePreset(index)); });
+}
+
+void CPTZControl::SetPresetLater(int index, const char* name, int id) {
+    const std::string kept = name == nullptr ? "" : name;
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kSetPreset, index, 0, kept.c_str()}, id,
+                 [&, this] { Foundation::SendLaterAnswer(&context_, id, SetPreset(index, name)); });
+}
+
+void CPTZControl::StartTourLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kStartTour, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, StartTour(index)); });
+}
+
+void CPTZControl::StopTourLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kStopTour, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, StopTour(index)); });
+}
+
+void CPTZControl::StartTourByChannelLater(int channel, int index, int id) {
+    const int deviceId =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    RequestLater(
+        Channel{deviceId, channel}, {Partsdeck::PtzRequest::kStartTour, index, 0, nullptr}, id,
+        [=, this] { Foundation::SendLaterAnswer(&context_, id, StartTourByChannel(channel, index)); });
 }
 
 void CPTZControl::OnLocateDone(IRectAreaSelOP* selector, const float* start, const float* end,
@@ -254,7 +391,8 @@ void CPTZControl::OnLocateDone(IRectAreaSelOP* selector, const float* start, con
     const int windowId = selector != nullptr ? selector->GetWindowId() : event->windowKey;
     const int playerId = ActivePlayerOf(windowId);
     const int deviceId = DeviceOfPlayer(playerId);
-    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
     const unsigned int objectId = ObjectOfChannel(deviceId, channel);
     if (ptz_ && !ptz_->PositionByRect.empty()) {
         ptz_->PositionByRect(deviceId, objectId, start, end, &event->windowRect, false);
