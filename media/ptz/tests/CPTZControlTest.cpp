@@ -124,11 +124,6 @@ class PtzControlLaterTest : public PtzControlTest {
         PtzControlTest::SetUp();
         ptzSet_->RequestLater.bind(&ptz_, &PtzTesting::FakePtz::RequestLater);
     }
-    Json::Value Send(const std::string& method, const std::string& params, int id) {
-        return Request(
-            R"({"method":")" + method + R"(","params":)" + params + R"(,"id":)" + std::to_string(id) + "}",
-            id);
-    }
 };
 
 TEST_F(PtzControlLaterTest, PresetsAndToursAnswerTheDevicesReplyLater) {
