@@ -24,80 +24,59 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     auto later = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
     };
-    // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0
-    // when none.
+    // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0 when none.
     add("GetObjectID", MakeComMethod(this, &C::GetObjectID, "deviceID", "winID"));
-    // Page method "MoveUpperLeft": the camera of the selected window starts (flag true) or stops moving up
-    // and left at the two speeds; true when the device took it.
+    // Page method "MoveUpperLeft": the camera of the selected window starts (flag true) or stops moving up and left at the two speeds; true when the device took it.
     add("MoveUpperLeft", MakeComMethod(this, &C::MoveUpperLeft, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveUpperRight": the camera of the selected window starts (flag true) or stops moving up
-    // and right at the two speeds; true when the device took it.
+    // Page method "MoveUpperRight": the camera of the selected window starts (flag true) or stops moving up and right at the two speeds; true when the device took it.
     add("MoveUpperRight", MakeComMethod(this, &C::MoveUpperRight, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveLowerLeft": the camera of the selected window starts (flag true) or stops moving down
-    // and left at the two speeds; true when the device took it.
+    // Page method "MoveLowerLeft": the camera of the selected window starts (flag true) or stops moving down and left at the two speeds; true when the device took it.
     add("MoveLowerLeft", MakeComMethod(this, &C::MoveLowerLeft, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveLowerRight": the camera of the selected window starts (flag true) or stops moving down
-    // and right at the two speeds; true when the device took it.
+    // Page method "MoveLowerRight": the camera of the selected window starts (flag true) or stops moving down and right at the two speeds; true when the device took it.
     add("MoveLowerRight", MakeComMethod(this, &C::MoveLowerRight, "verticalSpeed", "levelSpeed", "flag"));
-    // Page method "MoveUpwards": the camera of the selected window starts (flag true) or stops moving up at
-    // verticalSpeed; true when the device took it.
+    // Page method "MoveUpwards": the camera of the selected window starts (flag true) or stops moving up at verticalSpeed; true when the device took it.
     add("MoveUpwards", MakeComMethod(this, &C::MoveUpwards, "verticalSpeed", "flag"));
-    // Page method "MoveLeft": the camera of the selected window starts (flag true) or stops moving left at
-    // levelSpeed; true when the device took it.
+    // Page method "MoveLeft": the camera of the selected window starts (flag true) or stops moving left at levelSpeed; true when the device took it.
     add("MoveLeft", MakeComMethod(this, &C::MoveLeft, "levelSpeed", "flag"));
-    // Page method "MoveRight": the camera of the selected window starts (flag true) or stops moving right at
-    // levelSpeed; true when the device took it.
+    // Page method "MoveRight": the camera of the selected window starts (flag true) or stops moving right at levelSpeed; true when the device took it.
     add("MoveRight", MakeComMethod(this, &C::MoveRight, "levelSpeed", "flag"));
-    // Page method "MoveLower": the camera of the selected window starts (flag true) or stops moving down at
-    // verticalSpeed; true when the device took it.
+    // Page method "MoveLower": the camera of the selected window starts (flag true) or stops moving down at verticalSpeed; true when the device took it.
     add("MoveLower", MakeComMethod(this, &C::MoveLower, "verticalSpeed", "flag"));
-    // Page method "ControlZoom": zooms the camera of the selected window in (flag not 0) or out at the speed
-    // nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlZoom": zooms the camera of the selected window in (flag not 0) or out at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlZoom", MakeComMethod(this, &C::ControlZoom, "nMultiple", "flag", "flag1"));
-    // Page method "ControlFocus": focuses the camera of the selected window near (flag not 0) or far at the
-    // speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlFocus": focuses the camera of the selected window near (flag not 0) or far at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlFocus", MakeComMethod(this, &C::ControlFocus, "nMultiple", "flag", "flag1"));
-    // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected
-    // window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
+    // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlAperture", MakeComMethod(this, &C::ControlAperture, "nMultiple", "flag", "flag1"));
-    // Page method "GetPresetInfo" (id): answered later, once the device replied: the same text.
+    // Page method "GetPresetInfo" (id): the presets of the camera of the selected window, as the device's JSON text; answered later, once the device replied.
     later("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfoLater, "id"));
-    // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON
-    // text.
+    // Page method "GetPresetInfo" (): the same for a caller that waits (the page host, the older interface).
     add("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfo));
-    // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it,
-    // so it answers "" (the presets and their names come from "GetPresetInfo").
+    // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it, so it answers "" (the presets and their names come from "GetPresetInfo").
     add("GetPresetName", MakeComMethod(this, &C::GetPresetName, "deviceID", "objID", "index"));
-    // Page method "GotoPreset" (index, nSpeed, id): answered later, once the device replied: the same value.
+    // Page method "GotoPreset" (index, nSpeed, id): the camera of the selected window turns to preset index at nSpeed; true when the device took it; answered later, once the device replied.
     later("GotoPreset", MakeComMethod(this, &C::GotoPresetLater, "index", "nSpeed", "id"));
-    // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when
-    // the device took it.
+    // Page method "GotoPreset" (index, nSpeed): the same for a caller that waits (the page host, the older interface).
     add("GotoPreset", MakeComMethod(this, &C::GotoPreset, "index", "nSpeed"));
-    // Page method "RemovePreset" (index, id): answered later, once the device replied: the same value.
+    // Page method "RemovePreset" (index, id): deletes preset index of the camera of the selected window; true when the device took it; answered later, once the device replied.
     later("RemovePreset", MakeComMethod(this, &C::RemovePresetLater, "index", "id"));
-    // Page method "RemovePreset": deletes preset index of the camera of the selected window; true when the
-    // device took it.
+    // Page method "RemovePreset" (index): the same for a caller that waits (the page host, the older interface).
     add("RemovePreset", MakeComMethod(this, &C::RemovePreset, "index"));
-    // Page method "SetPreset" (index, name, id): answered later, once the device replied: the same value.
+    // Page method "SetPreset" (index, name, id): stores the camera's present aim as preset index named name; true when the device took it; answered later, once the device replied.
     later("SetPreset", MakeComMethod(this, &C::SetPresetLater, "index", "name", "id"));
-    // Page method "SetPreset": stores the camera's present aim as preset index named name; true when the
-    // device took it.
+    // Page method "SetPreset" (index, name): the same for a caller that waits (the page host, the older interface).
     add("SetPreset", MakeComMethod(this, &C::SetPreset, "index", "name"));
-    // Page method "StartTour" (index, id): answered later, once the device replied: the same value.
+    // Page method "StartTour" (index, id): starts tour index of the camera of the selected window; true when the device took it; answered later, once the device replied.
     later("StartTour", MakeComMethod(this, &C::StartTourLater, "index", "id"));
-    // Page method "StartTour": starts tour index of the camera of the selected window; true when the device
-    // took it.
+    // Page method "StartTour" (index): the same for a caller that waits (the page host, the older interface).
     add("StartTour", MakeComMethod(this, &C::StartTour, "index"));
-    // Page method "StopTour" (index, id): answered later, once the device replied: the same value.
+    // Page method "StopTour" (index, id): stops tour index of the camera of the selected window; true when the device took it; answered later, once the device replied.
     later("StopTour", MakeComMethod(this, &C::StopTourLater, "index", "id"));
-    // Page method "StopTour": stops tour index of the camera of the selected window; true when the device
-    // took it.
+    // Page method "StopTour" (index): the same for a caller that waits (the page host, the older interface).
     add("StopTour", MakeComMethod(this, &C::StopTour, "index"));
-    // Page method "StartTourByChannel" (channel, index, id): answered later, once the device replied: the
-    // same value.
+    // Page method "StartTourByChannel" (channel, index, id): starts tour index of channel of the last login; true when the device took it; answered later, once the device replied.
     later("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannelLater, "channel", "index", "id"));
-    // Page method "StartTourByChannel": starts tour index of channel of the last login; true when the device
-    // took it.
+    // Page method "StartTourByChannel" (channel, index): the same for a caller that waits (the page host, the older interface).
     add("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannel, "channel", "index"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal",
