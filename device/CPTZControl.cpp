@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceLine.h"
 #include "device/JsonRead.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallLater.h"
 #include "interfaces/ICustomerInfoSet.h"
 
 namespace Devlink {
@@ -21,7 +23,6 @@ namespace {
 constexpr int kReplySize = 1023;
 // The longest reply a listing (the presets) is read into.
 constexpr std::size_t kLongestListing = 1024 * 1024;
-constexpr int kCarrierWait = 20000;
 const char kEmptyText[] = "";
 
 enum PtzCommand : int32_t {
@@ -56,6 +57,7 @@ CPTZControl::CPTZControl(const ComponentContext* context) : context_(context) {
 }
 
 CPTZControl::~CPTZControl() {
+    alive_->store(false);
     if (deviceMgr_) {
         deviceMgr_->DisconnectReturnFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceBack));
         deviceMgr_->DisconnectLoginFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceLogin));
@@ -102,6 +104,7 @@ void CPTZControl::OnPluginInitialized() {
     set->RemovePreset.bind(this, &CPTZControl::RemovePreset);
     set->StartTour.bind(this, &CPTZControl::StartTour);
     set->StopTour.bind(this, &CPTZControl::StopTour);
+    set->RequestLater.bind(this, &CPTZControl::RequestLater);
 }
 
 unsigned int CPTZControl::GetObjectID(int deviceID, int channel) {
@@ -109,23 +112,34 @@ unsigned int CPTZControl::GetObjectID(int deviceID, int channel) {
     if (auto known = objectIds_.find(key); known != objectIds_.end()) {
         return static_cast<unsigned int>(known->second);
     }
-    std::memset(reply_, 0, sizeof(reply_));
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    int32_t fromDevice = 0;
+    if (device != nullptr) {
+        DeviceLine line = deviceMgr_->LineOf(*device);
+        fromDevice = InstanceOn(line, channel);
+    }
+    return static_cast<unsigned int>(KeepObjectID(key, fromDevice));
+}
+
+int32_t CPTZControl::KeepObjectID(const Key& key, int32_t fromDevice) {
+    if (auto known = objectIds_.find(key); known != objectIds_.end()) {
+        return known->second;
+    }
+    const int32_t id = fromDevice != 0 ? fromDevice : ++objectIdCounter_;
+    objectIds_[key] = id;
+    return id;
+}
+
+int32_t CPTZControl::InstanceOn(Partsdeck::IDeviceLine& line, int channel) {
     // The channel the caller names, so that each channel gets the instance that steers its camera.
     const std::string request =
         R"({"method" : "ptz.factory.instance", "params" : {"channel":)" + std::to_string(channel) + "}}";
-    int32_t id = 0;
-    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
     Json::Value reply;
-    if (device != nullptr && deviceMgr_->TransmitInfo(*device, reply_, request.c_str(), kReplySize) &&
-        ParseJsonText(reply_, reply)) {
-        const Json::Value& result = JsonMember(reply, "result");
-        id = result.isInt() ? result.asInt() : static_cast<int32_t>(JsonUnsigned(result));
+    if (!SendOn(line, request, reply)) {
+        return 0;
     }
-    if (id == 0) {
-        id = ++objectIdCounter_;
-    }
-    objectIds_[key] = id;
-    return static_cast<unsigned int>(id);
+    const Json::Value& result = JsonMember(reply, "result");
+    return result.isInt() ? result.asInt() : static_cast<int32_t>(JsonUnsigned(result));
 }
 
 int32_t CPTZControl::FindChannelKey(uint32_t deviceID, int32_t object) const {
@@ -295,36 +309,22 @@ bool CPTZControl::ControlAperture(int deviceID, unsigned int object, int multipl
     return Command(deviceID, object, direction != 0 ? kIrisFirst + 1 : kIrisFirst, 0, multiple, 0, start);
 }
 
-Json::Value CPTZControl::Request(unsigned int object, const char* method) {
-    Json::Value request(Json::objectValue);
-    request["method"] = method;
-    request["object"] = static_cast<Json::UInt>(object);
-    return request;
+bool CPTZControl::SendOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply) {
+    char buffer[kReplySize + 1] = {};
+    return line.TransmitInfo(text.c_str(), buffer, kReplySize) && ParseJsonText(buffer, reply);
 }
 
-bool CPTZControl::Send(int deviceID, const Json::Value& request, Json::Value& reply) {
-    std::memset(reply_, 0, sizeof(reply_));
-    const std::string text = Foundation::WriteStyledJson(request);
-    return deviceMgr_ &&
-           deviceMgr_->TransmitInfoOf(deviceID, text.c_str(), reply_, kReplySize, kCarrierWait) &&
-           ParseJsonText(reply_, reply);
-}
-
-bool CPTZControl::SendForListing(int deviceID, const Json::Value& request, Json::Value& reply) {
-    if (!deviceMgr_) {
-        return false;
-    }
-    const std::string text = Foundation::WriteStyledJson(request);
-    std::vector<char> buffer(sizeof(reply_));
+bool CPTZControl::SendListingOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply) {
+    auto lastError = reinterpret_cast<WirelinkApi::Fn::GetLastError>(line.SdkFunction("GetLastError"));
+    std::vector<char> buffer(kReplySize + 1);
     while (true) {
         std::fill(buffer.begin(), buffer.end(), '\0');
         // One byte stays 0, so the reply is always a terminated text.
-        if (deviceMgr_->TransmitInfoOf(deviceID, text.c_str(), buffer.data(),
-                                       static_cast<int>(buffer.size() - 1), kCarrierWait)) {
+        if (line.TransmitInfo(text.c_str(), buffer.data(), static_cast<int>(buffer.size() - 1))) {
             return ParseJsonText(buffer.data(), reply);
         }
         const bool tooSmall =
-            static_cast<uint32_t>(GetSdkLastError(context_)) == WirelinkApi::kErrorBufferTooSmall;
+            lastError != nullptr && static_cast<uint32_t>(lastError()) == WirelinkApi::kErrorBufferTooSmall;
         if (!tooSmall || buffer.size() >= kLongestListing) {
             return false;
         }
@@ -332,34 +332,101 @@ bool CPTZControl::SendForListing(int deviceID, const Json::Value& request, Json:
     }
 }
 
-bool CPTZControl::SendForResult(int deviceID, unsigned int object, const char* method,
-                                const Json::Value& params) {
-    Json::Value request = Request(object, method);
-    request["params"] = params;
-    Json::Value reply;
-    if (!Send(deviceID, request, reply)) {
+bool CPTZControl::Send(int deviceID, const Json::Value& request, Json::Value& reply) {
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    if (device == nullptr) {
         return false;
     }
+    DeviceLine line = deviceMgr_->LineOf(*device);
+    return SendOn(line, Foundation::WriteStyledJson(request), reply);
+}
+
+bool CPTZControl::SendForListing(int deviceID, const Json::Value& request, Json::Value& reply) {
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    if (device == nullptr) {
+        return false;
+    }
+    DeviceLine line = deviceMgr_->LineOf(*device);
+    return SendListingOn(line, Foundation::WriteStyledJson(request), reply);
+}
+
+Json::Value CPTZControl::RequestOf(const Partsdeck::PtzRequest& request) {
+    using R = Partsdeck::PtzRequest;
+    static const char* const kMethods[] = {"ptz.getPresets",   "ptz.gotoPreset", "ptz.setPreset",
+                                           "ptz.removePreset", "ptz.start",      "ptz.start"};
+    Json::Value out(Json::objectValue);
+    out["method"] = kMethods[request.kind];
+    Json::Value params(Json::objectValue);
+    switch (request.kind) {
+        case R::kGetPresets:
+            out["params"] = Json::Value();
+            return out;
+        case R::kGotoPreset: {
+            const double s = PresetSpeed(request.speed);
+            params["index"] = request.index;
+            params["speed"] = Json::Value(Json::arrayValue);
+            for (int i = 0; i < 3; ++i) {
+                params["speed"].append(s);
+            }
+            break;
+        }
+        case R::kSetPreset:
+            params["index"] = request.index;
+            params["name"] = request.name == nullptr ? "" : request.name;
+            break;
+        case R::kRemovePreset:
+            params["index"] = request.index;
+            break;
+        default:
+            params["code"] = request.kind == R::kStartTour ? "StartTour" : "StopTour";
+            params["arg1"] = request.index;
+            params["arg2"] = 0;
+            params["arg3"] = 0;
+            break;
+    }
+    out["params"] = params;
+    return out;
+}
+
+bool CPTZControl::ResultOf(const Json::Value& reply) {
     const Json::Value& result = JsonMember(reply, "result");
     return result.isBool() && result.asBool();
 }
 
-const char* CPTZControl::GetPresets(int deviceID, unsigned int object) {
-    Json::Value request = Request(object, "ptz.getPresets");
-    request["params"] = Json::Value();
-    Json::Value reply;
-    if (!SendForListing(deviceID, request, reply) || !JsonMember(reply, "result").isBool()) {
-        return kEmptyText;
+std::optional<std::string> CPTZControl::PresetsOf(const Json::Value& reply) {
+    if (!JsonMember(reply, "result").isBool()) {
+        return std::nullopt;
     }
     const Json::Value& params = JsonMember(reply, "params");
     if (!params.isObject() || !params.isMember("presets")) {
-        return kEmptyText;
+        return std::nullopt;
     }
     const Json::Value& presets = params["presets"];
     if (!presets.isArray() && !presets.isNull()) {
+        return std::nullopt;
+    }
+    return Foundation::WriteStyledJson(presets);
+}
+
+bool CPTZControl::SendForResult(int deviceID, unsigned int object, const Partsdeck::PtzRequest& request) {
+    Json::Value sent = RequestOf(request);
+    sent["object"] = static_cast<Json::UInt>(object);
+    Json::Value reply;
+    return Send(deviceID, sent, reply) && ResultOf(reply);
+}
+
+const char* CPTZControl::GetPresets(int deviceID, unsigned int object) {
+    Json::Value request = RequestOf({Partsdeck::PtzRequest::kGetPresets, 0, 0, nullptr});
+    request["object"] = static_cast<Json::UInt>(object);
+    Json::Value reply;
+    if (!SendForListing(deviceID, request, reply)) {
         return kEmptyText;
     }
-    presetsText_ = Foundation::WriteStyledJson(presets);
+    std::optional<std::string> presets = PresetsOf(reply);
+    if (!presets) {
+        return kEmptyText;
+    }
+    presetsText_ = std::move(*presets);
     return presetsText_.c_str();
 }
 
@@ -369,45 +436,77 @@ float CPTZControl::PresetSpeed(int speed) {
 }
 
 bool CPTZControl::GotoPreset(int deviceID, unsigned int object, int index, int speed) {
-    const double s = PresetSpeed(speed);
-    Json::Value params(Json::objectValue);
-    params["index"] = index;
-    params["speed"] = Json::Value(Json::arrayValue);
-    for (int i = 0; i < 3; ++i) {
-        params["speed"].append(s);
-    }
-    return SendForResult(deviceID, object, "ptz.gotoPreset", params);
+    return SendForResult(deviceID, object, {Partsdeck::PtzRequest::kGotoPreset, index, speed, nullptr});
 }
 
 bool CPTZControl::SetPreset(int deviceID, unsigned int object, int index, const char* name) {
-    Json::Value params(Json::objectValue);
-    params["index"] = index;
-    params["name"] = name == nullptr ? "" : name;
-    return SendForResult(deviceID, object, "ptz.setPreset", params);
+    return SendForResult(deviceID, object, {Partsdeck::PtzRequest::kSetPreset, index, 0, name});
 }
 
 bool CPTZControl::RemovePreset(int deviceID, unsigned int object, int index) {
-    Json::Value params(Json::objectValue);
-    params["index"] = index;
-    return SendForResult(deviceID, object, "ptz.removePreset", params);
+    return SendForResult(deviceID, object, {Partsdeck::PtzRequest::kRemovePreset, index, 0, nullptr});
 }
 
 bool CPTZControl::StartTour(int deviceID, unsigned int object, int index) {
-    Json::Value params(Json::objectValue);
-    params["code"] = "StartTour";
-    params["arg1"] = index;
-    params["arg2"] = 0;
-    params["arg3"] = 0;
-    return SendForResult(deviceID, object, "ptz.start", params);
+    return SendForResult(deviceID, object, {Partsdeck::PtzRequest::kStartTour, index, 0, nullptr});
 }
 
 bool CPTZControl::StopTour(int deviceID, unsigned int object, int index) {
-    Json::Value params(Json::objectValue);
-    params["code"] = "StopTour";
-    params["arg1"] = index;
-    params["arg2"] = 0;
-    params["arg3"] = 0;
-    return SendForResult(deviceID, object, "ptz.start", params);
+    return SendForResult(deviceID, object, {Partsdeck::PtzRequest::kStopTour, index, 0, nullptr});
+}
+
+namespace {
+
+// What the worker brings back: the object it resolved (0: none asked or none given) and the reply.
+struct PtzReply {
+    int32_t object = 0;
+    bool sent = false;
+    Json::Value reply;
+};
+
+}  // namespace
+
+bool CPTZControl::RequestLater(int deviceID, int channel, const Partsdeck::PtzRequest* request,
+                               const Partsdeck::LaterAnswer* answer) {
+    using R = Partsdeck::PtzRequest;
+    if (request == nullptr || answer == nullptr || request->kind < R::kGetPresets ||
+        request->kind > R::kStopTour || !deviceMgr_ || deviceMgr_->FindDevice(deviceID) == nullptr) {
+        return false;
+    }
+    const Key key{static_cast<uint32_t>(deviceID), channel};
+    const auto known = objectIds_.find(key);
+    const int32_t knownObject = known == objectIds_.end() ? 0 : known->second;
+    const bool listing = request->kind == R::kGetPresets;
+    auto run = [sent = RequestOf(*request), knownObject, channel, listing](Partsdeck::IDeviceLine& line) {
+        PtzReply got;
+        got.object = knownObject != 0 ? knownObject : InstanceOn(line, channel);
+        Json::Value text = sent;
+        text["object"] = static_cast<Json::UInt>(got.object);
+        const std::string written = Foundation::WriteStyledJson(text);
+        got.sent = listing ? SendListingOn(line, written, got.reply) : SendOn(line, written, got.reply);
+        return got;
+    };
+    auto done = [this, key, knownObject, listing, to = *answer](PtzReply got, bool loginHeld) {
+        if (!to.Wanted()) {
+            return;
+        }
+        // An object asked of a login that ended belongs to no login of the page.
+        if (!loginHeld) {
+            to.done(0, listing ? kEmptyText : nullptr);
+            return;
+        }
+        if (knownObject == 0) {
+            KeepObjectID(key, got.object);
+        }
+        if (listing) {
+            const std::optional<std::string> presets = got.sent ? PresetsOf(got.reply) : std::nullopt;
+            to.done(1, presets ? presets->c_str() : kEmptyText);
+            return;
+        }
+        to.done(got.sent && ResultOf(got.reply) ? 1 : 0, nullptr);
+    };
+    return deviceMgr_->PostDeviceCall(deviceID,
+                                      Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
 }
 
 }  // namespace Devlink

@@ -3,8 +3,11 @@
 // SDK; presets and tours as JSON-RPC requests to the device's PTZ service. A caller asks for the
 // object id of (device, channel) and names the camera by (device, object id) afterwards. Fills the
 // "" copy of Partsdeck::IPTZControlSet when the page's protocol is "Protocol2".
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,6 +18,10 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IPTZControlSet.h"
+
+namespace Partsdeck {
+class IDeviceLine;
+}
 
 namespace Devlink {
 
@@ -51,6 +58,9 @@ class CPTZControl {
     bool RemovePreset(int deviceID, unsigned int object, int index);
     bool StartTour(int deviceID, unsigned int object, int index);
     bool StopTour(int deviceID, unsigned int object, int index);
+    // The same requests on the device's worker, the channel's object resolved there when not known yet.
+    bool RequestLater(int deviceID, int channel, const Partsdeck::PtzRequest* request,
+                      const Partsdeck::LaterAnswer* answer);
 
     // The SDK's parameters of a rectangle positioning: offsets X, Y and the zoom.
     struct RectMove {
@@ -87,16 +97,26 @@ class CPTZControl {
     // that the buffer is too small, asks again with twice the room, up to kLongestListing. Only for
     // reads, which the device may answer twice without harm.
     bool SendForListing(int deviceID, const Json::Value& request, Json::Value& reply);
-    bool SendForResult(int deviceID, unsigned int object, const char* method, const Json::Value& params);
-    static Json::Value Request(unsigned int object, const char* method);
+    bool SendForResult(int deviceID, unsigned int object, const Partsdeck::PtzRequest& request);
+    // The request's method and params (the object is set when it is sent).
+    static Json::Value RequestOf(const Partsdeck::PtzRequest& request);
+    // The device part, on whichever thread holds the line: no member of this object is touched there.
+    static int32_t InstanceOn(Partsdeck::IDeviceLine& line, int channel);
+    static bool SendOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply);
+    static bool SendListingOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply);
+    // What a reply answers: the presets text of a listing (none when it is no listing), or the result.
+    static std::optional<std::string> PresetsOf(const Json::Value& reply);
+    static bool ResultOf(const Json::Value& reply);
+    // The object id kept for (device, channel): the device's, or a number of ours when it gave none.
+    int32_t KeepObjectID(const Key& key, int32_t fromDevice);
 
     int32_t objectIdCounter_ = 0;
     std::map<Key, int32_t> objectIds_;
     std::map<Key, RunningCommand> running_;
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
-    char reply_[1024] = {};
     std::string presetsText_;
+    const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace Devlink

@@ -82,6 +82,8 @@ class CRemoteDeviceMgr {
     int32_t GetLoginHandle(int deviceID);
     bool TransmitInfo(DeviceRecord& record, char* reply, const char* request, int replySize);
 
+    // The record's waiting operations on the calling thread.
+    DeviceLine LineOf(DeviceRecord& record);
     // The SDK's subscription callback.
     static int32_t OnSubscriptionData(int32_t attachHandle, const WirelinkApi::Notification* notification,
                                       void* user);
@@ -92,8 +94,6 @@ class CRemoteDeviceMgr {
     void OnManualSwitchProtocol(const char* protocol);
     void FillInterfaceSet();
     int FindDeviceID(const char* ip, int port, const char* user);
-    // The record's waiting operations on the calling thread.
-    DeviceLine LineOf(DeviceRecord& record);
     std::shared_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
     // On the component thread: the record's login is no longer the one asked (its handle ends in the
     // worker's sequence) and the new one's request is copied off the record.

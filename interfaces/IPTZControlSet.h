@@ -4,9 +4,19 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 #include "interfaces/types/wpRect.h"
 
 namespace Partsdeck {
+
+// What a later request asks of a camera's PTZ service.
+struct PtzRequest {
+    enum Kind : int { kGetPresets, kGotoPreset, kSetPreset, kRemovePreset, kStartTour, kStopTour };
+    int kind;
+    int index;
+    int speed;         // kGotoPreset
+    const char* name;  // kSetPreset; copied before the slot returns
+};
 
 struct IPTZControlSet {
     // 0: (device ID, channel) -> object id
@@ -40,8 +50,10 @@ struct IPTZControlSet {
     fastdelegate::FastDelegate5<int, unsigned int, int, int, bool, bool> ControlAperture;
     // 14: preset list text
     fastdelegate::FastDelegate2<int, unsigned int, const char*> GetPresets;
-    // 15: (device ID, object, index) -> preset name; left empty
-    fastdelegate::FastDelegate3<int, unsigned int, int, const char*> GetPresetName;
+    // 15: (device ID, channel, request, answer): queued on the device's worker (false: nothing queued);
+    // the channel's object is asked for there too when it is not known yet. Answers (1, presets text)
+    // for kGetPresets, (1 or 0, null) for the others; 0 when the login ended meanwhile.
+    fastdelegate::FastDelegate4<int, int, const PtzRequest*, const LaterAnswer*, bool> RequestLater;
     // 16: (device ID, object, index, speed)
     fastdelegate::FastDelegate4<int, unsigned int, int, int, bool> GotoPreset;
     // 17: (device ID, object, index, name)

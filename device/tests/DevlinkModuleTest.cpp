@@ -65,7 +65,7 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_FALSE(detectorSet_->StartListen.empty());
     EXPECT_FALSE(ptzSet_->StopTour.empty());
     EXPECT_FALSE(ptzSet_->ReleaseDevice.empty());
-    EXPECT_TRUE(ptzSet_->GetPresetName.empty());
+    EXPECT_FALSE(ptzSet_->RequestLater.empty());
     EXPECT_FALSE(fileSet_->SubcontractUploadFile.empty());
 }
 

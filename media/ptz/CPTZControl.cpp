@@ -1,9 +1,12 @@
 #include "media/ptz/CPTZControl.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/types/WinEventArgs.h"
 
 namespace Avcore {
@@ -16,6 +19,10 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     using Foundation::MakeComMethod;
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
+    };
+    // The later overload first: the page host and the older interface keep the one that waits.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
     };
     // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0 when none.
     add("GetObjectID", MakeComMethod(this, &C::GetObjectID, "deviceID", "winID"));
@@ -41,28 +48,45 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     add("ControlFocus", MakeComMethod(this, &C::ControlFocus, "nMultiple", "flag", "flag1"));
     // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlAperture", MakeComMethod(this, &C::ControlAperture, "nMultiple", "flag", "flag1"));
-    // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON text.
+    // Page method "GetPresetInfo" (id): the presets of the camera of the selected window, as the device's JSON text; answered later, once the device replied.
+    later("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfoLater, "id"));
+    // Page method "GetPresetInfo" (): the same for a caller that waits (the page host, the older interface).
     add("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfo));
     // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it, so it answers "" (the presets and their names come from "GetPresetInfo").
     add("GetPresetName", MakeComMethod(this, &C::GetPresetName, "deviceID", "objID", "index"));
-    // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when the device took it.
+    // Page method "GotoPreset" (index, nSpeed, id): the camera of the selected window turns to preset index at nSpeed; true when the device took it; answered later, once the device replied.
+    later("GotoPreset", MakeComMethod(this, &C::GotoPresetLater, "index", "nSpeed", "id"));
+    // Page method "GotoPreset" (index, nSpeed): the same for a caller that waits (the page host, the older interface).
     add("GotoPreset", MakeComMethod(this, &C::GotoPreset, "index", "nSpeed"));
-    // Page method "RemovePreset": deletes preset index of the camera of the selected window; true when the device took it.
+    // Page method "RemovePreset" (index, id): deletes preset index of the camera of the selected window; true when the device took it; answered later, once the device replied.
+    later("RemovePreset", MakeComMethod(this, &C::RemovePresetLater, "index", "id"));
+    // Page method "RemovePreset" (index): the same for a caller that waits (the page host, the older interface).
     add("RemovePreset", MakeComMethod(this, &C::RemovePreset, "index"));
-    // Page method "SetPreset": stores the camera's present aim as preset index named name; true when the device took it.
+    // Page method "SetPreset" (index, name, id): stores the camera's present aim as preset index named name; true when the device took it; answered later, once the device replied.
+    later("SetPreset", MakeComMethod(this, &C::SetPresetLater, "index", "name", "id"));
+    // Page method "SetPreset" (index, name): the same for a caller that waits (the page host, the older interface).
     add("SetPreset", MakeComMethod(this, &C::SetPreset, "index", "name"));
-    // Page method "StartTour": starts tour index of the camera of the selected window; true when the device took it.
+    // Page method "StartTour" (index, id): starts tour index of the camera of the selected window; true when the device took it; answered later, once the device replied.
+    later("StartTour", MakeComMethod(this, &C::StartTourLater, "index", "id"));
+    // Page method "StartTour" (index): the same for a caller that waits (the page host, the older interface).
     add("StartTour", MakeComMethod(this, &C::StartTour, "index"));
-    // Page method "StopTour": stops tour index of the camera of the selected window; true when the device took it.
+    // Page method "StopTour" (index, id): stops tour index of the camera of the selected window; true when the device took it; answered later, once the device replied.
+    later("StopTour", MakeComMethod(this, &C::StopTourLater, "index", "id"));
+    // Page method "StopTour" (index): the same for a caller that waits (the page host, the older interface).
     add("StopTour", MakeComMethod(this, &C::StopTour, "index"));
-    // Page method "StartTourByChannel": starts tour index of channel of the last login; true when the device took it.
+    // Page method "StartTourByChannel" (channel, index, id): starts tour index of channel of the last login; true when the device took it; answered later, once the device replied.
+    later("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannelLater, "channel", "index", "id"));
+    // Page method "StartTourByChannel" (channel, index): the same for a caller that waits (the page host, the older interface).
     add("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannel, "channel", "index"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("PluginInitializedSignal", fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));
+    bindings_.Connect("PluginInitializedSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));
 }
 
 CPTZControl::~CPTZControl() {
     bindings_.Release();
+    // What still waits on a device answers nobody now.
+    pending_.clear();
 }
 
 void CPTZControl::OnImplComLoaded() {
@@ -77,7 +101,8 @@ void CPTZControl::OnImplComLoaded() {
 }
 
 void CPTZControl::OnPluginInitialized() {
-    const char* product = customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
+    const char* product =
+        customer_ && !customer_->GetProductType.empty() ? customer_->GetProductType() : nullptr;
     if (product == nullptr || std::strcmp(product, "Customer") != 0) {
         return;
     }
@@ -88,6 +113,7 @@ void CPTZControl::OnPluginInitialized() {
 }
 
 void CPTZControl::OnRemoteDevicePreLogout(unsigned int deviceId) {
+    CancelPending(static_cast<int>(deviceId));
     if (ptz_ && !ptz_->ReleaseDevice.empty()) {
         ptz_->ReleaseDevice(static_cast<int>(deviceId));
     }
@@ -107,7 +133,8 @@ unsigned int CPTZControl::ObjectOfChannel(int deviceId, int channel) {
 
 unsigned int CPTZControl::ObjectOfWindow(int deviceId, int windowId) {
     const int playerId = ActivePlayerOf(windowId);
-    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
     return ObjectOfChannel(deviceId, channel);
 }
 
@@ -198,11 +225,8 @@ const char* CPTZControl::GetPresetInfo() {
     return ptz_->GetPresets(camera.deviceId, camera.objectId);
 }
 
-const char* CPTZControl::GetPresetName(unsigned int deviceID, unsigned int objID, int index) {
-    if (!ptz_ || ptz_->GetPresetName.empty()) {
-        return nullptr;
-    }
-    return ptz_->GetPresetName(static_cast<int>(deviceID), objID, index);
+const char* CPTZControl::GetPresetName(unsigned int, unsigned int, int) {
+    return nullptr;
 }
 
 bool CPTZControl::GotoPreset(int index, int nSpeed) {
@@ -234,12 +258,104 @@ bool CPTZControl::StopTour(int index) {
 }
 
 bool CPTZControl::StartTourByChannel(int channel, int index) {
-    const int deviceId = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    const int deviceId =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
     const unsigned int objectId = ObjectOfChannel(deviceId, channel);
     if (!ptz_ || ptz_->StartTour.empty()) {
         return false;
     }
     return ptz_->StartTour(deviceId, objectId, index);
+}
+
+CPTZControl::Channel CPTZControl::SelectedChannel() {
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int playerId = ActivePlayerOf(windowId);
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    return Channel{DeviceOfPlayer(playerId), channel};
+}
+
+void CPTZControl::CancelPending(int deviceId) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        auto next = std::next(it);
+        if (it->second.deviceId == deviceId) {
+            it->second.start->Cancel(0);  // its finish lets it go
+        }
+        it = next;
+    }
+}
+
+void CPTZControl::RequestLater(Channel camera, const Partsdeck::PtzRequest& request, int id,
+                               const std::function<void()>& waiting) {
+    const bool listing = request.kind == Partsdeck::PtzRequest::kGetPresets;
+    if (!ptz_ || ptz_->RequestLater.empty()) {
+        waiting();  // no later road: the answer of the one that waits
+        return;
+    }
+    auto answer = [this, id, listing](int result, const char* text) {
+        if (listing) {
+            Foundation::SendLaterAnswer(&context_, id,
+                                        std::string(result != 0 && text != nullptr ? text : ""));
+        } else {
+            Foundation::SendLaterAnswer(&context_, id, result != 0);
+        }
+    };
+    if (pending_.count(id) != 0) {
+        answer(0, nullptr);
+        return;
+    }
+    auto finish = [this, id, answer](int result, const char* text) {
+        answer(result, text);
+        pending_.erase(id);
+    };
+    Pending& pending = pending_[id];
+    pending.deviceId = camera.deviceId;
+    pending.start = std::make_unique<PendingStart>(finish);
+    if (!ptz_->RequestLater(camera.deviceId, camera.channel, &request, pending.start->Answer())) {
+        pending.start->Cancel(0);
+    }
+}
+
+void CPTZControl::GetPresetInfoLater(int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kGetPresets, 0, 0, nullptr}, id, [this, id] {
+        const char* text = GetPresetInfo();
+        Foundation::SendLaterAnswer(&context_, id, std::string(text == nullptr ? "" : text));
+    });
+}
+
+void CPTZControl::GotoPresetLater(int index, int nSpeed, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kGotoPreset, index, nSpeed, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, GotoPreset(index, nSpeed)); });
+}
+
+void CPTZControl::RemovePresetLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kRemovePreset, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, RemovePreset(index)); });
+}
+
+void CPTZControl::SetPresetLater(int index, const char* name, int id) {
+    const std::string kept = name == nullptr ? "" : name;
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kSetPreset, index, 0, kept.c_str()}, id,
+                 [&, this] { Foundation::SendLaterAnswer(&context_, id, SetPreset(index, name)); });
+}
+
+void CPTZControl::StartTourLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kStartTour, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, StartTour(index)); });
+}
+
+void CPTZControl::StopTourLater(int index, int id) {
+    RequestLater(SelectedChannel(), {Partsdeck::PtzRequest::kStopTour, index, 0, nullptr}, id,
+                 [=, this] { Foundation::SendLaterAnswer(&context_, id, StopTour(index)); });
+}
+
+void CPTZControl::StartTourByChannelLater(int channel, int index, int id) {
+    const int deviceId =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    RequestLater(
+        Channel{deviceId, channel}, {Partsdeck::PtzRequest::kStartTour, index, 0, nullptr}, id,
+        [=, this] { Foundation::SendLaterAnswer(&context_, id, StartTourByChannel(channel, index)); });
 }
 
 void CPTZControl::OnLocateDone(IRectAreaSelOP* selector, const float* start, const float* end,
@@ -254,7 +370,8 @@ void CPTZControl::OnLocateDone(IRectAreaSelOP* selector, const float* start, con
     const int windowId = selector != nullptr ? selector->GetWindowId() : event->windowKey;
     const int playerId = ActivePlayerOf(windowId);
     const int deviceId = DeviceOfPlayer(playerId);
-    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    const int channel =
+        players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
     const unsigned int objectId = ObjectOfChannel(deviceId, channel);
     if (ptz_ && !ptz_->PositionByRect.empty()) {
         ptz_->PositionByRect(deviceId, objectId, start, end, &event->windowRect, false);

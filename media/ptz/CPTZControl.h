@@ -3,6 +3,10 @@
 // and tours, each forwarded to the device client's Partsdeck::IPTZControlSet for the device and PTZ
 // object of that window's active player. For the product type "Customer" a finished PTZ-locate drag
 // is sent to the device as a fast positioning command instead of the page event.
+#include <functional>
+#include <map>
+#include <memory>
+
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -13,6 +17,7 @@
 #include "interfaces/IPTZLocateSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
 #include "media/ptz/IRectAreaSelOP.h"
 
 namespace Avcore {
@@ -45,6 +50,14 @@ class CPTZControl {
     bool StartTour(int index);
     bool StopTour(int index);
     bool StartTourByChannel(int channel, int index);
+    // The same, answered later (by the page's call id) once the device replied.
+    void GetPresetInfoLater(int id);
+    void GotoPresetLater(int index, int nSpeed, int id);
+    void RemovePresetLater(int index, int id);
+    void SetPresetLater(int index, const char* name, int id);
+    void StartTourLater(int index, int id);
+    void StopTourLater(int index, int id);
+    void StartTourByChannelLater(int channel, int index, int id);
 
     // The locate handler for the product type "Customer".
     void OnLocateDone(IRectAreaSelOP* selector, const float* start, const float* end, WinEventArgs* event);
@@ -54,6 +67,16 @@ class CPTZControl {
     struct Camera {
         int deviceId;
         unsigned int objectId;
+    };
+    // The same camera by its channel, for the later requests, which resolve the object on the device.
+    struct Channel {
+        int deviceId;
+        int channel;
+    };
+    // A request of the page's call id that waits on its device.
+    struct Pending {
+        int deviceId = 0;
+        std::unique_ptr<PendingStart> start;
     };
     // Slots by their arguments after (device, object): two values and a flag (diagonal moves and
     // lens controls), one value and a flag, an index.
@@ -66,6 +89,12 @@ class CPTZControl {
     void OnRemoteDevicePreLogout(unsigned int deviceId);
 
     Camera SelectedCamera();
+    Channel SelectedChannel();
+    // Posts the request; waiting() answers instead when the device client has no later road.
+    void RequestLater(Channel camera, const Partsdeck::PtzRequest& request, int id,
+                      const std::function<void()>& waiting);
+    // A logout of the device: what waits on it answers its failure now.
+    void CancelPending(int deviceId);
     int ActivePlayerOf(int windowId);
     int DeviceOfPlayer(int playerId);
     unsigned int ObjectOfWindow(int deviceId, int windowId);
@@ -82,6 +111,7 @@ class CPTZControl {
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::IPTZControlSet> ptz_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    std::map<int, Pending> pending_;
     HostBindings bindings_{context_};
 };
 

@@ -52,10 +52,14 @@ TEST_F(PtzControlTest, EveryMethodReachesTheCameraOfTheSelectedWindowInThePagesO
         const char* forwarded;
     };
     const Case cases[] = {
-        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})", "MoveUpperLeft 11 1002 2 5 true"},
-        {"MoveUpperRight", R"({"verticalSpeed":2,"levelSpeed":5,"flag":false})", "MoveUpperRight 11 1002 2 5 false"},
-        {"MoveLowerLeft", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})", "MoveLowerLeft 11 1002 3 1 true"},
-        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})", "MoveLowerRight 11 1002 3 1 true"},
+        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})",
+         "MoveUpperLeft 11 1002 2 5 true"},
+        {"MoveUpperRight", R"({"verticalSpeed":2,"levelSpeed":5,"flag":false})",
+         "MoveUpperRight 11 1002 2 5 false"},
+        {"MoveLowerLeft", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})",
+         "MoveLowerLeft 11 1002 3 1 true"},
+        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})",
+         "MoveLowerRight 11 1002 3 1 true"},
         {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
         {"MoveLower", R"({"verticalSpeed":4,"flag":false})", "MoveLower 11 1002 4 false"},
         {"MoveLeft", R"({"levelSpeed":6,"flag":true})", "MoveLeft 11 1002 6 true"},
@@ -81,8 +85,9 @@ TEST_F(PtzControlTest, EveryMethodReachesTheCameraOfTheSelectedWindowInThePagesO
     ptz_.calls.clear();
     EXPECT_EQ(CallWith("GetPresetInfo", "{}"), ptz_.presets);
     EXPECT_EQ(Commands(), std::vector<std::string>{"GetPresets 11 1002"});
-    EXPECT_EQ(CallWith("GetObjectID", R"({"deviceID":11,"winID":)" + std::to_string(windowId_) + "}").asUInt(),
-              1002u);
+    EXPECT_EQ(
+        CallWith("GetObjectID", R"({"deviceID":11,"winID":)" + std::to_string(windowId_) + "}").asUInt(),
+        1002u);
     EXPECT_EQ(CallWith("GetPresetName", R"({"deviceID":11,"objID":1002,"index":1})"), "")
         << "the device client leaves the preset name empty";
 }
@@ -110,6 +115,58 @@ TEST_F(PtzControlTest, ATourByChannelIsForTheLatestLoginWhicheverWindowIsSelecte
 TEST_F(PtzControlTest, ADeviceAboutToLogOutIsReleased) {
     preLogout_.Emit(42);
     EXPECT_EQ(ptz_.calls, std::vector<std::string>{"ReleaseDevice 42"});
+}
+
+// With the device client's later slot the preset and tour methods answer once the device replied.
+class PtzControlLaterTest : public PtzControlTest {
+  protected:
+    void SetUp() override {
+        PtzControlTest::SetUp();
+        ptzSet_->RequestLater.bind(&ptz_, &PtzTesting::FakePtz::RequestLater);
+    }
+};
+
+TEST_F(PtzControlLaterTest, PresetsAndToursAnswerTheDevicesReplyLater) {
+    struct Case {
+        const char* method;
+        const char* params;
+        const char* posted;
+        int result;
+        const char* text;
+        Json::Value answer;
+    };
+    const Case cases[] = {
+        {"GotoPreset", R"({"index":3,"nSpeed":5})", "RequestLater 11 2 1 3 5 (null)", 1, nullptr, true},
+        {"SetPreset", R"({"index":3,"name":"Gate"})", "RequestLater 11 2 2 3 0 Gate", 0, nullptr, false},
+        {"RemovePreset", R"({"index":3})", "RequestLater 11 2 3 3 0 (null)", 1, nullptr, true},
+        {"StartTour", R"({"index":1})", "RequestLater 11 2 4 1 0 (null)", 1, nullptr, true},
+        {"StopTour", R"({"index":1})", "RequestLater 11 2 5 1 0 (null)", 1, nullptr, true},
+        {"StartTourByChannel", R"({"channel":1,"index":2})", "RequestLater 11 1 4 2 0 (null)", 1, nullptr,
+         true},
+        {"GetPresetInfo", "{}", "RequestLater 11 2 0 0 0 (null)", 1, "[]", "[]"},
+    };
+    int id = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        ptz_.calls.clear();
+        EXPECT_TRUE(Send(c.method, c.params, ++id).isNull()) << "no answer before the device replied";
+        ASSERT_EQ(Commands(), std::vector<std::string>{c.posted});
+        ptz_.FinishLater(ptz_.later.size() - 1, c.result, c.text);
+        EXPECT_EQ(Request("", id)["result"], c.answer);
+    }
+}
+
+// A logout of the device or a refused post while the request waits: false (or "") at once.
+TEST_F(PtzControlLaterTest, ALogoutOrARefusedPostAnswersFailure) {
+    Send("GotoPreset", R"({"index":3,"nSpeed":5})", 801);
+    Send("GetPresetInfo", "{}", 802);
+    preLogout_.Emit(11);
+    EXPECT_EQ(Request("", 801)["result"], Json::Value(false));
+    EXPECT_EQ(Request("", 802)["result"], Json::Value(""));
+    ptz_.FinishLater(0, 1, nullptr);
+    ptz_.answer = false;
+    Send("StartTour", R"({"index":1})", 803);
+    EXPECT_EQ(Request("", 803)["result"], Json::Value(false));
 }
 
 TEST_F(PtzControlTest, ForTheCustomerADragPositionsTheCameraAndThePageHearsNothing) {

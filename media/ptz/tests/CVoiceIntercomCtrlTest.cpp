@@ -151,12 +151,6 @@ class VoiceIntercomLaterTest : public VoiceIntercomTest {
         VoiceIntercomTest::SetUp();
         intercomSet_->StartTalkLater.bind(&intercom_, &PtzTesting::FakeIntercom::StartTalkLater);
     }
-    // The answer to a call with this id, null while none came.
-    Json::Value Send(const std::string& method, const std::string& params, int id) {
-        return Request(
-            R"({"method":")" + method + R"(","params":)" + params + R"(,"id":)" + std::to_string(id) + "}",
-            id);
-    }
 };
 
 TEST_F(VoiceIntercomLaterTest, StartIntercomAnswersTheTalkOnceTheDeviceStartedIt) {

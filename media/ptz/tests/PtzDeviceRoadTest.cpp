@@ -4,10 +4,12 @@
 // from the page carries the microphone's blocks to the device and its echo back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/tests/DevlinkHost.h"
@@ -97,6 +99,64 @@ TEST_F(PtzDeviceRoadTest, APresetKeepsThePositionAndBringsTheCameraBack) {
     EXPECT_FALSE(control_->GotoPreset(2, 8)) << "removed";
 }
 
+// What a later request of the PTZ set answers, as the media component's pending start receives it.
+struct LaterSink {
+    std::vector<std::pair<int, std::string>> answers;
+    void OnDone(int result, const char* text) {
+        answers.emplace_back(result, text == nullptr ? "(null)" : text);
+    }
+    Partsdeck::LaterAnswer Answer() {
+        Partsdeck::LaterAnswer answer;
+        answer.alive = std::make_shared<std::atomic<bool>>(true);
+        answer.done.bind(this, &LaterSink::OnDone);
+        return answer;
+    }
+};
+
+// The presets on the device's worker: the channel's object is asked for there, and the answers come
+// back on the component thread as the calls that wait give them.
+TEST_F(PtzDeviceRoadTest, LaterPresetRequestsAnswerAsTheOnesThatWait) {
+    using R = Partsdeck::PtzRequest;
+    LaterSink sink;
+    const Partsdeck::LaterAnswer answer = sink.Answer();
+    const R set{R::kSetPreset, 4, 0, "Gate"};
+    const R list{R::kGetPresets, 0, 0, nullptr};
+    const R go{R::kGotoPreset, 9, 3, nullptr};
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &set, &answer));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &list, &answer));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &go, &answer));
+    EXPECT_TRUE(sink.answers.empty()) << "nothing answers before the component thread runs the completions";
+    ASSERT_TRUE(SettleDeviceCalls());
+    ASSERT_EQ(sink.answers.size(), 3u);
+    EXPECT_EQ(sink.answers[0], std::make_pair(1, std::string("(null)")));
+    EXPECT_EQ(sink.answers[1].first, 1);
+    EXPECT_NE(sink.answers[1].second.find("Gate"), std::string::npos) << sink.answers[1].second;
+    EXPECT_EQ(sink.answers[2].first, 0) << "no preset 9";
+    // The object the worker was given is the one the waiting road uses now.
+    const std::string presets = control_->GetPresetInfo();
+    EXPECT_NE(presets.find("Gate"), std::string::npos) << presets;
+
+    EXPECT_FALSE(ptzSet_->RequestLater(999, 1, &list, &answer)) << "no such device: nothing queued";
+    EXPECT_FALSE(ptzSet_->RequestLater(id_, 1, nullptr, &answer));
+}
+
+// A logout before the completion runs: the request answers its failure.
+TEST_F(PtzDeviceRoadTest, ALaterRequestWhoseLoginEndedAnswersFailure) {
+    using R = Partsdeck::PtzRequest;
+    LaterSink sink;
+    const Partsdeck::LaterAnswer answer = sink.Answer();
+    const R list{R::kGetPresets, 0, 0, nullptr};
+    const R tour{R::kStartTour, 1, 0, nullptr};
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &list, &answer));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &tour, &answer));
+    preLogout_.Emit(static_cast<unsigned>(id_));
+    ASSERT_TRUE(deviceSet_->LogoutDevice(id_));
+    ASSERT_TRUE(SettleDeviceCalls());
+    ASSERT_EQ(sink.answers.size(), 2u);
+    EXPECT_EQ(sink.answers[0], std::make_pair(0, std::string("")));
+    EXPECT_EQ(sink.answers[1], std::make_pair(0, std::string("(null)")));
+}
+
 TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
     auto lastDecoded = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_LastDecoded)>("WIRELINK_Sim_LastDecoded");
     ASSERT_EQ(voice_->StartIntercom(static_cast<unsigned>(id_)), static_cast<unsigned>(id_));
@@ -108,7 +168,8 @@ TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
         std::this_thread::sleep_for(5ms);
         echoed = lastDecoded(decoded.data(), static_cast<int32_t>(decoded.size())) ==
                      static_cast<int32_t>(decoded.size()) &&
-                 decoded[1] == WirelinkApi::MicrophoneByte(1) && decoded[600] == WirelinkApi::MicrophoneByte(600);
+                 decoded[1] == WirelinkApi::MicrophoneByte(1) &&
+                 decoded[600] == WirelinkApi::MicrophoneByte(600);
     }
     EXPECT_TRUE(echoed);
     EXPECT_TRUE(voice_->StopIntercom(static_cast<unsigned>(id_)));

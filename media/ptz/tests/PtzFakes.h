@@ -193,6 +193,19 @@ struct FakePtz {
     bool RemovePreset(int d, unsigned o, int index) { return Note("RemovePreset", d, o, index); }
     bool StartTour(int d, unsigned o, int index) { return Note("StartTour", d, o, index); }
     bool StopTour(int d, unsigned o, int index) { return Note("StopTour", d, o, index); }
+    // The later slot (bound by the tests of the later road): held until FinishLater.
+    std::vector<Partsdeck::LaterAnswer> later;
+    bool RequestLater(int d, int channel, const Partsdeck::PtzRequest* request,
+                      const Partsdeck::LaterAnswer* a) {
+        Note("RequestLater", d, channel, request->kind, request->index, request->speed, request->name);
+        later.push_back(*a);
+        return answer;
+    }
+    void FinishLater(size_t index, int result, const char* text) {
+        if (later[index].Wanted()) {
+            later[index].done(result, text);
+        }
+    }
 
     void FillSet(Partsdeck::IPTZControlSet& set) {
         set.GetObjectID.bind(this, &FakePtz::GetObjectID);

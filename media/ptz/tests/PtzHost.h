@@ -84,6 +84,12 @@ class PtzHost : public WindowsTesting::DisplayHost {
         registries_.Dispatcher().DispatchRequest(text);
         return texts_.Reply(id);
     }
+    // A call with its id, as a page that takes a later answer sends it.
+    Json::Value Send(const std::string& method, const std::string& params, int id) {
+        return Request(
+            R"({"method":")" + method + R"(","params":)" + params + R"(,"id":)" + std::to_string(id) + "}",
+            id);
+    }
 
     // The video area's size and a mouse message at a point of it (window pixels).
     wpRect VideoRect() {
