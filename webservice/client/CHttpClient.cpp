@@ -179,17 +179,17 @@ void CHttpClient::leaveConnect() {
     }
 }
 
-bool CHttpClient::lookUpAndConnect(const std::string& name, int port) {
+bool CHttpClient::lookUpAndConnect(const std::string& name, int port, const ConnectedCallback& told) {
     // Outside the lock, so that close() waits neither for the resolver nor for the handshake.
     const std::string numeric = NumericAddress(name, lookupStopped_);
-    return !numeric.empty() && connectTo(numeric, port);
+    return !numeric.empty() && connectTo(numeric, port, told);
 }
 
 bool CHttpClient::connect(const char* ip, int port) {
     if (!beginConnect(ip)) {
         return false;
     }
-    const bool connected = lookUpAndConnect(ip, port);
+    const bool connected = lookUpAndConnect(ip, port, ConnectedCallback());
     leaveConnect();
     return connected;
 }
@@ -200,11 +200,10 @@ bool CHttpClient::connectLater(const char* ip, int port, const ConnectedCallback
     }
     const ConnectedCallback told = connected != nullptr ? *connected : ConnectedCallback();
     const bool started = StartConnectThread([this, name = std::string(ip), port, told] {
-        const bool up = lookUpAndConnect(name, port);
-        {
+        if (!lookUpAndConnect(name, port, told)) {
             Lock lock(mutex_);
             if (!closed_ && !told.empty()) {
-                told(up);
+                told(false);
             }
         }
         leaveConnect();
@@ -215,7 +214,7 @@ bool CHttpClient::connectLater(const char* ip, int port, const ConnectedCallback
     return started;
 }
 
-bool CHttpClient::connectTo(const std::string& numeric, int port) {
+bool CHttpClient::connectTo(const std::string& numeric, int port, const ConnectedCallback& told) {
     std::unique_ptr<IHttpSteam> fresh;
     std::unique_ptr<General::NetFramework::CSockAddr> address;
     General::NetFramework::CSslStream* tls = nullptr;
@@ -264,6 +263,10 @@ bool CHttpClient::connectTo(const std::string& numeric, int port) {
     if (!watch(kMaskWrite, connectLimitUs_)) {
         closeStream();
         return false;
+    }
+    // Told under the lock, so that the caller hears of the connect before any result of the reply.
+    if (!told.empty()) {
+        told(true);
     }
     return true;
 }
@@ -516,7 +519,7 @@ void CHttpClient::reconnect(bool toTls) {
     // The new connection (a TLS handshake after a redirect) is made on a thread of its own: neither
     // the reactor nor a close waits for it.
     const bool started = StartConnectThread([this, numeric = numericAddress_, port = port_] {
-        if (!connectTo(numeric, port)) {
+        if (!connectTo(numeric, port, ConnectedCallback())) {
             Lock lock(mutex_);
             closeStream();
             report(-1, kCodeConnectFailed, "");

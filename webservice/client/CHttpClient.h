@@ -116,10 +116,11 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     // Counts a connect in (false when the client is closed or already connecting); connect and
     // connectLater then look up, connect and leave.
     bool beginConnect(const char* ip);
-    bool lookUpAndConnect(const std::string& name, int port);
+    bool lookUpAndConnect(const std::string& name, int port, const ConnectedCallback& told);
     void leaveConnect();
-    // Opens a new stream to the numeric address outside the lock and puts it in place.
-    bool connectTo(const std::string& numeric, int port);
+    // Opens a new stream to the numeric address outside the lock and puts it in place; `told` hears
+    // of a success under the lock.
+    bool connectTo(const std::string& numeric, int port, const ConnectedCallback& told);
     void reconnect(bool toTls);
     void closeStream();
     void retireStream();
