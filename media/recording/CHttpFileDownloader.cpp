@@ -44,6 +44,7 @@ CHttpFileDownloader::CHttpFileDownloader(const ComponentContext* context) {
     sourceCallback_.bind(this, &C::ReadRequest);
     sinkCallback_.bind(this, &C::OnReply);
     resultCallback_.bind(this, &C::OnResult);
+    connectedCallback_.bind(this, &C::OnConnected);
     clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
@@ -72,7 +73,7 @@ std::string CHttpFileDownloader::FileNameFor(const std::string& prefix, const st
 // --- starting ---
 
 bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
-                                const char* format, const char* urlPrefix) {
+                                const char* format, const char* urlPrefix, StartedCallback started) {
     if (client_ != nullptr) {
         CloseTransfer();
     }
@@ -115,7 +116,26 @@ bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char
     client_->setRequest(user.c_str(), password.c_str(), url.c_str(), host.c_str());
     stopped_ = false;
     const int port = devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(deviceID) : 0;
-    return client_->connect(host.c_str(), port);
+    if (!started) {
+        return client_->connect(host.c_str(), port);
+    }
+    started_ = std::move(started);
+    if (!client_->connectLater(host.c_str(), port, &connectedCallback_)) {
+        started_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CHttpFileDownloader::OnConnected(bool connected) {
+    RunInSession(&context_, session_, [this, connected, transfer = transfer_.load()](uint64_t) {
+        if (transfer != transfer_ || !started_) {
+            return;  // the transfer was closed meanwhile
+        }
+        StartedCallback told = std::move(started_);
+        started_ = nullptr;
+        told(connected);
+    });
 }
 
 bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::string& saveDir,
@@ -287,6 +307,7 @@ void CHttpFileDownloader::FireTransferError() {
 
 bool CHttpFileDownloader::CloseTransfer(bool keepPart) {
     ++transfer_;
+    started_ = nullptr;
     if (client_ != nullptr) {
         // No callback runs once close has returned.
         client_->close();
