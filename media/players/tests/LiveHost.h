@@ -5,6 +5,7 @@
 // that is the test's own: tasks handed over from other threads wait until Pump() runs them.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <chrono>
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +19,13 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IErrorInfoMgrSet.h"
@@ -36,9 +37,9 @@
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRealtimeVideoExceptionMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/players/tests/PlayLibraryFake.h"
 
 namespace PlayersTesting {
@@ -311,8 +312,15 @@ class LiveHost : public ::testing::Test {
     void Pump() { tasks_.Pump(); }
     size_t PendingTasks() { return tasks_.Pending(); }
 
+    // A method answered later (a device HTTP request's connect, on a thread of the client's) answers
+    // once its completion ran on the component thread, which is pumped until then (5 s at most).
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (texts_.Reply(nextId_).isNull() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        }
         return texts_.Reply(nextId_)["result"];
     }
 

@@ -21,6 +21,11 @@ namespace DownloadTesting {
 class FakeHttpClient : public Partsdeck::IHttpClient {
   public:
     explicit FakeHttpClient(SocketType type) : type(type) {}
+    ~FakeHttpClient() override {
+        if (connector_.joinable()) {
+            connector_.join();
+        }
+    }
 
     bool connect(const char* ip, int port) override {
         host = ip == nullptr ? "" : ip;
@@ -33,6 +38,22 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
             closedWhileConnecting = true;  // the real client may be gone by now
         }
         return connectResult && !stopped;
+    }
+    // As the real client: the connect runs on a thread of its own, and its outcome is told unless
+    // close() came first.
+    bool connectLater(const char* ip, int port, const ConnectedCallback* connected) override {
+        told_ = connected != nullptr ? *connected : ConnectedCallback();
+        connector_ = std::thread([this, name = std::string(ip == nullptr ? "" : ip), port] {
+            const bool up = connect(name.c_str(), port);
+            {
+                std::lock_guard<std::mutex> lock(tellMutex_);
+                if (!closed && !told_.empty()) {
+                    told_(up);
+                }
+            }
+            connectEnded = true;
+        });
+        return true;
     }
     void stopConnect() override {
         {
@@ -61,7 +82,11 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         if (inCallback) {
             closedInCallback = true;
         }
-        closed = true;
+        {
+            std::lock_guard<std::mutex> lock(tellMutex_);
+            closed = true;
+        }
+        stopConnect();  // as the real client's close ends a connect on its way, without waiting for it
         return true;
     }
 
@@ -111,7 +136,8 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     std::atomic<bool> closed{false};
     std::atomic<bool> closedInCallback{false};
     std::atomic<bool> closedWhileConnecting{false};
-    bool stopped = false;  // under holdMutex_
+    std::atomic<bool> connectEnded{false};  // a connectLater's thread is done
+    bool stopped = false;                   // under holdMutex_
 
   private:
     template <class Work>
@@ -124,6 +150,9 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     }
 
     std::mutex holdMutex_;
+    std::mutex tellMutex_;
+    ConnectedCallback told_;
+    std::thread connector_;
     std::condition_variable stopCalled_;
     std::atomic<bool> inCallback{false};
     PrepareCallback prepare_;

@@ -466,7 +466,8 @@ TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
     EXPECT_EQ(Progress(id), 0);
     EXPECT_TRUE(links_->StopDownloadByLink(id));
     EXPECT_EQ(client->closes, 1);
-    EXPECT_FALSE(client->closedWhileConnecting) << "closed only once its connect returned";
+    // The stop did not wait for the connect: the close ended it, and nothing of it is told.
+    EXPECT_TRUE(HostTesting::PollUntil([client] { return client->connectEnded.load(); }));
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target.string() + ".part"));
     Pump();
