@@ -13,12 +13,15 @@
 #include "device/CDeviceDectorMgr.h"
 #include "device/CSdkContext.h"
 #include "device/DeviceLine.h"
+#include "device/DeviceLogin.h"
 #include "device/DeviceWorker.h"
 #include "device/LiveDeviceClients.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
 #include "framework/CClosureTask.h"
 #include "framework/ComponentHelpers.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/IDeviceAnswer.h"
 
 namespace Devlink {
 
@@ -26,8 +29,6 @@ namespace {
 
 constexpr int32_t kLoginInternalError = 15;
 constexpr int32_t kDefaultTlsType = 3;
-constexpr int32_t kSecuritySpecCap = 40;
-const int32_t kSecurityCapability = 22;
 
 // Copies at most size - 1 bytes of text and terminates the field.
 void CopyField(char* field, size_t size, const char* text) {
@@ -57,17 +58,13 @@ struct CallOwner {
     Partsdeck::IDeviceCall* call;
 };
 
-WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
-    // Formed in 64 bits and held to what the library's milliseconds can carry.
-    const auto milliseconds = static_cast<int64_t>(waitSeconds) * 1000;
-    const int32_t wait = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 0, INT32_MAX));
-    return {{wait, wait, 2, 5000, 30000, 0, 60000, 60000, 0, 0, 5242880, 0}};
-}
-
 }  // namespace
 
 CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
-    : context_(context), serial_(LiveDeviceClients::Add(this)), gate_(std::make_shared<CompletionGate>(context)) {
+    : context_(context),
+      serial_(LiveDeviceClients::Add(this)),
+      gate_(std::make_shared<CompletionGate>(context)),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
     Foundation::ConnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -78,15 +75,29 @@ CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
 CRemoteDeviceMgr::~CRemoteDeviceMgr() {
     LiveDeviceClients::Remove(serial_);
     // Calls still queued go unrun, one inside the SDK finishes on its worker with nobody to answer.
+    alive_->store(false);
     gate_->Close();
+    // The page's logins are let go beside a call still in the SDK (a library that ends a waiting
+    // call at the logout ends it now); nothing waits for the device.
+    std::vector<int32_t> leaving;
     {
         std::lock_guard<std::mutex> lock(tablesMutex_);
         for (auto& [id, record] : devices_) {
             if (record->worker) {
                 record->worker->Close();
             }
+            EndLoginOf(*record);
+            // A call in flight may hold the record past the page: what it keeps of the page's
+            // objects goes here, while they live.
+            record->detector.reset();
+            for (const int32_t handle : TakeLogins(*record)) {
+                if (handle > 0) {
+                    leaving.push_back(handle);
+                }
+            }
         }
     }
+    LogoutHandlesAside(context_, std::move(leaving));
     Foundation::DisconnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -132,6 +143,8 @@ void CRemoteDeviceMgr::FillInterfaceSet() {
     set->GetDeviceID.bind(this, &CRemoteDeviceMgr::GetDeviceID);
     set->LoginDevice.bind(this, &CRemoteDeviceMgr::LoginDevice);
     set->LogoutDevice.bind(this, &CRemoteDeviceMgr::LogoutDevice);
+    set->LoginDeviceLater.bind(this, &CRemoteDeviceMgr::LoginDeviceLater);
+    set->LogoutDeviceLater.bind(this, &CRemoteDeviceMgr::LogoutDeviceLater);
     set->PostDeviceCall.bind(this, &CRemoteDeviceMgr::PostDeviceCall);
     set->GetDeviceByte.bind(this, &CRemoteDeviceMgr::GetDeviceByte);
     set->GetDeviceInfo.bind(this, &CRemoteDeviceMgr::GetDeviceInfo);
@@ -212,90 +225,138 @@ int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginT
     if (record == nullptr) {
         return kLoginInternalError;
     }
-    return Login(static_cast<uint32_t>(deviceID), *record, password, loginType, waitSeconds);
+    const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
+    LogoutHandles(context_, TakeLogins(*record));
+    DeviceLoginOutcome outcome(context_);
+    outcome.Run(request);
+    const uint64_t generation = record->loginGeneration;
+    TakeLoginHandle(deviceID, generation, outcome);
+    const auto rights = QueryRights(context_, record->loginHandle.load());
+    return TakeRights(deviceID, generation, outcome.Error(), *rights);
 }
 
-int32_t CRemoteDeviceMgr::Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
-                                int waitSeconds) {
-    if (const int32_t previous = record.loginHandle.exchange(0); previous > 0) {
-        if (auto logout = DEVLINK_SDK(context_, Logout)) {
-            logout(previous);
-        }
+// The login and then, once the record holds its handle and the login's first handlers have heard
+// it, the user's rights: each on the worker, each taken on the component thread.
+bool CRemoteDeviceMgr::LoginDeviceLater(int deviceID, const char* password, int loginType, int waitSeconds,
+                                        Partsdeck::IDeviceAnswer* answer) {
+    AnswerOwner owner(answer);
+    std::shared_ptr<DeviceRecord> record = SharedDevice(deviceID);
+    if (!record || !record->worker) {
+        return false;
     }
+    const DeviceLoginRequest request = StartLogin(*record, password, loginType, waitSeconds);
+    const uint64_t generation = record->loginGeneration;
+    const ComponentContext* context = context_;
+    // The earlier login ends behind the calls queued before it, as the synchronous login ends it.
+    auto run = [record, request, context, generation](Partsdeck::IDeviceLine&) {
+        LogoutHandles(context, TakeLogins(*record));
+        auto outcome = std::make_unique<DeviceLoginOutcome>(context);
+        outcome->Run(request);
+        outcome->Park(record, generation);
+        return outcome;
+    };
+    auto done = [this, deviceID, generation,
+                 owner = std::move(owner)](std::unique_ptr<DeviceLoginOutcome> outcome) mutable {
+        if (!TakeLoginHandle(deviceID, generation, *outcome)) {
+            owner.Answer(kLoginInternalError);
+            return;
+        }
+        PostRightsQuery(deviceID, generation, outcome->Error(), std::move(owner));
+    };
+    return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
+}
+
+void CRemoteDeviceMgr::PostRightsQuery(int deviceID, uint64_t generation, int32_t error, AnswerOwner owner) {
+    DeviceRecord* record = FindDevice(deviceID);
+    const int32_t handle = record == nullptr ? 0 : record->loginHandle.load();
+    auto shared = std::make_shared<AnswerOwner>(std::move(owner));
+    const ComponentContext* context = context_;
+    auto run = [handle, context](Partsdeck::IDeviceLine&) { return QueryRights(context, handle); };
+    auto done = [this, deviceID, generation, error,
+                 shared](std::unique_ptr<WirelinkApi::UserRightsBlock> rights) {
+        shared->Answer(TakeRights(deviceID, generation, error, *rights));
+    };
+    if (!PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)))) {
+        // The login holds without rights: none are granted.
+        shared->Answer(error);
+    }
+}
+
+DeviceLoginRequest CRemoteDeviceMgr::StartLogin(DeviceRecord& record, const char* password, int loginType,
+                                                int waitSeconds) {
+    EndLoginOf(record);
     CopyField(record.password, sizeof(record.password), password);
-    const WirelinkApi::NetworkParam network = LoginNetworkParam(waitSeconds);
-    if (auto setNetworkParam = DEVLINK_SDK(context_, SetNetworkParam)) {
-        setNetworkParam(&network);
+    DeviceLoginRequest request;
+    request.ip = record.ip;
+    request.user = record.user;
+    request.password = record.password;
+    request.port = static_cast<int32_t>(record.port);
+    request.tlsType = record.tlsType;
+    request.loginType = loginType;
+    request.waitSeconds = waitSeconds;
+    if (loginType == 2 && record.detector) {
+        request.registration = record.detector->GetRegistrationText(record.ip);
     }
-    int32_t error = kLoginInternalError;
-    int32_t handle = 0;
-    if (loginType == 0 || loginType == 23) {
-        handle = LoginWithSecurity(record, error);
-    } else if (loginType == 2) {
-        const std::string registration =
-            record.detector ? record.detector->GetRegistrationText(record.ip) : "";
-        if (auto loginEx2 = DEVLINK_SDK(context_, LoginEx2)) {
-            handle = loginEx2(record.ip, static_cast<int32_t>(record.port), record.user, record.password, 2,
-                              registration.c_str(), &record.deviceInfo, &error);
-        }
-    } else if (auto loginEx = DEVLINK_SDK(context_, LoginEx)) {
-        handle = loginEx(record.ip, static_cast<int32_t>(record.port), record.user, record.password,
-                         loginType, nullptr, &record.deviceInfo, &error);
-    }
-    record.loginHandle = handle;
+    return request;
+}
+
+void CRemoteDeviceMgr::EndLoginOf(DeviceRecord& record) {
+    ++record.loginGeneration;
     record.connectionLost = false;
+    record.rightsValid = false;
+}
+
+bool CRemoteDeviceMgr::TakeLoginHandle(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome) {
+    DeviceRecord* record = FindDevice(deviceID);
+    // A logout or a newer login was asked meanwhile: the handle is let go with the outcome.
+    if (record == nullptr || record->loginGeneration != generation) {
+        return false;
+    }
+    const int32_t handle = outcome.TakeHandle();
+    record->deviceInfo = outcome.Info();
+    record->loginHandle = handle;
+    record->connectionLost = false;
     if (handle > 0) {
-        loggedIn_.Emit(deviceID);
+        loggedIn_.Emit(static_cast<unsigned int>(deviceID));
     }
-    QueryUserInfo(record);
+    return true;
+}
+
+int32_t CRemoteDeviceMgr::TakeRights(int deviceID, uint64_t generation, int32_t error,
+                                     const WirelinkApi::UserRightsBlock& rights) {
+    DeviceRecord* record = FindDevice(deviceID);
+    if (record == nullptr || record->loginGeneration != generation) {
+        return kLoginInternalError;
+    }
+    record->rights = rights;
     // Rights count only for a login that succeeded: a failed one leaves none granted.
-    record.rightsValid = handle > 0 && error == 0;
+    record->rightsValid = record->loginHandle.load() > 0 && error == 0;
     return error;
-}
-
-int32_t CRemoteDeviceMgr::LoginWithSecurity(DeviceRecord& record, int32_t& error) {
-    auto login = DEVLINK_SDK(context_, LoginWithHighLevelSecurity);
-    if (login == nullptr) {
-        return 0;
-    }
-    WirelinkApi::LoginSecurityIn in;
-    std::memset(&in, 0, sizeof(in));
-    in.size = sizeof(in);
-    std::memcpy(in.ip, record.ip, sizeof(in.ip) - 1);
-    in.port = static_cast<int32_t>(record.port);
-    std::memcpy(in.user, record.user, sizeof(in.user) - 1);
-    std::memcpy(in.password, record.password, sizeof(in.password) - 1);
-    in.specCap = kSecuritySpecCap;
-    in.capability = &kSecurityCapability;
-    in.tlsType = record.tlsType;
-    WirelinkApi::LoginSecurityOut out;
-    std::memset(&out, 0, sizeof(out));
-    out.size = sizeof(out);
-    const int32_t handle = login(&in, &out);
-    std::memset(in.password, 0, sizeof(in.password));
-    error = out.error;
-    return handle;
-}
-
-void CRemoteDeviceMgr::QueryUserInfo(DeviceRecord& record) {
-    std::memset(&record.rights, 0, sizeof(record.rights));
-    WirelinkApi::PrepareRightsBlock(record.rights);
-    if (auto query = DEVLINK_SDK(context_, QueryUserInfoNew)) {
-        query(record.loginHandle, &record.rights, nullptr, 1000);
-    }
 }
 
 bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
     DeviceRecord* record = FindDevice(deviceID);
-    const int32_t handle = record == nullptr ? 0 : record->loginHandle.exchange(0);
-    if (handle == 0) {
+    if (record == nullptr) {
         return true;
     }
-    record->connectionLost = false;
-    if (auto logout = DEVLINK_SDK(context_, Logout)) {
-        logout(handle);
-    }
+    EndLoginOf(*record);
+    LogoutHandles(context_, TakeLogins(*record));
     return true;
+}
+
+bool CRemoteDeviceMgr::LogoutDeviceLater(int deviceID, Partsdeck::IDeviceAnswer* answer) {
+    AnswerOwner owner(answer);
+    std::shared_ptr<DeviceRecord> record = SharedDevice(deviceID);
+    if (!record) {
+        return false;
+    }
+    EndLoginOf(*record);
+    const ComponentContext* context = context_;
+    // Behind the calls queued before it, which still run on the login. Not run (the client went
+    // first): the client's release lets the login go.
+    auto run = [record, context](Partsdeck::IDeviceLine&) { LogoutHandles(context, TakeLogins(*record)); };
+    auto done = [owner = std::move(owner)] { owner.Answer(1); };
+    return PostDeviceCall(deviceID, Partsdeck::MakeDeviceCall(alive_, std::move(run), std::move(done)));
 }
 
 int CRemoteDeviceMgr::GetDeviceByte(int deviceID) {
@@ -423,8 +484,8 @@ bool CRemoteDeviceMgr::TransmitInfoExOf(int deviceID, const char* request, char*
                                         const void* attachment, int attachmentLength, TransmitBinary* binary,
                                         int waitMs) {
     DeviceRecord* record = FindDevice(deviceID);
-    return record != nullptr &&
-           LineOf(*record).TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary, waitMs);
+    return record != nullptr && LineOf(*record).TransmitInfoEx(request, reply, replySize, attachment,
+                                                               attachmentLength, binary, waitMs);
 }
 
 bool CRemoteDeviceMgr::AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,

@@ -2,20 +2,24 @@
 // The hub of the device client: the device table and IDs, logins through the device SDK, the rights
 // of each login, and the device JSON-RPC carrier with its event subscriptions. Fills the "" copy of
 // Partsdeck::IRemoteDeviceMgrSet once the page has chosen "Protocol2".
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "device/AnswerOwner.h"
 #include "device/CompletionGate.h"
 #include "device/DeviceKey.h"
 #include "device/DeviceLine.h"
+#include "device/DeviceLogin.h"
 #include "device/DeviceRecord.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceAnswer.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 
 namespace Devlink {
@@ -40,6 +44,10 @@ class CRemoteDeviceMgr {
     int GetDeviceID(const char* ip, int port, int secondPort, const char* user, const char* password);
     int LoginDevice(int deviceID, const char* password, int loginType, int waitSeconds);
     bool LogoutDevice(int deviceID);
+    // Slots 9 and 17: slots 3 and 4 on the record's worker, answered on the component thread.
+    bool LoginDeviceLater(int deviceID, const char* password, int loginType, int waitSeconds,
+                          Partsdeck::IDeviceAnswer* answer);
+    bool LogoutDeviceLater(int deviceID, Partsdeck::IDeviceAnswer* answer);
     int GetDeviceByte(int deviceID);
     const void* GetDeviceInfo(int deviceID);
     bool GetDevConfigOf(int deviceID, int command, int channel, void* buffer, int size);
@@ -87,10 +95,17 @@ class CRemoteDeviceMgr {
     // The record's waiting operations on the calling thread.
     DeviceLine LineOf(DeviceRecord& record);
     std::shared_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
-    int32_t Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
-                  int waitSeconds);
-    int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
-    void QueryUserInfo(DeviceRecord& record);
+    // On the component thread: the record's login is no longer the one asked (its handle ends in the
+    // worker's sequence) and the new one's request is copied off the record.
+    DeviceLoginRequest StartLogin(DeviceRecord& record, const char* password, int loginType, int waitSeconds);
+    void EndLoginOf(DeviceRecord& record);
+    // On the component thread: the record takes the handle of the login asked as generation and the
+    // login's first handlers hear it; false (the outcome lets it go) once another was asked.
+    bool TakeLoginHandle(int deviceID, uint64_t generation, DeviceLoginOutcome& outcome);
+    // Then its rights; the error code the login answers (15 once another was asked).
+    int32_t TakeRights(int deviceID, uint64_t generation, int32_t error,
+                       const WirelinkApi::UserRightsBlock& rights);
+    void PostRightsQuery(int deviceID, uint64_t generation, int32_t error, AnswerOwner owner);
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
     // On the component thread: a report of a login that has ended or changed since is dropped.
     void DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost);
@@ -108,6 +123,9 @@ class CRemoteDeviceMgr {
     Foundation::CSignal1<unsigned int> loggedIn_;        // the device client's own, first on a login
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     const std::shared_ptr<CompletionGate> gate_;  // shared with the calls on the records' workers
+    // Lowered when the client goes: a completion already on its way to the component thread then
+    // does nothing.
+    const std::shared_ptr<std::atomic<bool>> alive_;
 };
 
 }  // namespace Devlink

@@ -1,9 +1,12 @@
 #include "device/CSdkContext.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceWorker.h"
 #include "device/LiveDeviceClients.h"
 #include "device/SdkBinding.h"
 
@@ -29,12 +32,26 @@ CSdkContext& CSdkContext::Instance() {
     return *instance;
 }
 
+namespace {
+
+// A device call still inside the library when the host unloads its libraries at its stop returns into
+// it: the library stays mapped until the process ends.
+void KeepLoaded(void* function) {
+    Dl_info info{};
+    if (function != nullptr && ::dladdr(function, &info) != 0 && info.dli_fname != nullptr) {
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
 void CSdkContext::InitSdk() {
     WirelinkApi::InitParam init;
     std::memset(&init, 0, sizeof(init));
     init.size = sizeof(init);
     init.version = kSdkInitVersion;
     if (auto initEx = DEVLINK_SDK(&context_, InitEx)) {
+        KeepLoaded(reinterpret_cast<void*>(initEx));
         initEx(&OnSdkConnectionEvent, &context_, &init);
     }
     if (auto setNetworkParam = DEVLINK_SDK(&context_, SetNetworkParam)) {
@@ -48,6 +65,11 @@ void CSdkContext::CleanupSdk() {
     }
     if (auto setMessCallBack = DEVLINK_SDK(&context_, SetDVRMessCallBack)) {
         setMessCallBack(nullptr, &context_);
+    }
+    // A worker still inside the library (a device that never answered, a page's logouts) would have
+    // it torn down under it: the process's exit takes what is left instead.
+    if (DeviceWorker::JobsRunning() > 0) {
+        return;
     }
     if (auto cleanup = DEVLINK_SDK(&context_, Cleanup)) {
         cleanup();

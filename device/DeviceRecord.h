@@ -39,6 +39,14 @@ struct DeviceRecord {
     // Held across an attach, so that one attach at a time waits for its handle (see DeviceLine).
     std::mutex attachMutex;
     int32_t tlsType = 0;
+    // Counts the logins and logouts asked on the component thread: a login that finishes on the
+    // worker after another one was asked is not the record's (component thread only). The handle
+    // itself is ended in the worker's sequence, after the calls queued before the logout.
+    uint64_t loginGeneration = 0;
+    // A login the worker made that the component thread has not taken yet (guarded by mutex; see
+    // DeviceLoginOutcome::Park).
+    uint64_t parkedGeneration = 0;
+    int32_t parkedLogin = 0;
     // The sequence of this record's calls that wait on the device.
     std::shared_ptr<DeviceWorker> worker;
 };

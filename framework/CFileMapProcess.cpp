@@ -157,6 +157,11 @@ bool CFileMapProcess::CreateFileMemo(const std::string& name) {
     }
     region_ = platform::SharedMemory::create(name, kRegionSize);
     if (!region_) {
+        // ENOSPC: the shared-memory folder has not the channel's room, which is reserved up front so
+        // that no write into it can end the process.
+        LogError(
+            "CreateFileMapping fail,errCode: " + std::to_string(errno) + " (" + std::strerror(errno) + ")",
+            __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
         return false;
     }
     mutexName_ = name + "_mutex";

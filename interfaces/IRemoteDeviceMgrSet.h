@@ -9,6 +9,7 @@
 
 namespace Partsdeck {
 
+class IDeviceAnswer;
 class IDeviceCall;
 
 struct IRemoteDeviceMgrSet {
@@ -41,8 +42,11 @@ struct IRemoteDeviceMgrSet {
     fastdelegate::FastDelegate1<int, const void*> GetDeviceInfo;
     // 8: (device ID, command, channel, buffer, size)
     fastdelegate::FastDelegate5<int, int, int, void*, int, bool> GetDevConfigOf;
-    // 9: left empty
-    fastdelegate::FastDelegate0<> Slot9;
+    // 9: (device ID, password, login type, wait s, answer) -> queued: slot 3's login on the worker of
+    // the device's record; the record takes its outcome on the component thread, which then hears the
+    // error code (a login the record's logout or a newer login overtook is let go, and answers 15). The
+    // client owns the answer from then on, also when it answers false (nothing queued, no answer).
+    fastdelegate::FastDelegate5<int, const char*, int, int, IDeviceAnswer*, bool> LoginDeviceLater;
     // 10: (device ID, channel it may change); no provider
     fastdelegate::FastDelegate2<int, int*, bool> Slot10;
     // 11: (device ID, request, reply, reply size, wait ms)
@@ -59,8 +63,11 @@ struct IRemoteDeviceMgrSet {
     fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool> DetachTransmitInfoOf;
     // 16: the handler hears the device ID of each device whose connection dropped
     fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectLostSignal;
-    // 17: left empty
-    fastdelegate::FastDelegate0<> Slot17;
+    // 17: (device ID, answer or null) -> queued: slot 4, the login ended on the component thread at once
+    // (no call after it uses it) and let go on the device's worker behind the calls before it; the
+    // answer hears true then. Also a logout that the page's close never waits for (a null answer): the
+    // client lets it go even after it has gone itself.
+    fastdelegate::FastDelegate2<int, IDeviceAnswer*, bool> LogoutDeviceLater;
     // 18: the handler hears the device ID of each device whose dropped connection came back
     fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectStateSignal;
     // 19: (device ID, token); left empty by the device client

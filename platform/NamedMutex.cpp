@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/SharedMapping.h"
 #include "platform/ThreadMessages.h"
 
 namespace platform {
@@ -111,6 +112,10 @@ std::string NamedMutex::encodedName(const std::string& name) {
     return out;
 }
 
+std::size_t NamedMutex::blockBytes() {
+    return sizeof(Block);
+}
+
 std::string NamedMutex::objectFolder() {
     const char* chosen = std::getenv("PP_NAMED_OBJECTS_DIR");
     if (chosen != nullptr && *chosen != '\0') {
@@ -174,16 +179,18 @@ std::unique_ptr<NamedMutex> NamedMutex::attach(const std::string& name, bool may
         ::close(fd);
         return nullptr;
     }
-    if (isNew && ::ftruncate(fd, 0) != 0) {
+    // A new block's room is reserved before the mutex is written into it: a short folder is a
+    // failure here, and leaves neither file behind, instead of a SIGBUS at the first store.
+    if (isNew && (::ftruncate(fd, 0) != 0 || !reserveFileRoom(fd, sizeof(Block)))) {
+        const int error = errno;
+        ::unlink(objectPath.c_str());
+        guard.removeFile();
         ::close(fd);
+        errno = error;
         return nullptr;
     }
-    if (isNew && ::ftruncate(fd, sizeof(Block)) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    void* mapped = ::mmap(nullptr, sizeof(Block), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED) {
+    void* mapped = mapReservedFile(fd, sizeof(Block));
+    if (mapped == nullptr) {
         ::close(fd);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,8 +15,9 @@ namespace platform {
 // is used by one thread at a time; closing it while its thread owns the mutex releases it.
 class NamedMutex {
   public:
-    // Null when the object cannot be made. `alreadyExisted` tells whether another handle had it
-    // open; the initial ownership is then not taken.
+    // Null when the object cannot be made, with errno set (ENOSPC when the folder has no room for
+    // its block, which is reserved when made; then no file of the name is left). `alreadyExisted`
+    // tells whether another handle had it open; the initial ownership is then not taken.
     static std::unique_ptr<NamedMutex> create(const std::string& name, bool initiallyOwned,
                                               bool* alreadyExisted = nullptr);
     // Null when no handle to that name is open.
@@ -35,6 +37,8 @@ class NamedMutex {
     // letters, digits, '.', '-' and '_' kept, every other byte escaped as "%XX", so two names never
     // meet in one file.
     static std::string encodedName(const std::string& name);
+    // The bytes of one mutex's backing file, reserved in the folder when the mutex is made.
+    static std::size_t blockBytes();
 
   private:
     struct Block;

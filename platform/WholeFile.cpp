@@ -25,13 +25,19 @@ bool IsContinuationByte(char byte) {
 // number and the counter end it. The target's name before them is shortened (never within a UTF-8
 // character) where the whole would pass the longest name, so any name the file system takes has a
 // temporary beside it.
-std::string TemporaryNameFor(const std::string& target) {
+// With `keepExtension` the target's extension ends the temporary's name too, for a writer that chooses
+// the file's format by it (an extension longer than half a name is none).
+std::string TemporaryNameFor(const std::string& target, bool keepExtension) {
     static std::atomic<unsigned> counter{0};
-    const std::string suffix =
-        "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
     const std::size_t slash = target.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t stemEnd = target.size();
+    const std::size_t dot = target.rfind('.');
+    const bool hasExtension = keepExtension && dot != std::string::npos && dot > nameStart &&
+                              target.size() - dot <= kLongestName / 2;
+    const std::string extension = hasExtension ? target.substr(dot) : "";
+    const std::string suffix =
+        "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp" + extension;
+    std::size_t stemEnd = hasExtension ? dot : target.size();
     if (stemEnd - nameStart + suffix.size() > kLongestName) {
         stemEnd = nameStart + (kLongestName - suffix.size());
         while (stemEnd > nameStart && IsContinuationByte(target[stemEnd])) {
@@ -64,8 +70,10 @@ bool CopyStream(FILE* in, WholeFile& out) {
 
 }  // namespace
 
-WholeFile::WholeFile(std::string target)
-    : target_(std::move(target)), temporary_(TemporaryNameFor(target_)) {}
+WholeFile::WholeFile(std::string target, bool keepExtension)
+    : target_(std::move(target)),
+      temporary_(TemporaryNameFor(target_, keepExtension)),
+      keepExtension_(keepExtension) {}
 
 WholeFile::~WholeFile() {
     if (!committed_) {
@@ -93,7 +101,7 @@ bool WholeFile::Open() {
             return false;
         }
         if (descriptor < 0) {
-            temporary_ = TemporaryNameFor(target_);
+            temporary_ = TemporaryNameFor(target_, keepExtension_);
         }
     }
     if (descriptor < 0) {
@@ -142,6 +150,14 @@ bool WholeFile::CommitWritten(bool written) {
         return false;
     }
     return appendsInPlace_ ? KeepAppended() : RenameOverTarget();
+}
+
+bool WholeFile::Retarget(std::string target) {
+    if (committed_ || discarded_ || appendsInPlace_ || target.empty()) {
+        return false;
+    }
+    target_ = std::move(target);
+    return true;
 }
 
 bool WholeFile::StartFromTargetFor(const char* mode) {

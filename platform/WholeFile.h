@@ -15,7 +15,9 @@ namespace platform {
 
 class WholeFile {
   public:
-    explicit WholeFile(std::string target);
+    // `keepExtension`: the temporary's name ends in the target's extension ("r.<process>-<n>.tmp.xlsx"),
+    // for a writer that picks the format by the name it is given.
+    explicit WholeFile(std::string target, bool keepExtension = false);
     // Deletes the temporary unless it was committed.
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;
@@ -47,6 +49,10 @@ class WholeFile {
     bool StartFromTargetFor(const char* mode);
 
     const std::string& Target() const { return target_; }
+    // For a writer whose name tells what the file holds (a capture cut short names its count): the
+    // name the commit gives the temporary instead, in the same folder. False for an append in place or
+    // once committed.
+    bool Retarget(std::string target);
 
   private:
     bool CloseChecked();
@@ -61,6 +67,7 @@ class WholeFile {
     bool committed_ = false;
     bool discarded_ = false;
     bool appendsInPlace_ = false;
+    bool keepExtension_ = false;
     long long earlierLength_ = 0;  // the target's length before an append in place
 };
 

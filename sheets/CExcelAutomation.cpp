@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/com/Apartment.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Utf16.h"
 #include "platform/sheets/SpreadsheetProgram.h"
 #include "sheets/DispatchIds.h"
@@ -114,12 +115,20 @@ bool CExcelAutomation::Create(const std::string& path, const std::string& sheetN
 }
 
 bool CExcelAutomation::Open(const std::string& path) {
+    error_.clear();
     if (!StartProgram()) {
         return false;
     }
     Variant book;
-    if (!workbooks_.Method(member::kAdd, {CDispatchDriver::Text(path)}, &book) || !workbook_.Attach(book) ||
-        !workbook_.GetObject(member::kWorksheets, {}, sheets_) ||
+    std::u16string reason;
+    platform::com::TakeErrorDescription(reason);
+    if (!workbooks_.Method(member::kAdd, {CDispatchDriver::Text(path)}, &book)) {
+        if (platform::com::TakeErrorDescription(reason)) {
+            error_ = platform::com::Utf16ToUtf8(reason);
+        }
+        return false;
+    }
+    if (!workbook_.Attach(book) || !workbook_.GetObject(member::kWorksheets, {}, sheets_) ||
         !sheets_.GetObject(member::kItem, {Variant::I4(1)}, sheet_)) {
         return false;
     }

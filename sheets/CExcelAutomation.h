@@ -28,8 +28,10 @@ class CExcelAutomation {
 
     // A new workbook whose only sheet is named `sheetName`.
     bool Create(const std::string& path, const std::string& sheetName);
-    // A new workbook made from the file at `path`; writes go to its first worksheet.
+    // A new workbook made from the file at `path`; writes go to its first worksheet. When the program
+    // refuses the file, Error() holds the reason it gave.
     bool Open(const std::string& path);
+    const std::string& Error() const { return error_; }
     // Saves under the path, replacing the file without a question.
     bool Save();
     // Discards unsaved changes and quits the program; nothing on a fresh object.
@@ -61,6 +63,7 @@ class CExcelAutomation {
     CDispatchDriver sheets_;
     CDispatchDriver sheet_;
     std::string path_;
+    std::string error_;
     bool created_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/LogWriter.h"
 #include "sheets/CCSVOperator.h"
 #include "sheets/CRowTable.h"
 #include "sheets/CSheetDescriptionWriter.h"
@@ -67,6 +68,10 @@ bool CFileOperationManager::OpenExcel(const std::string& path) {
     }
     auto workbook = std::make_unique<CExcelAutomation>();
     if (!workbook->Open(path)) {
+        const std::string reason =
+            workbook->Error().empty() ? "the program did not open it" : workbook->Error();
+        Foundation::WriteLogLevel3("Sheetio", path + ": " + reason + ", nothing written", __FILE__, __LINE__,
+                                   "Sheetio::OpenExcel");
         return false;
     }
     workbooks_[path] = std::move(workbook);

@@ -1,13 +1,9 @@
 #include "sheets/CXLSOperator.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "framework/LogWriter.h"
-#include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/OdbcInstaller.h"
 #include "platform/sheets/OdbcRecordset.h"
 #include "sheets/CRowTable.h"
@@ -18,9 +14,16 @@ namespace {
 
 constexpr std::size_t kDriverListBytes = 2000;
 
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+// Names go into statements between brackets.
+bool ValidNames(const std::vector<std::string>& names) {
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    if (names.empty() || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        return false;
+    }
+    return std::none_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.empty() || name.find(']') != std::string::npos;
+    });
 }
 
 void LogRefusal(const std::string& path, const std::string& what) {
@@ -35,30 +38,16 @@ CXLSOperator::CXLSOperator(const std::string& path, const std::string& sheetName
     // there would let it add or change attributes.
     if (path.find_first_of(";\"{}") != std::string::npos || sheetName.find(']') != std::string::npos) {
         usable_ = false;
+        refusal_ = "the path or the sheet name holds a character the connection cannot take";
         return;
     }
     driver_ = FindDriver();
-    // The driver makes a missing workbook when the connection opens; until a commit fills it, it is
-    // this writer's to remove.
-    madeFile_ = !FileExists(path);
     connect_ = "DRIVER={" + driver_ + "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + path +
                "\";DBQ=" + path;
-    if (ReadSheet() && backup_ && hasHeader_) {
-        MakeBackup();
-    }
+    ReadSheet();
 }
 
-CXLSOperator::~CXLSOperator() {
-    if (database_) {
-        database_->Close();
-    }
-    // A workbook this writer made and never wrote whole leaves no empty file under the report's name;
-    // one that another writer has filled meanwhile stays.
-    platform::sheets::Workbook workbook;
-    if (madeFile_ && platform::sheets::BiffWorkbookFile::Read(path_, workbook) && workbook.sheets.empty()) {
-        ::unlink(path_.c_str());
-    }
-}
+CXLSOperator::~CXLSOperator() = default;
 
 std::string CXLSOperator::FindDriver() {
     char list[kDriverListBytes] = {};
@@ -74,69 +63,51 @@ std::string CXLSOperator::FindDriver() {
 }
 
 bool CXLSOperator::ReadSheet() {
-    database_ = std::make_unique<platform::sheets::OdbcDatabase>();
-    if (!database_->OpenEx(connect_)) {
-        database_.reset();
+    platform::sheets::OdbcDatabase database;
+    if (!database.OpenEx(connect_)) {
+        // Nothing can be written: every commit would meet the same refusal.
+        usable_ = false;
+        refusal_ = database.error();
         return false;
     }
     platform::sheets::OdbcRecordset records;
-    if (!records.Open(*database_, "SELECT * FROM [" + sheetName_ + "$A1:IV65536]")) {
-        database_->Close();
-        database_.reset();
+    if (!records.Open(database, "SELECT * FROM [" + sheetName_ + "$A1:IV65536]")) {
+        return true;  // no such sheet yet
+    }
+    if (records.FieldCount() == 0) {
+        return true;
+    }
+    for (int i = 0; i < records.FieldCount(); ++i) {
+        headerNames_.push_back(records.FieldName(i));
+    }
+    // Statements name each column: a sheet whose header row has a name they cannot address is not
+    // rewritten.
+    if (!ValidNames(headerNames_)) {
+        usable_ = false;
+        refusal_ = "the sheet's header row has an empty, repeated or \"]\" name";
         return false;
     }
-    if (records.FieldCount() > 0) {
+    columnCount_ = headerNames_.size();
+    rows_.push_back(headerNames_);
+    hasHeader_ = true;
+    for (; !records.IsEOF(); records.MoveNext()) {
+        std::vector<std::string> values(static_cast<std::size_t>(records.FieldCount()));
         for (int i = 0; i < records.FieldCount(); ++i) {
-            headerNames_.push_back(records.FieldName(i));
+            records.GetFieldValue(i, values[static_cast<std::size_t>(i)]);
         }
-        columnCount_ = headerNames_.size();
-        rows_.push_back(headerNames_);
-        hasHeader_ = true;
-        for (; !records.IsEOF(); records.MoveNext()) {
-            std::vector<std::string> values(static_cast<std::size_t>(records.FieldCount()));
-            for (int i = 0; i < records.FieldCount(); ++i) {
-                records.GetFieldValue(i, values[static_cast<std::size_t>(i)]);
-            }
-            rows_.push_back(std::move(values));
-        }
+        rows_.push_back(std::move(values));
     }
-    records.Close();
-    database_->Close();
-    database_.reset();
+    readRows_ = rows_.size();
     return true;
 }
 
-void CXLSOperator::MakeBackup() {
-    const std::string sheet = sheetName_;
-    sheetName_ = kBackupSheet;
-    hasHeader_ = false;
-    // Fails when an earlier write made the backup already: then it stays as it was.
-    if (!Commit()) {
-        backup_ = false;
-    }
-    sheetName_ = sheet;
-    hasHeader_ = true;
-}
-
 bool CXLSOperator::StoreHeaderRow(const std::vector<std::string>& names) {
-    std::vector<std::string> sorted = names;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() || names.size() < columnCount_) {
+    if (!ValidNames(names)) {
         return false;
-    }
-    // Names go into statements between brackets.
-    for (const std::string& name : names) {
-        if (name.find(']') != std::string::npos) {
-            return false;
-        }
     }
     columnCount_ = names.size();
     headerNames_ = names;
-    if (rows_.empty()) {
-        rows_.push_back(names);
-    } else {
-        rows_.front() = names;
-    }
+    rows_.assign(1, names);
     return true;
 }
 
@@ -144,27 +115,11 @@ bool CXLSOperator::AddHeaders(const std::vector<std::string>& names) {
     if (!usable_) {
         return false;
     }
-    if (!hasHeader_) {
-        columnCount_ = names.size();
-        if (!StoreHeaderRow(names)) {
-            return false;
-        }
-        rows_.resize(1);
-        return true;
+    // Rows go under the sheet's columns by name: another list would file them under other headers.
+    if (hasHeader_) {
+        return names == headerNames_;
     }
-    std::vector<std::string> all = rows_.front();
-    for (const std::string& name : names) {
-        if (std::find(all.begin(), all.end(), name) != all.end()) {
-            return false;
-        }
-    }
-    const std::size_t oldCount = columnCount_;
-    all.insert(all.end(), names.begin(), names.end());
-    if (!StoreHeaderRow(all)) {
-        return false;
-    }
-    columnCount_ = std::max(oldCount, all.size());
-    return true;
+    return StoreHeaderRow(names);
 }
 
 bool CXLSOperator::AddRow(const std::vector<std::string>& values) {
@@ -188,21 +143,10 @@ std::string CXLSOperator::ColumnList() const {
     return list;
 }
 
-bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
-    if (hasHeader_) {
-        if (!database.ExecuteSQL("DROP TABLE [" + sheetName_ + "$A1:IV65536]") ||
-            !database.ExecuteSQL("CREATE TABLE [" + sheetName_ + "$A1:IV65536] (" + ColumnList())) {
-            return false;
-        }
-    } else {
-        if (!database.ExecuteSQL("CREATE TABLE [" + sheetName_ + "] (" + ColumnList())) {
-            return false;
-        }
-        columnCount_ = headerNames_.size();
-        hasHeader_ = true;
-    }
+bool CXLSOperator::InsertRows(platform::sheets::OdbcDatabase& database, const std::string& sheet,
+                              std::size_t first, std::size_t end) {
     int n = 1;
-    for (std::size_t r = 1; r < rows_.size(); ++r) {
+    for (std::size_t r = first; r < end; ++r) {
         const std::vector<std::string>& values = rows_[r];
         std::string columns;
         std::string marks;
@@ -210,7 +154,7 @@ bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
             columns += (i > 0 ? ", [" : "[") + headerNames_[i] + "]";
             marks += i > 0 ? ", ?" : "?";
         }
-        const std::string table = "[" + sheetName_ + "$A1:IV" + std::to_string(n) + "]";
+        const std::string table = "[" + sheet + "$A1:IV" + std::to_string(n) + "]";
         const std::vector<std::string> bound(
             values.begin(),
             values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), headerNames_.size())));
@@ -223,24 +167,54 @@ bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
     return true;
 }
 
+bool CXLSOperator::RunBackup(platform::sheets::OdbcDatabase& database) {
+    // A backup an earlier write made stays as it was: its sheet exists and the CREATE is refused.
+    platform::sheets::OdbcRecordset existing;
+    if (existing.Open(database, std::string("SELECT * FROM [") + kBackupSheet + "$A1:IV65536]")) {
+        return true;
+    }
+    return database.ExecuteSQL(std::string("CREATE TABLE [") + kBackupSheet + "] (" + ColumnList()) &&
+           InsertRows(database, kBackupSheet, 1, readRows_);
+}
+
+bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
+    if (backup_ && readRows_ > 0 && !RunBackup(database)) {
+        return false;
+    }
+    const bool created =
+        hasHeader_ ? database.ExecuteSQL("DROP TABLE [" + sheetName_ + "$A1:IV65536]") &&
+                         database.ExecuteSQL("CREATE TABLE [" + sheetName_ + "$A1:IV65536] (" + ColumnList())
+                   : database.ExecuteSQL("CREATE TABLE [" + sheetName_ + "] (" + ColumnList());
+    return created && InsertRows(database, sheetName_, 1, rows_.size());
+}
+
 bool CXLSOperator::Commit() {
     if (!usable_) {
         return false;
     }
-    database_ = std::make_unique<platform::sheets::OdbcDatabase>();
-    if (!database_->OpenEx(connect_)) {
-        database_.reset();
+    if (headerNames_.empty()) {
+        refusal_ = "the table has no header list";
         return false;
     }
-    const bool ran = RunCommit(*database_);
-    // Closing writes the workbook, with the rows inserted before any failure.
-    const bool closed = database_->Close();
-    database_.reset();
-    holdBack_ = false;
-    if (ran && closed) {
-        madeFile_ = false;
+    platform::sheets::OdbcDatabase database;
+    if (!database.OpenEx(connect_) || !database.BeginTrans()) {
+        refusal_ = database.error();
+        return false;
     }
-    return ran && closed;
+    holdBack_ = false;
+    // The backup, the table and its rows reach the file together or not at all.
+    if (!RunCommit(database)) {
+        refusal_ = database.error();
+        database.Rollback();
+        return false;
+    }
+    if (!database.CommitTrans()) {
+        refusal_ = database.error();
+        return false;
+    }
+    hasHeader_ = true;
+    backup_ = false;
+    return true;
 }
 
 bool WriteXls(const std::string& path, const std::string& sheetName, const std::string& text) {
@@ -250,13 +224,13 @@ bool WriteXls(const std::string& path, const std::string& sheetName, const std::
     }
     CXLSOperator xls(path, sheetName, true);
     if (!xls.Usable()) {
+        LogRefusal(path, xls.Refusal() + ", nothing written");
         return false;
     }
     xls.HoldChangesUntilCommit();
-    // Headers the sheet has already are refused and the rows go under them; other refused headers
-    // show in the rows, which then do not fit.
     if (!xls.AddHeaders(table.Headers())) {
-        LogRefusal(path, "the header list was refused, the sheet's headers stay");
+        LogRefusal(path, "the header list is not the sheet's, nothing written");
+        return false;
     }
     std::size_t number = 0;
     while (std::optional<RowRecord> record = table.NextRow()) {
@@ -271,7 +245,11 @@ bool WriteXls(const std::string& path, const std::string& sheetName, const std::
             return false;
         }
     }
-    return xls.Commit();
+    if (!xls.Commit()) {
+        LogRefusal(path, xls.Refusal() + ", nothing written");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Sheetio

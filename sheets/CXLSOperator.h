@@ -2,8 +2,9 @@
 // Writes a row table into one sheet of a workbook file through the database driver for spreadsheets.
 // The sheet is a table whose first row holds the column names: a new sheet is created with the header
 // row, an existing one keeps its header and gets the new rows appended, and before an existing sheet
-// is rewritten its old content is copied once into the sheet "CSpreadSheetBackup".
-#include <memory>
+// is rewritten its old content is copied once into the sheet "CSpreadSheetBackup". Each commit (the
+// backup, the table's rewrite and its rows) is one transaction: it reaches the file whole or not at
+// all, and a new workbook is made only by the first commit that passes.
 #include <string>
 #include <vector>
 
@@ -15,16 +16,20 @@ class CXLSOperator {
   public:
     static constexpr const char* kBackupSheet = "CSpreadSheetBackup";
 
-    // Finds the driver, reads the existing sheet and makes the backup when one is wanted.
+    // Finds the driver and reads the existing sheet; the backup, when wanted, goes with the first commit.
     CXLSOperator(const std::string& path, const std::string& sheetName, bool backup);
     ~CXLSOperator();
     CXLSOperator(const CXLSOperator&) = delete;
     CXLSOperator& operator=(const CXLSOperator&) = delete;
 
-    // False when the path could change the connection string (it holds ';', '"', '{' or '}') or the
-    // sheet name holds "]": such an operator writes nothing.
+    // False when the path could change the connection string (it holds ';', '"', '{' or '}'), the
+    // sheet name holds "]", the driver refuses the workbook (not one, or holding what it cannot write
+    // back), or the sheet's header row has a name statements cannot address: such an operator writes
+    // nothing, and Refusal() says why.
     bool Usable() const { return usable_; }
     void HoldChangesUntilCommit() { holdBack_ = true; }
+    // A sheet that has headers takes only its own list, name for name in the same order; a new sheet
+    // takes names that are not empty, not repeated and hold no "]".
     bool AddHeaders(const std::vector<std::string>& names);
     bool AddRow(const std::vector<std::string>& values);
     // Writes the whole sheet: header row, then every stored row. False when the workbook cannot be
@@ -35,12 +40,16 @@ class CXLSOperator {
     const std::vector<std::string>& HeaderNames() const { return headerNames_; }
     std::size_t RowCount() const { return rows_.size(); }
     const std::string& ConnectionString() const { return connect_; }
+    // Why the workbook was not read or the last commit failed, for the log.
+    const std::string& Refusal() const { return refusal_; }
 
   private:
     static std::string FindDriver();
     bool ReadSheet();
-    void MakeBackup();
+    bool RunBackup(platform::sheets::OdbcDatabase& database);
     bool StoreHeaderRow(const std::vector<std::string>& names);
+    bool InsertRows(platform::sheets::OdbcDatabase& database, const std::string& sheet, std::size_t first,
+                    std::size_t end);
     std::string ColumnList() const;
     bool RunCommit(platform::sheets::OdbcDatabase& database);
 
@@ -52,18 +61,19 @@ class CXLSOperator {
     bool hasHeader_ = false;
     bool holdBack_ = false;
     bool backup_ = false;
-    // The workbook was not there before this writer and no commit has filled it yet.
-    bool madeFile_ = false;
+    // The rows the sheet held when read (with its header row): what the backup copies.
+    std::size_t readRows_ = 0;
+    std::string refusal_;
     std::vector<std::string> headerNames_;
     std::size_t columnCount_ = 0;
     // Row 0 is the header row; each row keeps its values as they came, whatever text they hold.
     std::vector<std::vector<std::string>> rows_;
-    std::unique_ptr<platform::sheets::OdbcDatabase> database_;
 };
 
 // The ".xls" branch of FileOperation_Write: false when the row table is rejected, the path or sheet
-// name is refused, a row is refused (none of the table is then written) or the commit fails. A
-// workbook the write made and could not fill is removed; an existing one stays as it was.
+// name is refused, the headers are not the sheet's, a row is refused, the workbook holds what the
+// driver cannot write back, or the commit fails; then the workbook stays byte for byte and a new one
+// is not made. Each refusal is logged with its reason.
 bool WriteXls(const std::string& path, const std::string& sheetName, const std::string& text);
 
 }  // namespace Sheetio

@@ -58,7 +58,9 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_FALSE(deviceSet_->ConnectStateSignal.empty());
     EXPECT_FALSE(deviceSet_->ConnectLostSignal.empty());
     EXPECT_FALSE(deviceSet_->PostDeviceCall.empty());
-    EXPECT_TRUE(deviceSet_->Slot9.empty());
+    EXPECT_FALSE(deviceSet_->LoginDeviceLater.empty());
+    EXPECT_FALSE(deviceSet_->LogoutDeviceLater.empty());
+    EXPECT_TRUE(deviceSet_->Slot20.empty());
     EXPECT_TRUE(deviceSet_->SetConnectToken.empty());
     EXPECT_FALSE(detectorSet_->StartListen.empty());
     EXPECT_FALSE(ptzSet_->StopTour.empty());

@@ -1,7 +1,10 @@
 #include "framework/CFileMapProcess.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +92,42 @@ TEST_F(CFileMapProcessTest, MissingProgramFailsAndClosesChannel) {
     EXPECT_FALSE(map.Run(channel_, "/nonexistent/folder\\Pairfinder.exe", "x", 2));
     EXPECT_FALSE(map.WriteData("x", 2));  // closed
     EXPECT_FALSE(platform::SharedMemory::open(channel_));
+}
+
+// A /dev/shm smaller than the channel (a private mount namespace, so only this test's child sees
+// it): the region's room is refused when it is made, the request answers false, and the process that
+// asked lives on (no SIGBUS at the first write).
+TEST_F(CFileMapProcessTest, AShortSharedMemoryFolderFailsTheRequestAndTheProcessLives) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a private /dev/shm needs root";
+    }
+    constexpr int kCannotMount = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=4m") != 0) {
+            ::_exit(kCannotMount);
+        }
+        errno = 0;
+        const bool made = platform::SharedMemory::create(channel_ + "-short",
+                                                         Foundation::CFileMapProcess::kRegionSize) != nullptr;
+        const bool refused = !made && errno == ENOSPC;
+        Foundation::CFileMapProcess map;
+        const std::string request(1000, 'r');
+        const bool ran = map.Run(channel_, HelperPath(), request.data(), request.size());
+        char reply[16] = {};
+        const bool read = map.ReadData(reply, sizeof reply);
+        ::_exit(refused && !ran && !read ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == kCannotMount) {
+        GTEST_SKIP() << "a private tmpfs cannot be mounted on /dev/shm here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the region is refused with ENOSPC and the request fails";
 }
 
 TEST_F(CFileMapProcessTest, OperationsWithoutChannelFail) {

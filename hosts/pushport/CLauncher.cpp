@@ -1,11 +1,14 @@
 #include "hosts/pushport/CLauncher.h"
 
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "bus/DebugLog.h"
 #include "framework/Settings.h"
 #include "hosts/pushport/CommandLine.h"
 #include "hosts/pushport/ComponentThreadWatch.h"
@@ -37,15 +40,30 @@ void Say(const std::string& line) {
     std::fflush(stderr);
 }
 
+// A line that matters after the console is gone: also in the debug log.
+void SayAndLog(const std::string& line) {
+    Say(line);
+    DebugLog(("Pushport: " + line).c_str());
+}
+
 }  // namespace
 
 CLauncher::CLauncher(std::string folder) : modules_(std::move(folder)) {}
 
 bool CLauncher::AcquireSingleInstance() {
     bool alreadyExisted = false;
+    errno = 0;
     instanceMutex_ = platform::NamedMutex::create(kInstanceMutexName, false, &alreadyExisted);
     // Without the lock at all the program still runs; only a copy that finds it taken stops.
-    return !(instanceMutex_ != nullptr && alreadyExisted);
+    if (instanceMutex_ == nullptr) {
+        const int error = errno;
+        SayAndLog("the single-instance lock cannot be made in " + platform::NamedMutex::objectFolder() +
+                  " (it needs a writable folder with room for its " +
+                  std::to_string(platform::NamedMutex::blockBytes()) + "-byte block: " +
+                  std::strerror(error) + "); this copy runs without it, so a second copy is not stopped");
+        return true;
+    }
+    return !alreadyExisted;
 }
 
 bool CLauncher::LoadServerLibrary() {
@@ -146,8 +164,9 @@ int CLauncher::Run(const std::string& commandLine) {
     }
     if (!AcquireSingleInstance()) {
         const std::string running = RunningCopyPort();
-        Say("already running" + (running.empty() ? std::string(" (its port is not known yet)")
-                                                 : " on " + std::string(kLoopbackAddress) + ":" + running) +
+        Say("already running" +
+            (running.empty() ? std::string(" (its port is not known yet)")
+                             : " on " + std::string(kLoopbackAddress) + ":" + running) +
             "; another copy holds the lock in " + platform::NamedMutex::objectFolder() + "; this copy ends");
         return kAlreadyRunningExitCode;
     }

@@ -34,7 +34,9 @@ class CLauncher {
     // Puts the browser windows the settings describe on the simulated desktop; the number made, or
     // -1 with `error` set when the description is refused.
     static int CreateBrowserWindows(const Foundation::CSettings& settings, std::string* error = nullptr);
-    // False when another copy holds the instance mutex.
+    // False when another copy holds the instance mutex. True without the mutex when it cannot be made
+    // (a named-objects folder without room or not writable): then a line on the console and in the
+    // debug log names the folder and what the mutex needs.
     bool AcquireSingleInstance();
     // "Sidegate" when it loads, else "Portico"; false when neither loads or an entry is missing.
     bool LoadServerLibrary();

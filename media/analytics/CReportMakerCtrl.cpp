@@ -18,7 +18,17 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CReportMakerCtrl;
-    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a folder a page may use; in a ".csv" table a text that begins with "=", "+", "-" or "@" and is not a number is written with a leading "'", which a program reading the file sees, so that a spreadsheet program opens it as text (numbers such as "-5" stay as they are); false for bad data, a path outside those folders or one that cannot be written.
+    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType,
+    // nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a
+    // folder a page may use; in a ".csv" table a text that begins with "=", "+", "-" or "@" and is not a
+    // number is written with a leading "'", which a program reading the file sees, so that a spreadsheet
+    // program opens it as text (numbers such as "-5" stay as they are); a ".xls" or ".xlsx" table that names
+    // an existing workbook is added to it only when the workbook holds nothing the writer cannot keep (texts
+    // and numbers, and in ".xlsx" also number formats, alignments, widths and heights) and, in ".xls", the
+    // table's sheet is new or its header row is the table's header list in the same order; a workbook with a
+    // formula, a merged range, another number format, a note, a picture or a link answers false, and any
+    // report that fails leaves an existing workbook byte for byte and makes no new one; false for bad data, a
+    // path outside those folders or one that cannot be written.
     bindings_.RegisterMethod("MakeReport", 0,
                              Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
                                                        "nShapeType", "pchData", "pchPicturePath"));

@@ -5,6 +5,7 @@
 #include "framework/JsonText.h"
 #include "media/analytics/SheetExport.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 namespace {
@@ -54,10 +55,13 @@ bool CTrafficCarReport::MakeReport(int /*nTimeType*/, int /*nDirectionStat*/, in
     if (FileExists(path) && IsFileInUse(path)) {
         return false;
     }
-    if (nShapeType != 0) {
-        DeleteFileUtf8(path);
+    if (nShapeType == 0) {
+        return ExportTable(path);
     }
-    return ExportTable(path);
+    // A report that replaces the earlier one is made as a new file beside it, and takes its place
+    // only when whole: a failure leaves the earlier report.
+    platform::WholeFile replacement(path, true);
+    return replacement.CommitWritten(ExportTable(replacement.TemporaryPath().c_str()));
 }
 
 bool CTrafficCarReport::ExportTable(const char* path) const {

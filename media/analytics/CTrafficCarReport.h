@@ -17,8 +17,8 @@ class CTrafficCarReport : public IReport {
 
     bool ParseData(const char* data) override;
     // False for an extension that names no table, a cell table for any path but a ".xlsx" one, a
-    // file in use, or when the export fails. The old file goes (nShapeType not 0) only once the path
-    // was found writable.
+    // file in use, or when the export fails. With nShapeType not 0 the report is made as a new file
+    // that replaces the earlier one only when whole; with 0 it is added to the earlier one.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
                     const char* extension) override;
 

@@ -25,7 +25,8 @@ const Foundation::ResolveFunctionSlot& ResolverOf(const ComponentContext* contex
 
 }  // namespace
 
-bool CallSheetioCheckWrite(const Foundation::ResolveFunctionSlot& resolver, const char* path, const char* json) {
+bool CallSheetioCheckWrite(const Foundation::ResolveFunctionSlot& resolver, const char* path,
+                           const char* json) {
     return CallSheetio2(resolver, "FileOperation_Check_Write", path, json);
 }
 
@@ -59,11 +60,13 @@ bool ExportCsvFile(const ComponentContext* context, const std::string& path, con
 bool ExportSheetFile(const ComponentContext* context, const std::string& path, const std::string& sheet,
                      const std::string& json) {
     const Foundation::ResolveFunctionSlot& resolver = ResolverOf(context);
-    const bool opened =
-        CallSheetio2(resolver, FileExists(path.c_str()) ? "FileOperation_OpenExcel" : "FileOperation_CreateExcel",
-                     path.c_str(), sheet.c_str());
-    const bool written = CallSheetio2(resolver, "FileOperation_WriteExcel", path.c_str(), json.c_str());
-    const bool saved = CallSheetio1(resolver, "FileOperation_SaveExcel", path.c_str());
+    const bool opened = CallSheetio2(
+        resolver, FileExists(path.c_str()) ? "FileOperation_OpenExcel" : "FileOperation_CreateExcel",
+        path.c_str(), sheet.c_str());
+    // Only a write that passed is saved: a half-written workbook never replaces the user's file.
+    const bool written =
+        opened && CallSheetio2(resolver, "FileOperation_WriteExcel", path.c_str(), json.c_str());
+    const bool saved = written && CallSheetio1(resolver, "FileOperation_SaveExcel", path.c_str());
     const bool closed = CallSheetio1(resolver, "FileOperation_CloseExcel", path.c_str());
     return opened && written && saved && closed;
 }
@@ -92,13 +95,15 @@ void CImportExcelFile::SetData(std::string text) {
                 const Json::Value& content = rows[j]["Content"];
                 for (Json::ArrayIndex i = 0; content.isArray() && i < content.size(); ++i) {
                     const std::string cell = content[i].asString();
-                    const std::string name = output["RowHeader"].isValidIndex(i) ? output["RowHeader"][i].asString()
-                                                                                 : std::string();
+                    const std::string name = output["RowHeader"].isValidIndex(i)
+                                                 ? output["RowHeader"][i].asString()
+                                                 : std::string();
                     if (cell == name) {
                         ++skipped;
                         break;
                     }
-                    output["RowInfomation"][static_cast<Json::ArrayIndex>(static_cast<int>(j) - skipped)][name] = cell;
+                    output["RowInfomation"][static_cast<Json::ArrayIndex>(static_cast<int>(j) - skipped)]
+                          [name] = cell;
                 }
             }
         }

@@ -1,5 +1,8 @@
 #include "media/calibration/CBinocularHeatmapOP.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -26,7 +29,6 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
     return object.isObject() ? object[name] : Json::Value::null;
 }
 
-
 }  // namespace
 
 std::string SafeBaseName(const std::string& name) {
@@ -44,14 +46,18 @@ CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs, when the folder cannot be made or lies outside the page folders.
+    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a
+    // new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs, when the
+    // folder cannot be made or lies outside the page folders.
     add("SnatchAtHeatmapData",
         MakeComMethod(this, &C::SnatchAtHeatmapData, "channel", "totalFrames", "mode", "path"));
     // Page method "StopSnatchAtHeatmapData": stops the thermal capture (its end reported); true.
     add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
-    // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when the device sent none, "" on failure).
+    // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when
+    // the device sent none, "" on failure).
     add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
-    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the file's path, or "" (also for a folder outside the page folders).
+    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the
+    // file's path, or "" (also for a folder outside the page folders).
     add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
@@ -69,7 +75,9 @@ void CBinocularHeatmapOP::OnImplComLoaded() {
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
 }
 
-void CBinocularHeatmapOP::OnLocalFuncOPExit() { StopThreads(); }
+void CBinocularHeatmapOP::OnLocalFuncOPExit() {
+    StopThreads();
+}
 
 int CBinocularHeatmapOP::LastLogin() const {
     return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
@@ -85,8 +93,8 @@ void CBinocularHeatmapOP::StopThreads() {
     pending_.clear();
 }
 
-bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
-                                              const Foundation::WritePath& path) {
+bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames,
+                                              unsigned int mode, const Foundation::WritePath& path) {
     // One capture at a time: a second start would leave the first one's file open under it.
     if (!path || running_.load()) {
         return false;
@@ -97,8 +105,8 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
     std::tm local{};
     localtime_r(&now, &local);
     char date[64];
-    std::snprintf(date, sizeof date, "%d-%d-%d-%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(date, sizeof date, "%d-%d-%d-%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     const std::string name = std::string(date) + "_RadioData_" + std::to_string(totalFrames) + ".dtp";
     if (folder.empty() || !MakeDirectoryPath(folder.c_str()) || !files_ || files_->OpenFile.empty() ||
         files_->WriteFile.empty() || files_->CloseFile.empty()) {
@@ -106,6 +114,8 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
     }
     captureWhole_ = std::make_unique<platform::WholeFile>(folder + "/" + name);
     captureFailed_ = false;
+    cutBack_ = false;
+    wholeBytes_ = 0;
     captureFile_ = files_->OpenFile("", "", captureWhole_->TemporaryPath().c_str(), "wb+");
     if (captureFile_ == nullptr) {
         captureWhole_.reset();
@@ -187,7 +197,15 @@ void CBinocularHeatmapOP::RequestLoop() {
         if (mode_ == 1 && state.isInt() && state.asInt() == 1) {
             break;
         }
-        Frame frame{BuildRadiometryFrameHeader(info), std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
+        // A reader of the file takes the header's length: a frame with less behind it would shift
+        // every frame after it.
+        const Json::Value& claimed = Member(info, "Length");
+        if (claimed.isInt() && claimed.asInt() > received) {
+            ++failedFrames_;
+            continue;
+        }
+        Frame frame{BuildRadiometryFrameHeader(info),
+                    std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
         {
             std::lock_guard<std::mutex> lock(frameLock_);
             if (pending_.size() >= kPendingFrames) {
@@ -208,7 +226,19 @@ bool CBinocularHeatmapOP::WriteFrame(const Frame& frame) {
                          (data == 0 || files_->WriteFile(captureFile_, frame.data.data(), 1, data) == data);
     // Flushed frame by frame: a frame is counted as written only once the disk took it, so the first
     // frame a full disk refuses ends the capture instead of hiding in the buffer until the close.
-    return written && std::fflush(captureFile_) == 0 && std::ferror(captureFile_) == 0;
+    if (!written || std::fflush(captureFile_) != 0 || std::ferror(captureFile_) != 0) {
+        return false;
+    }
+    wholeBytes_ += static_cast<long long>(frame.header.size()) + data;
+    return true;
+}
+
+// A frame goes in three writes: one the disk refused may leave the first of them in the file, and
+// the rest in the stream's buffer. Both go, so that the file ends at its last whole frame.
+bool CBinocularHeatmapOP::CutToWholeFrames() {
+    __fpurge(captureFile_);
+    std::clearerr(captureFile_);
+    return ::ftruncate(::fileno(captureFile_), static_cast<off_t>(wholeBytes_)) == 0;
 }
 
 void CBinocularHeatmapOP::WriterLoop() {
@@ -230,8 +260,10 @@ void CBinocularHeatmapOP::WriterLoop() {
             break;
         }
         if (!WriteFrame(*frame)) {
-            // A frame the disk did not take cuts the file: the capture ends, and leaves no file.
+            // A frame the disk did not take ends the capture; the frames before it are kept, as a
+            // capture the device cut short keeps its own.
             captureFailed_ = true;
+            cutBack_ = CutToWholeFrames();
             break;
         }
         ++countFrames_;
@@ -247,25 +279,25 @@ void CBinocularHeatmapOP::CloseCapture() {
     if (!captureWhole_) {
         return;
     }
-    bool whole = !captureFailed_;
+    bool whole = !captureFailed_ || (cutBack_ && countFrames_.load() > 0);
     if (captureFile_ != nullptr) {
         whole = files_ && !files_->CloseFile.empty() && files_->CloseFile(captureFile_) == 0 && whole;
         captureFile_ = nullptr;
     }
-    if (!captureWhole_->CommitWritten(whole)) {
+    // A capture cut short (by the device, the stop or the disk) is named by the frames it holds.
+    if (countFrames_.load() != totalFrames_) {
+        captureWhole_->Retarget(folder_ + "/" + datePart_ + "_RadioData_" +
+                                std::to_string(countFrames_.load()) + ".dtp");
+    }
+    if (captureWhole_->CommitWritten(whole)) {
+        capturePath_ = captureWhole_->Target();
+    } else {
         capturePath_.clear();
     }
     captureWhole_.reset();
 }
 
 void CBinocularHeatmapOP::ReportEnd() {
-    if (!capturePath_.empty() && countFrames_.load() != totalFrames_) {
-        const std::string renamed =
-            folder_ + "/" + datePart_ + "_RadioData_" + std::to_string(countFrames_.load()) + ".dtp";
-        if (renamed != capturePath_ && std::rename(capturePath_.c_str(), renamed.c_str()) == 0) {
-            capturePath_ = renamed;
-        }
-    }
     Report(true);
 }
 
@@ -277,7 +309,8 @@ void CBinocularHeatmapOP::Report(bool withFile) {
     if (withFile) {
         params["filename"] = capturePath_;
     }
-    // Page event "binocularHeatmap" {countFrames, totalFrames, failedFrames, filename}: how far a thermal capture is; filename comes with its end.
+    // Page event "binocularHeatmap" {countFrames, totalFrames, failedFrames, filename}: how far a thermal
+    // capture is; filename comes with its end.
     FirePageEventWhileAlive(context_, alive_, "binocularHeatmap", params);
 }
 

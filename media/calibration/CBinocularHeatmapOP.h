@@ -63,6 +63,7 @@ class CBinocularHeatmapOP {
     void RequestLoop();
     void WriterLoop();
     bool WriteFrame(const Frame& frame);
+    bool CutToWholeFrames();
     // Closes the capture's temporary and puts it under capturePath_, or clears capturePath_ when the
     // capture was not written whole.
     void CloseCapture();
@@ -84,6 +85,9 @@ class CBinocularHeatmapOP {
     // The capture is written whole or not at all: into captureWhole_'s temporary until it ends.
     std::unique_ptr<platform::WholeFile> captureWhole_;
     FILE* captureFile_ = nullptr;
+    // The bytes of the frames written whole: a frame the disk refused is cut back to this.
+    long long wholeBytes_ = 0;
+    bool cutBack_ = false;  // the refused frame's first parts are gone again
     bool captureFailed_ = false;
     std::atomic<bool> running_{false};
     unsigned int channel_ = 0;

@@ -8,6 +8,8 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceAnswerLater.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "platform/FreedMemory.h"
 
@@ -69,46 +71,100 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
 }
 
 CDeviceMgr::~CDeviceMgr() {
+    alive_->store(false);
     bindings_.Release();
 }
 
 void CDeviceMgr::RegisterMethods() {
     using Foundation::MakeComMethod;
-    // Page method "LoginDevice": logs the device at ip and svrPort in, its video over RTSP on rtspPort (protocol, a text, is not read); the device ID (above 0), or a negative error code whose text "GetLastError" {"svrName": "LoginDevice"} gives.
+    // The later overloads come first: the page's calls take them, the page host's and the older
+    // interface's (which never give an id) the waiting ones after them.
+    // Page method "LoginDevice": logs the device at ip and svrPort in, its video over RTSP on rtspPort
+    // (protocol, a text, is not read); answers later (the device's logins run one after another, each
+    // answered with its own result; events the login causes may come before the answer) the device ID (above
+    // 0), or a negative error code whose text "GetLastError" {"svrName": "LoginDevice"} gives; -15 when a
+    // "LogoutDevice" of the device or the page's close came while it waited.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolTextLater, "ip", "svrPort",
+                                           "userName", "password", "rtspPort", "protocol", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap, id): the specCap form, answered
+    // later.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginSpecCapLater, "ip", "svrPort",
+                                           "userName", "password", "specCap", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap, token, id): the token form,
+    // answered later.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginTokenLater, "ip", "svrPort",
+                                           "userName", "password", "specCap", "token", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, id): the rtspPort-as-login-type
+    // form, answered later.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginSpecCapLater, "ip", "svrPort",
+                                           "userName", "password", "rtspPort", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, procotol, id): the procotol form,
+    // answered later.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspTypeLater, "ip", "svrPort",
+                                           "userName", "password", "rtspPort", "procotol", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, specCap, timeout, id): the
+    // timeout form, answered later.
+    bindings_.RegisterMethod("LoginDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginFullLater, "ip", "svrPort", "userName",
+                                           "password", "rtspPort", "specCap", "timeout", "id"));
+    // Page method "LogoutDevice": ends the session of the latest login; answers true later, once the device
+    // client has let the login go (what the login held ends at once); a login of the device that still waits
+    // answers -15 before it.
+    bindings_.RegisterMethod("LogoutDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::LogoutLatestLater, "id"));
+    // Page method "LogoutDevice" (deviceID, id): the same for the session of deviceID, answered later.
+    bindings_.RegisterMethod("LogoutDevice", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &CDeviceMgr::LogoutDeviceLater, "deviceID", "id"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, protocol): the same, answered
+    // when the device has (the road of the page host and the older interface, whose calls wait).
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort",
                                            "userName", "password", "rtspPort", "protocol"));
-    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap): the same with specCap as the login type and RTSP on svrPort.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap): the same with specCap as the
+    // login type and RTSP on svrPort.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
                                            "password", "specCap"));
-    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap, token): the same as the specCap form, the device's sessions using the connection token token.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap, token): the same as the specCap
+    // form, the device's sessions using the connection token token.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginToken, "ip", "svrPort", "userName",
                                            "password", "specCap", "token"));
-    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort): served as the specCap form: rtspPort is taken as the login type and RTSP goes to svrPort.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort): served as the specCap form:
+    // rtspPort is taken as the login type and RTSP goes to svrPort.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
                                            "password", "rtspPort"));
-    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, procotol): the same with procotol, a number, as the login type.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, procotol): the same with
+    // procotol, a number, as the login type.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspType, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "procotol"));
-    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, specCap, timeout): the same with specCap as the login type, waiting at most timeout seconds.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, specCap, timeout): the same with
+    // specCap as the login type, waiting at most timeout seconds.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "specCap", "timeout"));
-    // Page method "LogoutDevice": ends the session of the latest login; true.
+    // Page method "LogoutDevice" (): the same, answered when the device client has let it go (the older
+    // interface's road).
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
-    // Page method "LogoutDevice" (deviceID): the same for the session of deviceID.
+    // Page method "LogoutDevice" (deviceID): the same for the session of deviceID, answered when the device
+    // client has let it go.
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
     // Page method "GetChannelTotal": how many video channels deviceID has; -1 for a device not logged in.
     bindings_.RegisterMethod("GetChannelTotal", 0,
                              MakeComMethod(this, &CDeviceMgr::GetChannelTotal, "deviceID"));
-    // Page method "SetConnectToken": the connection token the last login's device sessions use; true when taken.
+    // Page method "SetConnectToken": the connection token the last login's device sessions use; true when
+    // taken.
     bindings_.RegisterMethod("SetConnectToken", 0,
                              MakeComMethod(this, &CDeviceMgr::SetConnectToken, "token"));
-    // Page method "SetExtraDeviceInfo": the channels' details of deviceID from {"ChannelsInfo": [...]}; false for another text or a device not logged in.
+    // Page method "SetExtraDeviceInfo": the channels' details of deviceID from {"ChannelsInfo": [...]}; false
+    // for another text or a device not logged in.
     bindings_.RegisterMethod("SetExtraDeviceInfo", 0,
                              MakeComMethod(this, &CDeviceMgr::SetExtraDeviceInfo, "deviceID", "info"));
 }
@@ -142,20 +198,23 @@ void CDeviceMgr::OnInterfaceInstantiation() {
     set->HasDeviceRight.bind(this, &CDeviceMgr::HasDeviceRight);
 }
 
-// The page's close and the component's release end every login the table holds.
+// The page's close and the component's release end every login the table holds, without waiting for
+// a device: the device client lets them go on its workers, even once it has gone itself.
 void CDeviceMgr::OnRemoteDeviceExit() {
+    waitingLogins_.clear();
     std::vector<int> ids;
     for (const auto& [id, record] : loginTable_) {
         ids.push_back(id);
     }
     for (int id : ids) {
-        EndLogin(id);
+        EndLogin(id, LogoutRoad::kLater);
     }
 }
 
-void CDeviceMgr::EndLogin(int deviceID) {
+void CDeviceMgr::EndLogin(int deviceID, LogoutRoad road, int requestID) {
     LoginRecord* record = Find(deviceID);
     if (record == nullptr) {
+        AnswerLogout(requestID);
         return;
     }
     // Lowered first, so that a holder that logs the device out while it hears the signal does not
@@ -164,9 +223,32 @@ void CDeviceMgr::EndLogin(int deviceID) {
         record->loggedIn = false;
         preLogoutSignal_.Emit(static_cast<unsigned int>(deviceID));
     }
-    if (record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
-        record->remoteDevices->LogoutDevice(deviceID);
+    Partsdeck::IRemoteDeviceMgrSet* devices = record->remoteDevices;
+    if (devices == nullptr) {
+        AnswerLogout(requestID);
+        return;
     }
+    if (road == LogoutRoad::kLater && !devices->LogoutDeviceLater.empty()) {
+        Partsdeck::IDeviceAnswer* answer =
+            requestID == kNoRequest
+                ? nullptr
+                : Partsdeck::MakeDeviceAnswer(alive_, [this, requestID](int) { AnswerLogout(requestID); });
+        if (devices->LogoutDeviceLater(deviceID, answer)) {
+            return;
+        }
+    } else if (!devices->LogoutDevice.empty()) {
+        devices->LogoutDevice(deviceID);
+    }
+    AnswerLogout(requestID);
+}
+
+void CDeviceMgr::AnswerLogout(int requestID) {
+    if (requestID == kNoRequest) {
+        return;
+    }
+    // What the session's windows and streams held goes back to the system, not only to the allocator.
+    platform::ReturnFreedMemory();
+    Foundation::SendLaterAnswer(&context_, requestID, true);
 }
 
 const char* CDeviceMgr::LoginResultText(int code) {
@@ -219,7 +301,9 @@ void CDeviceMgr::FireConnectionChanged(unsigned int deviceID, bool connected) {
     Json::Value params;
     params["deviceID"] = deviceID;
     params["connected"] = connected;
-    // Page event "DeviceConnectionChanged" {deviceID, connected}: the device's connection dropped (false; its live video closes, "ConnectRealVideo" answers -4 until it is back) or came back (true; the event reception resumes by itself, live video is not reopened).
+    // Page event "DeviceConnectionChanged" {deviceID, connected}: the device's connection dropped (false; its
+    // live video closes, "ConnectRealVideo" answers -4 until it is back) or came back (true; the event
+    // reception resumes by itself, live video is not reopened).
     Foundation::FirePageEvent(&context_, "DeviceConnectionChanged", params);
 }
 
@@ -230,6 +314,23 @@ LoginRecord* CDeviceMgr::Find(int deviceID) {
 
 int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* password, int rtspPort,
                       int specCap, int timeout) {
+    LoginRecord* record = nullptr;
+    if (const int refused =
+            PrepareLogin(ip, port, user, password, rtspPort, timeout, LogoutRoad::kWait, record);
+        refused != 0) {
+        return refused;
+    }
+    // A device client that cannot log the device in has not logged it in: internal error.
+    int code = kInternalErrorCode;
+    if (record != nullptr && record->remoteDevices != nullptr &&
+        !record->remoteDevices->LoginDevice.empty()) {
+        code = record->remoteDevices->LoginDevice(record->deviceID, password, specCap, timeout);
+    }
+    return FinishLogin(record, password, rtspPort, code);
+}
+
+int CDeviceMgr::PrepareLogin(const char* ip, int port, const char* user, const char* password, int rtspPort,
+                             int timeout, LogoutRoad road, LoginRecord*& record) {
     // Checked before anything else, so a refused repeat leaves the earlier login as it was.
     if (!UsableLoginValues(ip, port, user, password, rtspPort, timeout)) {
         WriteLoginError(LoginResultText(14));
@@ -249,7 +350,10 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
         return devices->GetDeviceID.empty() ? 0 : devices->GetDeviceID(ip, port, rtspPort, user, password);
     };
     if (entered()) {
-        Logout(enteredID());
+        EndLogin(enteredID(), road);
+        if (road == LogoutRoad::kWait) {
+            platform::ReturnFreedMemory();
+        }
     }
     int deviceID = 0;
     if (entered()) {
@@ -260,15 +364,15 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
                        : devices->AddDevice(ip, port, rtspPort, user, password);
         // ID 0 is what an empty or refusing device client gives: nothing was entered, so no record.
         if (deviceID != 0 && loginTable_.find(deviceID) == loginTable_.end()) {
-            auto record = std::make_unique<LoginRecord>();
-            record->remoteDevices = devices;
-            record->deviceID = deviceID;
-            record->address = ip;
-            record->userName = user;
-            record->password = password;
-            record->port = port;
-            record->rtspPort = rtspPort;
-            loginTable_.emplace(deviceID, std::move(record));
+            auto entry = std::make_unique<LoginRecord>();
+            entry->remoteDevices = devices;
+            entry->deviceID = deviceID;
+            entry->address = ip;
+            entry->userName = user;
+            entry->password = password;
+            entry->port = port;
+            entry->rtspPort = rtspPort;
+            loginTable_.emplace(deviceID, std::move(entry));
         }
     }
     if (!pendingToken_.empty()) {
@@ -278,27 +382,144 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
         pendingToken_.clear();
     }
     lastLoginResult_ = deviceID;
-    LoginRecord* record = Find(deviceID);
+    record = Find(deviceID);
     if (record != nullptr) {
         FollowConnections(record->remoteDevices);
     }
-    // A device client that cannot log the device in has not logged it in: internal error.
-    int code = kInternalErrorCode;
-    if (record != nullptr && record->remoteDevices != nullptr &&
-        !record->remoteDevices->LoginDevice.empty()) {
-        code = record->remoteDevices->LoginDevice(deviceID, password, specCap, timeout);
-    }
+    return 0;
+}
+
+int CDeviceMgr::FinishLogin(LoginRecord* record, const std::string& password, int rtspPort, int code) {
     WriteLoginError(LoginResultText(code));
-    if (code != 0) {
-        return -code;
+    if (code != 0 || record == nullptr) {
+        return code == 0 ? -kInternalErrorCode : -code;
     }
     // The record keeps the credentials that work now: a mistyped password of an earlier attempt,
     // or the one before the device's password changed, would fail every later use of the record.
     record->password = password;
     record->rtspPort = rtspPort;
     record->loggedIn = true;
-    reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
-    return deviceID;
+    reconnectSignal_.Emit(static_cast<unsigned int>(record->deviceID));
+    return record->deviceID;
+}
+
+std::string CDeviceMgr::DeviceKey(const std::string& ip, int port, const std::string& user) {
+    return ip + "\n" + std::to_string(port) + "\n" + user;
+}
+
+void CDeviceMgr::FillLogin(WaitingLogin& login, const char* ip, int port, const char* user,
+                           const char* password, int rtspPort, int specCap, int timeout, int requestID) {
+    login.missingText = ip == nullptr || user == nullptr || password == nullptr;
+    login.ip = ip == nullptr ? "" : ip;
+    login.user = user == nullptr ? "" : user;
+    login.password = password == nullptr ? "" : password;
+    login.port = port;
+    login.rtspPort = rtspPort;
+    login.specCap = specCap;
+    login.timeout = timeout;
+    login.requestID = requestID;
+}
+
+void CDeviceMgr::LoginLater(WaitingLogin login) {
+    const std::string key = DeviceKey(login.ip, login.port, login.user);
+    std::deque<WaitingLogin>& waiting = waitingLogins_[key];
+    waiting.push_back(std::move(login));
+    if (waiting.size() == 1) {
+        AdvanceLogins(key);
+    }
+}
+
+void CDeviceMgr::AdvanceLogins(const std::string& key) {
+    for (;;) {
+        auto found = waitingLogins_.find(key);
+        if (found == waitingLogins_.end()) {
+            return;
+        }
+        if (found->second.empty()) {
+            waitingLogins_.erase(found);
+            return;
+        }
+        WaitingLogin& login = found->second.front();
+        if (!login.started) {
+            StartWaitingLogin(login);
+        }
+        if (!login.result) {
+            return;  // the device has it
+        }
+        const int requestID = login.requestID;
+        const int result = *login.result;
+        found->second.pop_front();
+        Foundation::SendLaterAnswer(&context_, requestID, result);
+    }
+}
+
+void CDeviceMgr::StartWaitingLogin(WaitingLogin& login) {
+    login.started = true;
+    if (login.token) {
+        pendingToken_ = *login.token;
+    }
+    if (login.missingText) {
+        WriteLoginError(LoginResultText(14));
+        login.result = -14;
+        return;
+    }
+    LoginRecord* record = nullptr;
+    if (const int refused =
+            PrepareLogin(login.ip.c_str(), login.port, login.user.c_str(), login.password.c_str(),
+                         login.rtspPort, login.timeout, LogoutRoad::kLater, record);
+        refused != 0) {
+        login.result = refused;
+        return;
+    }
+    Partsdeck::IRemoteDeviceMgrSet* devices = record == nullptr ? nullptr : record->remoteDevices;
+    if (devices == nullptr || devices->LoginDeviceLater.empty()) {
+        login.result = FinishLogin(record, login.password, login.rtspPort, kInternalErrorCode);
+        return;
+    }
+    login.deviceID = record->deviceID;
+    const std::string key = DeviceKey(login.ip, login.port, login.user);
+    Partsdeck::IDeviceAnswer* answer =
+        Partsdeck::MakeDeviceAnswer(alive_, [this, key](int code) { OnDeviceLoginAnswer(key, code); });
+    // A device client may answer at once, inside the call: the loop that started it answers then.
+    login.starting = true;
+    const bool queued = devices->LoginDeviceLater(login.deviceID, login.password.c_str(), login.specCap,
+                                                  login.timeout, answer);
+    login.starting = false;
+    if (!queued && !login.result) {
+        login.result = FinishLogin(record, login.password, login.rtspPort, kInternalErrorCode);
+    }
+}
+
+void CDeviceMgr::OnDeviceLoginAnswer(const std::string& key, int code) {
+    auto found = waitingLogins_.find(key);
+    // The page closed meanwhile, or a synchronous login took the device's turn.
+    if (found == waitingLogins_.end() || found->second.empty() || !found->second.front().started ||
+        found->second.front().result) {
+        return;
+    }
+    WaitingLogin& login = found->second.front();
+    login.result = FinishLogin(Find(login.deviceID), login.password, login.rtspPort, code);
+    if (!login.starting) {
+        AdvanceLogins(key);
+    }
+}
+
+void CDeviceMgr::CancelWaitingLogins(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    if (record == nullptr) {
+        return;
+    }
+    auto found = waitingLogins_.find(DeviceKey(record->address, record->port, record->userName));
+    if (found == waitingLogins_.end()) {
+        return;
+    }
+    // The one on the device hears it from the device client, which lets its login go.
+    for (WaitingLogin& login : found->second) {
+        if (!login.started && !login.result) {
+            login.started = true;
+            login.result = -kInternalErrorCode;
+        }
+    }
 }
 
 int CDeviceMgr::LoginSlot(const char* ip, int port, const char* user, const char* password, int specCap) {
@@ -312,6 +533,7 @@ int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user,
 }
 
 bool CDeviceMgr::Logout(int deviceID) {
+    CancelWaitingLogins(deviceID);
     EndLogin(deviceID);
     // What the session's windows and streams held goes back to the system, not only to the allocator.
     platform::ReturnFreedMemory();
@@ -392,9 +614,47 @@ int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName,
 }
 
 bool CDeviceMgr::LogoutLatest() {
-    EndLogin(lastLoginResult_);
-    platform::ReturnFreedMemory();
-    return true;
+    return Logout(lastLoginResult_);
+}
+
+void CDeviceMgr::PageLoginRtspProtocolTextLater(const char* ip, int svrPort, const char* userName,
+                                                const char* password, int rtspPort, const char* /*protocol*/,
+                                                int id) {
+    PageLoginFullLater(ip, svrPort, userName, password, rtspPort, -1, kDefaultTimeoutSeconds, id);
+}
+
+void CDeviceMgr::PageLoginSpecCapLater(const char* ip, int svrPort, const char* userName,
+                                       const char* password, int specCap, int id) {
+    PageLoginFullLater(ip, svrPort, userName, password, svrPort, specCap, kDefaultTimeoutSeconds, id);
+}
+
+void CDeviceMgr::PageLoginTokenLater(const char* ip, int svrPort, const char* userName, const char* password,
+                                     int specCap, const char* token, int id) {
+    WaitingLogin login;
+    login.token = token == nullptr ? "" : token;
+    FillLogin(login, ip, svrPort, userName, password, svrPort, specCap, kDefaultTimeoutSeconds, id);
+    LoginLater(std::move(login));
+}
+
+void CDeviceMgr::PageLoginRtspTypeLater(const char* ip, int svrPort, const char* userName,
+                                        const char* password, int rtspPort, int procotol, int id) {
+    PageLoginFullLater(ip, svrPort, userName, password, rtspPort, procotol, kDefaultTimeoutSeconds, id);
+}
+
+void CDeviceMgr::PageLoginFullLater(const char* ip, int svrPort, const char* userName, const char* password,
+                                    int rtspPort, int specCap, int timeout, int id) {
+    WaitingLogin login;
+    FillLogin(login, ip, svrPort, userName, password, rtspPort, specCap, timeout, id);
+    LoginLater(std::move(login));
+}
+
+void CDeviceMgr::LogoutLatestLater(int id) {
+    LogoutDeviceLater(static_cast<unsigned int>(lastLoginResult_), id);
+}
+
+void CDeviceMgr::LogoutDeviceLater(unsigned int deviceID, int id) {
+    CancelWaitingLogins(static_cast<int>(deviceID));
+    EndLogin(static_cast<int>(deviceID), LogoutRoad::kLater, id);
 }
 
 bool CDeviceMgr::LogoutDevice(unsigned int deviceID) {

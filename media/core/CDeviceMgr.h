@@ -2,9 +2,12 @@
 // The component's table of device logins: the page logs devices in and out, the other classes
 // reach the logins through IDeviceManagerSet, the device client does the work through the ""
 // copy of IRemoteDeviceMgrSet. Every login outcome goes to the error texts under "LoginDevice".
-// Component thread only.
+// A page's logins and logouts go to the device's worker and answer later; the synchronous roads
+// (the page host, the older interface, IDeviceManagerSet) wait. Component thread only.
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/LoginRecord.h"
 
 namespace Avcore {
@@ -67,17 +71,69 @@ class CDeviceMgr {
                       int specCap, int timeout);
     bool LogoutLatest();
     bool LogoutDevice(unsigned int deviceID);
+    // The same, answered later.
+    void PageLoginRtspProtocolTextLater(const char* ip, int svrPort, const char* userName,
+                                        const char* password, int rtspPort, const char* protocol, int id);
+    void PageLoginSpecCapLater(const char* ip, int svrPort, const char* userName, const char* password,
+                               int specCap, int id);
+    void PageLoginTokenLater(const char* ip, int svrPort, const char* userName, const char* password,
+                             int specCap, const char* token, int id);
+    void PageLoginRtspTypeLater(const char* ip, int svrPort, const char* userName, const char* password,
+                                int rtspPort, int procotol, int id);
+    void PageLoginFullLater(const char* ip, int svrPort, const char* userName, const char* password,
+                            int rtspPort, int specCap, int timeout, int id);
+    void LogoutLatestLater(int id);
+    void LogoutDeviceLater(unsigned int deviceID, int id);
     int GetChannelTotal(unsigned int deviceID);
     bool SetConnectToken(const char* token);
     bool SetExtraDeviceInfo(unsigned int deviceID, const char* info);
 
   private:
+    // A page's login of one device (address, port and user) waiting its turn or the device; the
+    // device's logins run one after another, each answered with its own result.
+    struct WaitingLogin {
+        std::string ip;
+        std::string user;
+        std::string password;
+        std::optional<std::string> token;
+        int port = 0;
+        int rtspPort = 0;
+        int specCap = 0;
+        int timeout = 0;
+        int requestID = 0;
+        int deviceID = 0;
+        bool missingText = false;  // a text the page did not give: refused as the waiting road refuses it
+        bool started = false;
+        bool starting = false;      // inside the device client's call, which may answer at once
+        std::optional<int> result;  // the page's answer, once known
+    };
+    enum class LogoutRoad { kWait, kLater };
+    static constexpr int kNoRequest = -1;
+
+    // Up to the device client's login: a refusal's answer (below 0), or 0 and the record.
+    int PrepareLogin(const char* ip, int port, const char* user, const char* password, int rtspPort,
+                     int timeout, LogoutRoad road, LoginRecord*& record);
+    // After it: the page's answer.
+    int FinishLogin(LoginRecord* record, const std::string& password, int rtspPort, int code);
+    static void FillLogin(WaitingLogin& login, const char* ip, int port, const char* user,
+                          const char* password, int rtspPort, int specCap, int timeout, int requestID);
+    void LoginLater(WaitingLogin login);
+    static std::string DeviceKey(const std::string& ip, int port, const std::string& user);
+    // Starts the device's oldest waiting login and answers, in order, those whose result is known.
+    void AdvanceLogins(const std::string& key);
+    void StartWaitingLogin(WaitingLogin& login);
+    void OnDeviceLoginAnswer(const std::string& key, int code);
+    // A logout of the device ends what waits behind its login on the device: answered -15 in turn.
+    void CancelWaitingLogins(int deviceID);
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void OnRemoteDeviceExit();
     // Every road that ends a login comes here: the holders hear "RemoteDevicePreLogoutSignal" once,
     // for a device still logged in, before the device client logs it out.
-    void EndLogin(int deviceID);
+    // The later road lets the device client's worker log it out, and answers requestID (true) once
+    // it has.
+    void EndLogin(int deviceID, LogoutRoad road = LogoutRoad::kWait, int requestID = kNoRequest);
+    void AnswerLogout(int requestID);
     void RegisterMethods();
     void WriteLoginError(const char* text);
     // Hears the drops and returns of the devices entered through that set (once per set).
@@ -102,6 +158,8 @@ class CDeviceMgr {
     Foundation::CSignal1<unsigned int> returnSignal_;
     std::string pendingToken_;
     std::set<Partsdeck::IRemoteDeviceMgrSet*> followedSets_;
+    std::map<std::string, std::deque<WaitingLogin>> waitingLogins_;  // by DeviceKey; the front one started
+    const LivenessFlag alive_ = MakeLivenessFlag();
 };
 
 }  // namespace Avcore

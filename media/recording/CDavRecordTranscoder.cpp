@@ -39,7 +39,11 @@ bool CDavRecordTranscoder::Start(int sourcePort, const char* /*path*/, const cha
     sourcePort_ = sourcePort;
     const std::string fullPath = JoinRecordingPath(files_, directory, fileName);
     running_ =
+        WatchRecordFailure(&context_, sourcePort_) &&
         Reel::StartDataRecord(&context_, sourcePort_, fullPath.c_str(), ReelcastApi::kContainerOwn) != 0;
+    if (!running_) {
+        UnwatchRecordFailure(&context_, sourcePort_);
+    }
     return running_;
 }
 
@@ -47,6 +51,8 @@ bool CDavRecordTranscoder::Stop() {
     bool whole = true;
     if (running_) {
         whole = Reel::StopDataRecord(&context_, sourcePort_) != 0;
+        // The live port plays on after this recording.
+        UnwatchRecordFailure(&context_, sourcePort_);
         running_ = false;
     }
     return whole;

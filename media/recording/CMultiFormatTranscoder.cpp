@@ -59,7 +59,7 @@ bool CMultiFormatTranscoder::Start(int sourcePort, const char* /*path*/, const c
 bool CMultiFormatTranscoder::OpenOwnPort(const char* fullPath) {
     return Reel::SetStreamOpenMode(&context_, ownPort_, ReelcastApi::kStreamModeFile) != 0 &&
            Reel::OpenStream(&context_, ownPort_, nullptr, 0, kSourceBufferBytes) != 0 &&
-           Reel::Play(&context_, ownPort_, intptr_t{0}) != 0 &&
+           Reel::Play(&context_, ownPort_, intptr_t{0}) != 0 && WatchRecordFailure(&context_, ownPort_) &&
            Reel::StartDataRecord(&context_, ownPort_, fullPath, containerCode_) != 0;
 }
 
@@ -80,6 +80,7 @@ bool CMultiFormatTranscoder::Stop() {
         // frame reaches the own port while it closes.
         Reel::SetDemuxCallBack(&context_, sourcePort_, nullptr, nullptr);
         whole = Reel::StopDataRecord(&context_, ownPort_) != 0 || !running_;
+        UnwatchRecordFailure(&context_, ownPort_);
         Reel::Stop(&context_, ownPort_);
         Reel::CloseStream(&context_, ownPort_);
         Reel::ResetSourceBuffer(&context_, ownPort_);

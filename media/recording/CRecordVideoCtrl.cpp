@@ -85,9 +85,10 @@ CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
 }
 
 CRecordVideoCtrl::~CRecordVideoCtrl() {
-    alive_->store(false);
+    deviceCallsAlive_->store(false);
     bindings_.Release();
     OnLocalFuncExit();
+    alive_->fetch_add(1);
 }
 
 void CRecordVideoCtrl::RegisterMethods() {
@@ -102,14 +103,22 @@ void CRecordVideoCtrl::RegisterMethods() {
     // whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path
     // (path) must lie inside a page folder or come from the file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
-    // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, also when the disk cut the recording short (the frames before are kept and "RecordDiskFull" follows), false when nothing of it could be kept.
+    // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name;
+    // true, also when the disk cut the recording short (the frames before are kept and "RecordDiskFull"
+    // follows), false when nothing of it could be kept.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
-    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done. A local path (path) must lie inside a page folder or come from the file dialog.
+    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format,
+    // into the "LiveRecord" storage folder; true when done. A local path (path) must lie inside a page folder
+    // or come from the file dialog.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
-    // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of the "LiveRecord" folder; false for a folder outside the page folders.
+    // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of
+    // the "LiveRecord" folder; false for a folder outside the page folders.
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
-    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true, false (nothing started) for a folder outside the page folders. A local path (path) must lie inside a page folder or come from the file dialog.
+    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into
+    // path (enable), or stops every local recording, shown or not; true, false (nothing started) for a folder
+    // outside the page folders. A local path (path) must lie inside a page folder or come from the file
+    // dialog.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }
@@ -199,7 +208,7 @@ void CRecordVideoCtrl::RequestKeyFrame(int playerId) {
     }
     // Nothing waits for the answer: the recording starts meanwhile and takes the key frame when it comes.
     Partsdeck::PostDeviceCall(
-        remoteDevices_, deviceId, alive_,
+        remoteDevices_, deviceId, deviceCallsAlive_,
         [](Partsdeck::IDeviceLine& line) {
             char reply[kKeyFrameReplySize] = {};
             line.TransmitInfo(kKeyFrameRequest, reply, sizeof reply - 1);
@@ -261,9 +270,14 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
     }
     // The play library writes the stream under its ".part" name; the stop gives it its name once it is
     // whole.
-    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control), filePath,
-                        JoinRecordingPath(files_, directory, PartNameOf(fileName)), directory};
+    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control),
+                        filePath,   JoinRecordingPath(files_, directory, PartNameOf(fileName)),
+                        directory,  ++nextSerial_};
     recordings_[playerId] = recording;
+    transcoder->SetFailureHandler([this, playerId, serial = recording.serial] {
+        RunInSession(&context_, alive_,
+                     [this, playerId, serial](uint64_t) { OnFrameRefused(playerId, serial); });
+    });
     RequestKeyFrame(playerId);
     const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
     if (!transcoder->Start(port, path, directory.c_str(), PartNameOf(fileName).c_str())) {
@@ -409,16 +423,31 @@ int CRecordVideoCtrl::OnDiskWatch(uint64_t) {
             fullFolders.insert(recording.folder);
         }
     }
-    for (int player : stopping) {
-        Ending ending = Ending::Kept;
-        FireRecordVideoEvent(StopAndResetButton(player, ending), kNotRecording);
-    }
-    TellDiskFull(fullFolders);
+    StopForFullDisk(stopping, fullFolders);
     if (recordings_.empty()) {
         diskTimer_ = 0;
         return -1;
     }
     return 1;
+}
+
+void CRecordVideoCtrl::StopForFullDisk(const std::vector<int>& players,
+                                       const std::set<std::string>& folders) {
+    for (int player : players) {
+        Ending ending = Ending::Kept;
+        FireRecordVideoEvent(StopAndResetButton(player, ending), kNotRecording);
+    }
+    TellDiskFull(folders);
+}
+
+// A disk full for a moment only: by the next watch the room may be back, and the play library writes
+// no more frames of this recording.
+void CRecordVideoCtrl::OnFrameRefused(int playerId, uint64_t serial) {
+    auto found = recordings_.find(playerId);
+    if (found == recordings_.end() || found->second.serial != serial) {
+        return;  // stopped, or started anew, before the news came
+    }
+    StopForFullDisk({playerId}, {found->second.folder});
 }
 
 void CRecordVideoCtrl::TellDiskFull(const std::set<std::string>& folders) {
@@ -467,7 +496,8 @@ void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
     params["Path"] = lastPath_;
     params["Index"] = nodeIndex;
     params["BtStatus"] = buttonStatus;
-    // Page event "RecordVideoEvent" {Path, Index, BtStatus}: a window's record button pressed (BtStatus its state) and the file being written.
+    // Page event "RecordVideoEvent" {Path, Index, BtStatus}: a window's record button pressed (BtStatus its
+    // state) and the file being written.
     Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
 }
 

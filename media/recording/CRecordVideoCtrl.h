@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/ComponentContext.h"
 #include "framework/ISignal.h"
@@ -27,6 +28,7 @@
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/SessionTask.h"
 #include "media/recording/IRecordTranscoder.h"
 
 namespace Avcore {
@@ -96,6 +98,7 @@ class CRecordVideoCtrl {
         std::string path;      // the recording's name, held in the writing registry until the stop
         std::string partPath;  // the file written until then
         std::string folder;
+        uint64_t serial;  // tells this recording from a later one of the same player
     };
     struct Button {
         int nodeIndex;
@@ -121,6 +124,10 @@ class CRecordVideoCtrl {
     Ending KeepRecordedFile(const Recording& recording, bool whole);
     void DeleteRecordedFile(const std::string& path);
     bool HasRecordingSpace(const std::string& folder);
+    // The play library refused a frame of the player's recording `serial`: it ends as a full disk
+    // ends it, at once, whatever the free room says by now.
+    void OnFrameRefused(int playerId, uint64_t serial);
+    void StopForFullDisk(const std::vector<int>& players, const std::set<std::string>& folders);
     void WatchDiskSpace();
     int OnDiskWatch(uint64_t timerId);
     void KillDiskWatch();
@@ -149,8 +156,11 @@ class CRecordVideoCtrl {
     std::map<int, int> windowButtons_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
-    LivenessFlag alive_ = MakeLivenessFlag();
+    LivenessFlag deviceCallsAlive_ = MakeLivenessFlag();  // the key-frame requests' completions
     std::string lastPath_;
+    uint64_t nextSerial_ = 0;
+    // News of a refused frame that reaches the component thread after the control went is dropped.
+    SessionCounter alive_ = MakeSessionCounter();
     HostBindings bindings_{context_};
 };
 

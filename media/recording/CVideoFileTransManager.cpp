@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "framework/CComMethod.h"
-#include "framework/LocalPath.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "media/players/PlayLibrary.h"
+#include "media/recording/RecordingPaths.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 
@@ -52,16 +54,26 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
-    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside the page folders). Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file. A local paths (srcFileName and destFileName) must lie inside a page folder or come from the file dialog.
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType
+    // ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode;
+    // progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside
+    // the page folders). Under the play library stand-in the file holds its own frame format whatever the
+    // container name (outside players do not read it); the file takes destFileName only once the whole source
+    // went in (before 100 is told), an earlier file of that name staying until then; a file error ends the
+    // conversion with "process" -1 and keeps nothing. A local paths (srcFileName and destFileName) must lie
+    // inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));
-    // Page method "StartConvertVideoFile" (srcFileName, destFileName, destType, width, height, forceEncode, FrameRate): the same at FrameRate frames a second.
+    // Page method "StartConvertVideoFile" (srcFileName, destFileName, destType, width, height, forceEncode,
+    // FrameRate): the same at FrameRate frames a second.
     bindings_.RegisterMethod(
         "StartConvertVideoFile", 0,
         MakeComMethod(this, &C::StartConvertVideoFileAtRate, "srcFileName", "destFileName", "destType",
                       "width", "height", "forceEncode", "FrameRate"));
-    // Page method "StopConvertVideoFile": stops the conversion and closes the files; true.
+    // Page method "StopConvertVideoFile": stops the conversion and closes the files; true, also for a
+    // conversion stopped before its end (which keeps no file, and an earlier file of the name stays); false
+    // when a file error ended it ("ConvertVideoFileStatus" "process" -1).
     bindings_.RegisterMethod("StopConvertVideoFile", 0, MakeComMethod(this, &C::StopConvertVideoFile));
 }
 
@@ -130,11 +142,18 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
     }
     // Both files are held to the rule before either is opened.
     const Foundation::LocalPath source = Foundation::CheckLocalPath(srcFileName, Foundation::PathUse::Read);
-    const Foundation::LocalPath target = source ? Foundation::CheckLocalPath(destFileName, Foundation::PathUse::Write)
-                                               : Foundation::LocalPath();
+    const Foundation::LocalPath target =
+        source ? Foundation::CheckLocalPath(destFileName, Foundation::PathUse::Write)
+               : Foundation::LocalPath();
     if (!source || !target || !ParseSourceSize(source.c_str())) {
         return kFailed;
     }
+    // A second writer of the name (a recording, a download) would interleave with this one.
+    if (!ClaimWritingPath(target.Path())) {
+        return kFailed;
+    }
+    target_ = target.Path();
+    part_ = PartNameOf(target_);
     const std::pair<int, int> size = OutputSize(sourceWidth_.load(), sourceHeight_.load(), width, height);
     {
         // Kept before the file plays, so that no status of it goes out without its name.
@@ -142,8 +161,7 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
         destination_ = destFileName;
     }
     if (!OpenSource(source.Path(), forceEncode, size) ||
-        !StartRecording(target.Path(), ContainerCode(destType),
-                        frameRate)) {
+        !StartRecording(part_, ContainerCode(destType), frameRate)) {
         StopConvertVideoFile();
         return kFailed;
     }
@@ -153,11 +171,8 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
 
 bool CVideoFileTransManager::StopConvertVideoFile() {
     converting_.store(false);
-    if (recordStarted_) {
-        // Also after 100 %: only the stop closes the output file.
-        Reel::StopDataRecord(&context_, port_);
-        recordStarted_ = false;
-    }
+    // A whole output not yet closed (the stop came within the second before 100 is told) is kept.
+    const bool kept = CloseOutput(finished_.load()) && !failed_;
     if (fileOpen_) {
         Reel::CloseFile(&context_, port_);
         fileOpen_ = false;
@@ -171,7 +186,33 @@ bool CVideoFileTransManager::StopConvertVideoFile() {
         destination_.clear();
     }
     lastPercent_.store(0);
-    return true;
+    finished_.store(false);
+    fileFailed_.store(false);
+    failed_ = false;
+    // What this conversion still has on its way to the component thread is not for the next one.
+    alive_->fetch_add(1);
+    return kept;
+}
+
+bool CVideoFileTransManager::CloseOutput(bool keep) {
+    bool whole = true;
+    if (recordStarted_) {
+        whole = Reel::StopDataRecord(&context_, port_) != 0;
+        Reel::SetRecordFailCallBack(&context_, port_, nullptr, nullptr);
+        recordStarted_ = false;
+    }
+    whole = whole && !fileFailed_.load();
+    if (part_.empty()) {
+        return whole;
+    }
+    const bool kept = keep && whole && KeepWholeStream(part_, target_);
+    if (!kept) {
+        DeleteFileUtf8(part_.c_str());
+    }
+    ReleaseWritingPath(target_);
+    part_.clear();
+    target_.clear();
+    return whole && (kept || !keep);
 }
 
 // --- the steps of a start ---
@@ -222,7 +263,9 @@ bool CVideoFileTransManager::OpenSource(const std::string& source, bool force, s
 }
 
 bool CVideoFileTransManager::StartRecording(const std::string& destination, int container, int frameRate) {
-    recordStarted_ = Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) != 0;
+    recordStarted_ =
+        Reel::SetRecordFailCallBack(&context_, port_, &CVideoFileTransManager::OnRecordFail, this) != 0 &&
+        Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) != 0;
     if (!recordStarted_) {
         return false;
     }
@@ -262,24 +305,62 @@ void CVideoFileTransManager::OnFileEnd(int, void* user) {
     }
 }
 
+// Called with the port's lock held: the news goes to the component thread.
+void CVideoFileTransManager::OnRecordFail(int, void* user) {
+    auto* self = static_cast<CVideoFileTransManager*>(user);
+    if (self == nullptr || self->fileFailed_.exchange(true)) {
+        return;
+    }
+    self->converting_.store(false);
+    RunInSession(&self->context_, self->alive_, [self](uint64_t) { self->EndOnFileError(); });
+}
+
 void CVideoFileTransManager::Percent(int percent) {
-    if (lastPercent_.exchange(percent) == percent) {
+    if (fileFailed_.load() || lastPercent_.exchange(percent) == percent) {
         return;
     }
     if (percent >= 100) {
         converting_.store(false);
+        finished_.store(true);
         std::this_thread::sleep_for(kLastPercentDelay);
     }
+    RunInSession(&context_, alive_, [this, percent](uint64_t) {
+        if (percent < 100) {
+            FireStatus(percent);
+            return;
+        }
+        // The whole file has its name before the page hears 100.
+        if (!CloseOutput(true)) {
+            EndOnFileError();
+            return;
+        }
+        FireStatus(percent);
+    });
+}
+
+void CVideoFileTransManager::EndOnFileError() {
+    if (failed_) {
+        return;
+    }
+    failed_ = true;
+    converting_.store(false);
+    if (port_ != 0) {
+        Reel::Stop(&context_, port_);
+    }
+    CloseOutput(false);
+    FireStatus(-1);
+}
+
+void CVideoFileTransManager::FireStatus(int percent) {
     Json::Value params;
     {
         std::lock_guard<std::mutex> lock(destinationMutex_);
         params["fileName"] = destination_;
     }
     params["process"] = percent;
-    RunInSession(&context_, alive_, [this, params](uint64_t) {
-        // Page event "ConvertVideoFileStatus" {fileName, process}: how far the conversion into fileName is, in percent (100 when done).
-        Foundation::FirePageEvent(&context_, "ConvertVideoFileStatus", params);
-    });
+    // Page event "ConvertVideoFileStatus" {fileName, process}: how far the conversion into fileName is, in
+    // percent (100 when done and the file has its name; -1 when a file error ended it and nothing was kept).
+    Foundation::FirePageEvent(&context_, "ConvertVideoFileStatus", params);
 }
 
 }  // namespace Avcore

@@ -2,7 +2,10 @@
 // Video file conversion: a recorded file on the local disk becomes a file of another container,
 // scaled down when asked. The stream parser gives the source's picture size; the play library then
 // plays the file without a window and records what it plays into the destination, reporting its
-// percent to the page ("ConvertVideoFileStatus"). One conversion at a time.
+// percent to the page ("ConvertVideoFileStatus"). One conversion at a time. The play library writes
+// the destination's ".part", which takes the destination's name only when the whole source went in:
+// a stop before the end or a file error keeps nothing and leaves an earlier file of that name as it
+// was (the source stays, so nothing of a cut is worth more than the earlier file).
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -33,6 +36,8 @@ class CVideoFileTransManager {
                               int width, int height, bool forceEncode);
     int StartConvertVideoFileAtRate(const char* srcFileName, const char* destFileName, const char* destType,
                                     int width, int height, bool forceEncode, int frameRate);
+    // True, also before the end (then nothing is kept); false when a file error ended the conversion
+    // or its whole file could not take its name.
     bool StopConvertVideoFile();
 
     // The play library's container code for a "destType".
@@ -49,7 +54,14 @@ class CVideoFileTransManager {
                        void* user);
     static void OnPercent(int port, int percent, void* user);
     static void OnFileEnd(int port, void* user);
+    static void OnRecordFail(int port, void* user);
     void Percent(int percent);
+    // On the component thread: the output closed, its ".part" given the destination's name when
+    // `keep` (else removed); false on a file error or a rename that failed.
+    bool CloseOutput(bool keep);
+    // On the component thread: a file error ends the conversion with "process" -1.
+    void EndOnFileError();
+    void FireStatus(int percent);
 
     ComponentContext context_{};
     int port_ = 0;
@@ -59,6 +71,11 @@ class CVideoFileTransManager {
     bool fileOpen_ = false;
     std::mutex destinationMutex_;  // the percent handler reads it on the library's thread
     std::string destination_;
+    std::string target_;                 // the destination's path, held in the writing registry until closed
+    std::string part_;                   // what the play library writes until then
+    std::atomic<bool> finished_{false};  // the whole source went in
+    std::atomic<bool> fileFailed_{false};  // the play library could not write a frame
+    bool failed_ = false;                  // what the stop answers: the output was lost
     Foundation::CSemaphore parseSignal_;
     std::atomic<bool> parsing_{false};
     std::atomic<int> sourceWidth_{-1};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/NamedMutex.h"
+#include "platform/SharedMapping.h"
 
 namespace platform {
 
@@ -18,11 +19,11 @@ namespace {
 
 // Maps the whole object behind fd; closes fd in every case.
 unsigned char* mapWhole(int fd, std::size_t size) {
-    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view = mapReservedFile(fd, size);
     const int error = errno;
     ::close(fd);
     errno = error;
-    return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+    return static_cast<unsigned char*>(view);
 }
 
 // Regions share the namespace of the named mutexes: a process given a folder of its own for those
@@ -62,7 +63,8 @@ std::string SharedMemory::objectName(const std::string& name) {
     return "/pp-" + namespaceTag() + NamedMutex::encodedName(name);
 }
 
-SharedMemory::SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size, bool owner)
+SharedMemory::SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size,
+                           bool owner)
     : name_(std::move(name)), object_(std::move(object)), data_(data), size_(size), owner_(owner) {}
 
 SharedMemory::~SharedMemory() {
@@ -100,7 +102,8 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
     if (fd < 0) {
         return nullptr;
     }
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    // A region whose room the folder (/dev/shm) does not have fails here, not at its first write.
+    if (!reserveFileRoom(fd, size)) {
         const int error = errno;
         ::close(fd);
         ::shm_unlink(object.c_str());

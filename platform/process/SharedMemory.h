@@ -13,7 +13,8 @@ namespace platform {
 class SharedMemory {
   public:
     // Creates the region, or opens it when the name exists (then `alreadyExisted` is set); null on
-    // failure, with errno set.
+    // failure, with errno set. A new region's room is reserved: a folder short of it (ENOSPC) fails
+    // here, never at a later write through the mapping.
     static std::unique_ptr<SharedMemory> create(const std::string& name, std::size_t size,
                                                 bool* alreadyExisted = nullptr);
     // Opens an existing region and maps all of it; null when the name does not exist.

@@ -1,4 +1,6 @@
 // The application object and its workbooks collection.
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Utf16.h"
 #include "platform/sheets/AutomationObjects.h"
 #include "platform/sheets/WorkbookFiles.h"
 
@@ -53,6 +55,14 @@ class Workbooks final : public DispatchObject {
             Workbook loaded;
             if (!TextOf(*templateArgument, path) || !WorkbookFiles::Load(path, loaded) ||
                 loaded.sheets.empty()) {
+                return com::E_FAIL;
+            }
+            // The engine keeps texts, numbers, widths and heights: a workbook holding more is not
+            // opened, so that no save can lose it.
+            const std::string uncarried = WorkbookFiles::Uncarried(path);
+            if (!uncarried.empty()) {
+                com::SetErrorDescription(
+                    com::Utf8ToUtf16("the workbook holds " + uncarried + ", which this program cannot keep"));
                 return com::E_FAIL;
             }
             for (Sheet& sheet : loaded.sheets) {

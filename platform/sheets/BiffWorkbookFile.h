@@ -17,6 +17,10 @@ class BiffWorkbookFile {
     static bool Write(const std::string& path, const Workbook& workbook);
     // The sheets with their texts and numbers; false when the file is missing or not such a workbook.
     static bool Read(const std::string& path, Workbook& workbook);
+    // What the workbook holds that Read does not bring back and Write would therefore lose ("a formula
+    // (sheet "Mine", C2)"); empty when it holds sheets of plain texts and numbers only. Found by a scan
+    // of the workbook's records, since the reading library reports no formula, format or merge.
+    static std::string Uncarried(const std::string& path);
 };
 
 }  // namespace platform::sheets

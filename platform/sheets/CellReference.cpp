@@ -27,3 +27,15 @@ bool ParseCellReference(const std::string& text, int& row, int& column) {
 }
 
 }  // namespace platform::sheets
+
+namespace platform::sheets {
+
+std::string FormatCellReference(int row, int column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    }
+    return letters + std::to_string(row);
+}
+
+}  // namespace platform::sheets

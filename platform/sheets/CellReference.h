@@ -10,5 +10,7 @@ constexpr int kMaxColumns = 16384;
 
 // "AB12" (letters in either case) as row 12, column 28; false outside the grid or for other text.
 bool ParseCellReference(const std::string& text, int& row, int& column);
+// Row 12, column 28 as "AB12".
+std::string FormatCellReference(int row, int column);
 
 }  // namespace platform::sheets

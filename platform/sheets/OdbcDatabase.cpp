@@ -124,8 +124,13 @@ bool OdbcDatabase::OpenEx(const std::string& connect) {
         if (!BiffWorkbookFile::Read(path, workbook)) {
             return Fail("the file is not a workbook");
         }
-    } else if (attributes.createDb.empty() || !BiffWorkbookFile::Write(path, workbook)) {
-        return Fail("the workbook file cannot be created");
+        // Writing back would lose what the engine does not hold: such a workbook is not changed.
+        const std::string uncarried = attributes.readOnly ? "" : BiffWorkbookFile::Uncarried(path);
+        if (!uncarried.empty()) {
+            return Fail("the workbook holds " + uncarried + ", which this driver cannot write back");
+        }
+    } else if (attributes.createDb.empty()) {
+        return Fail("the workbook file does not exist");
     }
     workbook_ = std::move(workbook);
     path_ = path;
@@ -139,11 +144,49 @@ bool OdbcDatabase::Close() {
     if (!open_) {
         return true;
     }
+    if (inTransaction_) {
+        Rollback();
+    }
     open_ = false;
     const bool written = !changed_ || BiffWorkbookFile::Write(path_, workbook_);
     changed_ = false;
     workbook_ = Workbook{};
     return written ? true : Fail("the workbook file cannot be written");
+}
+
+bool OdbcDatabase::BeginTrans() {
+    if (!open_ || inTransaction_) {
+        return Fail(open_ ? "a transaction is open already" : "the connection is closed");
+    }
+    before_ = workbook_;
+    changedBefore_ = changed_;
+    inTransaction_ = true;
+    return true;
+}
+
+bool OdbcDatabase::CommitTrans() {
+    if (!inTransaction_) {
+        return Fail("no transaction is open");
+    }
+    if (changed_ && !BiffWorkbookFile::Write(path_, workbook_)) {
+        Rollback();
+        return Fail("the workbook file cannot be written");
+    }
+    inTransaction_ = false;
+    before_ = Workbook{};
+    changed_ = false;
+    return true;
+}
+
+bool OdbcDatabase::Rollback() {
+    if (!inTransaction_) {
+        return Fail("no transaction is open");
+    }
+    workbook_ = std::move(before_);
+    before_ = Workbook{};
+    changed_ = changedBefore_;
+    inTransaction_ = false;
+    return true;
 }
 
 bool OdbcDatabase::ExecuteSQL(const std::string& sql) {
@@ -180,7 +223,7 @@ bool OdbcDatabase::Drop(const SqlStatement& statement) {
         return Fail("no such table");
     }
     if (statement.range) {
-        sheet->ClearValues();
+        sheet->ClearValues(sheet->TableWidth());
     } else {
         workbook_.sheets.erase(workbook_.sheets.begin() + (sheet - workbook_.sheets.data()));
     }
@@ -223,7 +266,8 @@ bool OdbcDatabase::Insert(const SqlStatement& statement, const std::vector<std::
     if (!HeaderColumns(*sheet, statement.columns, columns)) {
         return Fail("no such column");
     }
-    const int row = std::max(sheet->LastUsedRow(), 1) + 1;
+    const int width = sheet->TableWidth();
+    const int row = std::max(sheet->LastUsedRowIn(width), 1) + 1;
     if (row > kBiffRows) {
         return Fail("the sheet is full");
     }
@@ -231,7 +275,7 @@ bool OdbcDatabase::Insert(const SqlStatement& statement, const std::vector<std::
         sheet->SetText(row, columns[i], parameters[i]);
     }
     // A row of empty values still takes its place below the others.
-    if (sheet->LastUsedRow() < row) {
+    if (sheet->LastUsedRowIn(width) < row) {
         sheet->At(row, 1).kind = Cell::Kind::Text;
     }
     changed_ = true;

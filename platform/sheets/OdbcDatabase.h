@@ -1,8 +1,10 @@
 #pragma once
 // A connection to a workbook file through the spreadsheet driver: opened with a connection string
 // ("DRIVER={name};...;CREATE_DB="path";DBQ=path"), it runs the statements of SqlStatement on the
-// workbook's sheets and writes the workbook back to its file when closed. Values reach INSERT only as
-// bound parameters. One connection is used from one thread.
+// workbook's sheets and writes the workbook back to its file when closed, or at the end of a
+// transaction, which writes all of its statements or none. Values reach INSERT only as bound
+// parameters. A table is the sheet's columns up to its last header in row 1: cells right of them are
+// no part of it and stay. One connection is used from one thread.
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@ class OdbcDatabase {
     ~OdbcDatabase();
 
     // False when the driver is not installed, the string names no file, or the file is not a workbook;
-    // a missing file is created (empty) when the string asks for it with CREATE_DB.
+    // a missing file is taken as an empty workbook when the string asks for it with CREATE_DB, and
+    // made at the first write. A writable connection refuses a workbook that holds what this driver
+    // cannot write back (a formula, a merged range, a number format, a note, a picture, a link):
+    // error() says what.
     bool OpenEx(const std::string& connect);
     bool IsOpen() const { return open_; }
     // Statements without parameters: DROP TABLE and CREATE TABLE.
@@ -27,8 +32,14 @@ class OdbcDatabase {
     // INSERT with one text per placeholder.
     bool ExecutePrepared(const std::string& sql, const std::vector<std::string>& parameters);
     // Writes the workbook when it changed; false when that write fails. Closing a closed connection
-    // is true.
+    // is true; an open transaction is rolled back first.
     bool Close();
+
+    // Statements after BeginTrans change the workbook only in memory: CommitTrans writes them to the
+    // file at once (false, and the statements undone, when that write fails); Rollback undoes them.
+    bool BeginTrans();
+    bool CommitTrans();
+    bool Rollback();
 
     // For the record set: the sheet a SELECT names, null when it is no valid SELECT of a sheet.
     const Sheet* SelectedSheet(const std::string& sql) const;
@@ -43,6 +54,9 @@ class OdbcDatabase {
 
     bool open_ = false;
     bool changed_ = false;
+    bool inTransaction_ = false;
+    bool changedBefore_ = false;
+    Workbook before_;
     bool readOnly_ = false;
     std::string path_;
     Workbook workbook_;

@@ -29,13 +29,9 @@ bool OdbcRecordset::Open(const OdbcDatabase& database, const std::string& sql) {
     if (sheet == nullptr) {
         return false;
     }
-    const auto [rows, columns] = sheet->UsedExtent();
-    int width = 0;
-    for (int c = 1; c <= columns; ++c) {
-        if (!FieldText(sheet->Find(1, c)).empty()) {
-            width = c;
-        }
-    }
+    // The table ends at its last header and at its last row with a value under them.
+    const int width = sheet->TableWidth();
+    const int rows = sheet->LastUsedRowIn(width);
     for (int c = 1; c <= width; ++c) {
         names_.push_back(FieldText(sheet->Find(1, c)));
     }

@@ -73,9 +73,32 @@ double Sheet::TopOf(int row) const {
     return top;
 }
 
-void Sheet::ClearValues() {
+int Sheet::TableWidth() const {
+    int width = 0;
+    for (auto it = cells.lower_bound({1, 0}); it != cells.end() && it->first.first == 1; ++it) {
+        if (it->second.kind == Cell::Kind::Number || !it->second.text.empty()) {
+            width = it->first.second;
+        }
+    }
+    return width;
+}
+
+int Sheet::LastUsedRowIn(int lastColumn) const {
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        if (it->first.second <= lastColumn && it->second.kind != Cell::Kind::Empty) {
+            return it->first.first;
+        }
+    }
+    return 0;
+}
+
+void Sheet::ClearValues(int lastColumn) {
     for (auto it = cells.begin(); it != cells.end();) {
         Cell& cell = it->second;
+        if (it->first.second > lastColumn) {
+            ++it;
+            continue;
+        }
         if (cell.numberFormat.empty() && !cell.horizontal && !cell.vertical) {
             it = cells.erase(it);
             continue;

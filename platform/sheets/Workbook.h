@@ -77,8 +77,14 @@ struct Sheet {
     double TopOf(int row) const;
     double ColumnWidthPoints(int column) const;
     double RowHeightPoints(int row) const;
-    // Removes every value (formats and sizes stay).
-    void ClearValues();
+    // Removes every value of columns 1 to `lastColumn` (formats and sizes stay).
+    void ClearValues(int lastColumn = kAllColumns);
+    // The columns of the sheet's table: up to the last cell of row 1 that holds a value (0 when none).
+    int TableWidth() const;
+    // The last row that holds a value in columns 1 to `lastColumn` (0 when none).
+    int LastUsedRowIn(int lastColumn) const;
+
+    static constexpr int kAllColumns = 1 << 30;
 };
 
 struct Workbook {

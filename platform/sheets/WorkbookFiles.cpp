@@ -33,6 +33,15 @@ bool WorkbookFiles::Load(const std::string& path, Workbook& workbook) {
                                             : XlsxWorkbookFile::Read(path, workbook);
 }
 
+std::string WorkbookFiles::Uncarried(const std::string& path) {
+    WorkbookFormat format{};
+    if (!FormatOf(path, format)) {
+        return "no workbook";
+    }
+    return format == WorkbookFormat::Binary ? BiffWorkbookFile::Uncarried(path)
+                                            : XlsxWorkbookFile::Uncarried(path);
+}
+
 bool WorkbookFiles::Save(const std::string& path, const Workbook& workbook, WorkbookFormat format) {
     return format == WorkbookFormat::Binary ? BiffWorkbookFile::Write(path, workbook)
                                             : XlsxWorkbookFile::Write(path, workbook);

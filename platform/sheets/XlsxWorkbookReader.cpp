@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,114 @@ bool ReadSharedStrings(unzFile zip, std::vector<std::string>& strings) {
     return ParseXml(content, handlers);
 }
 
-bool ReadSheet(unzFile zip, const std::string& entry, const std::vector<std::string>& strings, Sheet& sheet) {
+bool IsTrue(const std::string& value) {
+    return value == "1" || value == "true";
+}
+
+bool NumberOrZero(const std::string& value) {
+    return value.empty() || std::atof(value.c_str()) == 0.0;
+}
+
+// What a cell format of the styles part gives its cells, and why the engine would lose it ("" when it
+// would not).
+struct CellStyle {
+    std::string uncarried;
+    std::string numberFormat;
+    std::optional<int> horizontal;
+    std::optional<int> vertical;
+};
+
+// The codes of the built-in number formats the writer knows by their text.
+const std::map<std::string, std::string>& BuiltInFormats() {
+    static const std::map<std::string, std::string> codes{
+        {"0", "General"},    {"1", "0"},          {"2", "0.00"},         {"3", "#,##0"},
+        {"4", "#,##0.00"},   {"9", "0%"},         {"10", "0.00%"},       {"11", "0.00E+00"},
+        {"12", "# ?/?"},     {"13", "# ?\?/?\?"}, {"14", "m/d/yy"},      {"15", "d-mmm-yy"},
+        {"16", "d-mmm"},     {"17", "mmm-yy"},    {"18", "h:mm AM/PM"},  {"19", "h:mm:ss AM/PM"},
+        {"20", "h:mm"},      {"21", "h:mm:ss"},   {"22", "m/d/yy h:mm"}, {"45", "mm:ss"},
+        {"46", "[h]:mm:ss"}, {"47", "mm:ss.0"},   {"48", "##0.0E+0"},    {"49", "@"}};
+    return codes;
+}
+
+bool IsGeneral(std::string code) {
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return code == "general";
+}
+
+// The alignment as the engine holds it; false for one it has no constant for.
+bool ReadAlignment(const Attributes& attributes, CellStyle& style) {
+    static const std::map<std::string, int> kHorizontal{
+        {"left", kAlignLeft}, {"center", kAlignCenter}, {"right", kAlignRight}};
+    static const std::map<std::string, int> kVertical{
+        {"top", kAlignTop}, {"center", kAlignCenter}, {"bottom", kAlignBottom}};
+    const std::string horizontal = AttributeOf(attributes, "horizontal");
+    const std::string vertical = AttributeOf(attributes, "vertical");
+    if (IsTrue(AttributeOf(attributes, "wrapText")) || IsTrue(AttributeOf(attributes, "shrinkToFit")) ||
+        !NumberOrZero(AttributeOf(attributes, "textRotation")) ||
+        !NumberOrZero(AttributeOf(attributes, "indent"))) {
+        return false;
+    }
+    if (!horizontal.empty() && horizontal != "general") {
+        auto found = kHorizontal.find(horizontal);
+        if (found == kHorizontal.end()) {
+            return false;
+        }
+        style.horizontal = found->second;
+    }
+    if (!vertical.empty() && vertical != "bottom") {
+        auto found = kVertical.find(vertical);
+        if (found == kVertical.end()) {
+            return false;
+        }
+        style.vertical = found->second;
+    }
+    return true;
+}
+
+bool ReadCellStyles(unzFile zip, std::vector<CellStyle>& styles) {
+    std::string content;
+    if (!ReadEntry(zip, "xl/styles.xml", content)) {
+        return true;  // no styles: every cell has the default look
+    }
+    std::map<std::string, std::string> codes = BuiltInFormats();
+    bool inCellFormats = false;
+    XmlHandlers handlers;
+    handlers.start = [&](const std::string& name, const Attributes& attributes) {
+        if (name == "numFmt") {
+            codes[AttributeOf(attributes, "numFmtId")] = AttributeOf(attributes, "formatCode");
+        } else if (name == "cellXfs") {
+            inCellFormats = true;
+        } else if (name == "xf" && inCellFormats) {
+            CellStyle style;
+            const std::string format = AttributeOf(attributes, "numFmtId");
+            auto code = codes.find(format.empty() ? "0" : format);
+            if (code == codes.end()) {
+                style.uncarried = "a number format the engine does not know";
+            } else if (!IsGeneral(code->second)) {
+                style.numberFormat = code->second;
+            }
+            if (!NumberOrZero(AttributeOf(attributes, "fontId")) ||
+                !NumberOrZero(AttributeOf(attributes, "fillId")) ||
+                !NumberOrZero(AttributeOf(attributes, "borderId"))) {
+                style.uncarried = "a cell style (font, fill or border)";
+            }
+            styles.push_back(std::move(style));
+        } else if (name == "alignment" && inCellFormats && !styles.empty() &&
+                   !ReadAlignment(attributes, styles.back())) {
+            styles.back().uncarried = "an alignment the engine does not keep";
+        }
+    };
+    handlers.end = [&](const std::string& name) {
+        if (name == "cellXfs") {
+            inCellFormats = false;
+        }
+    };
+    return ParseXml(content, handlers);
+}
+
+bool ReadSheet(unzFile zip, const std::string& entry, const std::vector<std::string>& strings,
+               const std::vector<CellStyle>& styles, Sheet& sheet) {
     std::string content;
     if (!ReadEntry(zip, entry, content)) {
         return false;
@@ -141,6 +249,15 @@ bool ReadSheet(unzFile zip, const std::string& entry, const std::vector<std::str
             position = ParseReference(AttributeOf(attributes, "r"));
             type = AttributeOf(attributes, "t");
             value.clear();
+            const std::string style = AttributeOf(attributes, "s");
+            const auto index = static_cast<std::size_t>(std::atol(style.c_str()));
+            if (position.first != 0 && !style.empty() && index < styles.size() &&
+                (!styles[index].numberFormat.empty() || styles[index].horizontal || styles[index].vertical)) {
+                Cell& cell = sheet.At(position.first, position.second);
+                cell.numberFormat = styles[index].numberFormat;
+                cell.horizontal = styles[index].horizontal;
+                cell.vertical = styles[index].vertical;
+            }
         } else if (name == "v" || name == "t") {
             inValue = true;
         } else if (name == "col") {
@@ -151,7 +268,7 @@ bool ReadSheet(unzFile zip, const std::string& entry, const std::vector<std::str
             for (long c = std::max(first, 1L); !width.empty() && c <= last; ++c) {
                 sheet.columnWidths[static_cast<int>(c)] = std::atof(width.c_str());
             }
-        } else if (name == "row" && AttributeOf(attributes, "customHeight") == "1") {
+        } else if (name == "row" && IsTrue(AttributeOf(attributes, "customHeight"))) {
             const long row = std::strtol(AttributeOf(attributes, "r").c_str(), nullptr, 10);
             if (row >= 1 && row <= kMaxRows) {
                 sheet.rowHeights[static_cast<int>(row)] = std::atof(AttributeOf(attributes, "ht").c_str());
@@ -226,7 +343,150 @@ struct ZipCloser {
     }
 };
 
+// What a part of the package stands for when the engine does not keep it; null for the parts it reads
+// or writes itself.
+const char* UncarriedPart(const std::string& name) {
+    static const char* const kKept[] = {"[Content_Types].xml", "_rels/",
+                                        "docProps/",           "xl/workbook.xml",
+                                        "xl/_rels/",           "xl/styles.xml",
+                                        "xl/theme/",           "xl/sharedStrings.xml",
+                                        "xl/worksheets/sheet", "xl/worksheets/_rels/",
+                                        "xl/printerSettings/"};
+    for (const char* kept : kKept) {
+        if (name.rfind(kept, 0) == 0) {
+            return nullptr;
+        }
+    }
+    static const std::pair<const char*, const char*> kKnown[] = {
+        {"xl/calcChain.xml", "a formula"},
+        {"xl/comments", "a note"},
+        {"xl/threadedComments/", "a note"},
+        {"xl/drawings/vmlDrawing", "a note or a form control"},
+        {"xl/drawings/", "a picture or drawing"},
+        {"xl/media/", "a picture"},
+        {"xl/charts/", "a chart"},
+        {"xl/externalLinks/", "a link to another workbook"}};
+    for (const auto& [prefix, what] : kKnown) {
+        if (name.rfind(prefix, 0) == 0) {
+            return what;
+        }
+    }
+    return "a part the engine does not keep";
+}
+
+// The first thing of a sheet the engine would lose, with its place; "" when nothing.
+std::string UncarriedInSheet(unzFile zip, const std::string& entry, const std::string& sheetName,
+                             const std::vector<CellStyle>& styles) {
+    std::string content;
+    if (!ReadEntry(zip, entry, content)) {
+        return "a sheet that cannot be read (sheet \"" + sheetName + "\")";
+    }
+    std::string found;
+    std::string place;
+    std::string cell;
+    XmlHandlers handlers;
+    handlers.start = [&](const std::string& name, const Attributes& attributes) {
+        if (!found.empty()) {
+            return;
+        }
+        static const std::map<std::string, std::string> kElements{
+            {"f", "a formula"},
+            {"mergeCell", "a merged range"},
+            {"hyperlink", "a link"},
+            {"drawing", "a picture or drawing"},
+            {"legacyDrawing", "a note or a form control"},
+            {"conditionalFormatting", "a conditional format"},
+            {"dataValidation", "a validation rule"},
+            {"tableParts", "a table"},
+            {"oleObjects", "an embedded object"},
+            {"r", "a text of several fonts"}};
+        if (name == "c") {
+            cell = AttributeOf(attributes, "r");
+            const std::string type = AttributeOf(attributes, "t");
+            const std::string style = AttributeOf(attributes, "s");
+            const auto index = static_cast<std::size_t>(std::atol(style.c_str()));
+            if (type == "b" || type == "e") {
+                found = "a logical or error value";
+            } else if (!style.empty() && index < styles.size() && !styles[index].uncarried.empty()) {
+                found = styles[index].uncarried;
+            }
+            place = cell;
+            return;
+        }
+        auto known = kElements.find(name);
+        if (known != kElements.end()) {
+            found = known->second;
+            place = name == "f" || name == "r" ? cell : AttributeOf(attributes, "ref");
+        }
+    };
+    if (!ParseXml(content, handlers)) {
+        return "a sheet that cannot be read (sheet \"" + sheetName + "\")";
+    }
+    if (found.empty()) {
+        return "";
+    }
+    return found + " (sheet \"" + sheetName + "\"" + (place.empty() ? "" : ", " + place) + ")";
+}
+
+bool HasRichText(unzFile zip) {
+    std::string content;
+    if (!ReadEntry(zip, "xl/sharedStrings.xml", content)) {
+        return false;
+    }
+    bool rich = false;
+    XmlHandlers handlers;
+    handlers.start = [&](const std::string& name, const Attributes&) { rich = rich || name == "r"; };
+    return ParseXml(content, handlers) && rich;
+}
+
 }  // namespace
+
+std::string XlsxWorkbookFile::Uncarried(const std::string& path) {
+    ZipCloser file{unzOpen(path.c_str())};
+    if (file.zip == nullptr) {
+        return "no workbook package the engine reads";
+    }
+    for (int at = unzGoToFirstFile(file.zip); at == UNZ_OK; at = unzGoToNextFile(file.zip)) {
+        char name[1024] = {};
+        unz_file_info info{};
+        if (unzGetCurrentFileInfo(file.zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            return "a package entry that cannot be read";
+        }
+        if (const char* what = UncarriedPart(name)) {
+            return std::string(what) + " (part \"" + name + "\")";
+        }
+    }
+    std::string workbookXml;
+    bool names = false;
+    XmlHandlers definedNames;
+    definedNames.start = [&](const std::string& name, const Attributes&) {
+        names = names || name == "definedName";
+    };
+    if (ReadEntry(file.zip, "xl/workbook.xml", workbookXml) && ParseXml(workbookXml, definedNames) && names) {
+        return "a defined name";
+    }
+    std::vector<SheetEntry> entries;
+    std::map<std::string, std::string> targets;
+    std::vector<CellStyle> styles;
+    if (!ReadSheetList(file.zip, entries, targets) || !ReadCellStyles(file.zip, styles)) {
+        return "no workbook package the engine reads";
+    }
+    if (HasRichText(file.zip)) {
+        return "a text of several fonts";
+    }
+    for (const SheetEntry& entry : entries) {
+        auto target = targets.find(entry.relation);
+        if (target == targets.end()) {
+            return "a sheet without its part (sheet \"" + entry.name + "\")";
+        }
+        const std::string found = UncarriedInSheet(file.zip, target->second, entry.name, styles);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return "";
+}
 
 bool XlsxWorkbookFile::Read(const std::string& path, Workbook& workbook) {
     ZipCloser file{unzOpen(path.c_str())};
@@ -236,7 +496,9 @@ bool XlsxWorkbookFile::Read(const std::string& path, Workbook& workbook) {
     std::vector<SheetEntry> entries;
     std::map<std::string, std::string> targets;
     std::vector<std::string> strings;
-    if (!ReadSheetList(file.zip, entries, targets) || !ReadSharedStrings(file.zip, strings)) {
+    std::vector<CellStyle> styles;
+    if (!ReadSheetList(file.zip, entries, targets) || !ReadSharedStrings(file.zip, strings) ||
+        !ReadCellStyles(file.zip, styles)) {
         return false;
     }
     Workbook read;
@@ -244,7 +506,7 @@ bool XlsxWorkbookFile::Read(const std::string& path, Workbook& workbook) {
         auto target = targets.find(entry.relation);
         Sheet sheet;
         sheet.name = entry.name;
-        if (target == targets.end() || !ReadSheet(file.zip, target->second, strings, sheet)) {
+        if (target == targets.end() || !ReadSheet(file.zip, target->second, strings, styles, sheet)) {
             return false;
         }
         read.sheets.push_back(std::move(sheet));

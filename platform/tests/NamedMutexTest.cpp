@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "platform/tests/SmallFolder.h"
 
 namespace platform {
 namespace {
@@ -136,6 +140,30 @@ TEST(NamedMutexTest, AnExitedCreatorLeavesNoTrace) {
     EXPECT_EQ(fresh->wait(0), WaitResult::Signaled);
     fresh->release();
     fresh->release();
+}
+
+// A folder with no room for the block: the mutex is refused with ENOSPC, and neither of its files
+// stays (no signal: the room is reserved before the mutex is written into it).
+TEST(NamedMutexTest, AFullFolderRefusesTheMutexAndKeepsNoFile) {
+    PlatformTesting::SmallFolder disk(1u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    disk.Fill();
+    const char* earlier = std::getenv("PP_NAMED_OBJECTS_DIR");
+    const std::string kept = earlier == nullptr ? "" : earlier;
+    ::setenv("PP_NAMED_OBJECTS_DIR", disk.Path().c_str(), 1);
+    errno = 0;
+    auto mutex = NamedMutex::create(uniqueName("full"), false);
+    const int error = errno;
+    if (earlier == nullptr) {
+        ::unsetenv("PP_NAMED_OBJECTS_DIR");
+    } else {
+        ::setenv("PP_NAMED_OBJECTS_DIR", kept.c_str(), 1);
+    }
+    EXPECT_EQ(mutex, nullptr);
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_TRUE(disk.Files().empty());
 }
 
 }  // namespace

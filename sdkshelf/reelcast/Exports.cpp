@@ -38,7 +38,8 @@ REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownFrames)(int port, uint32_t* sequen
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, int size, int* width,
                                                        int* height);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort);
-REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::DisplayRegion* out);
+REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region,
+                                                        ReelcastSim::DisplayRegion* out);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_HoldDecoding)(int port, int hold);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_HoldNewPorts)(int hold);
 }
@@ -382,6 +383,12 @@ int REEL_EXPORT_NAME(SetFileEndCallBack)(int port, FileEndCallback callback, voi
     REEL_SET_HOOK(fileEnd, callback, user);
     return 1;
 }
+// The hook is called under the port's lock, so clearing it (or a stop) waits for a call in progress.
+int REEL_EXPORT_NAME(SetRecordFailCallBack)(int port, RecordFailCallback callback, void* user) {
+    REEL_ON_PORT(SetRecordFailCallBack, port, callback, user)
+    REEL_SET_HOOK(recordFail, callback, user);
+    return 1;
+}
 int REEL_EXPORT_NAME(SetPercentCallBack)(int port, int reserved1, int reserved2, PercentCallback callback,
                                          void* user) {
     REEL_ON_PORT(SetPercentCallBack, port, reserved1, reserved2, callback, user)
@@ -632,7 +639,8 @@ int REEL_EXPORT_NAME(FisheyeSecondRegion)(int port, intptr_t window, void* param
     const int whole[4] = {0, 0, 0, 0};
     // Removed from the screen first (waiting for a drawing in progress), then forgotten.
     p->SetDisplayRegion(1, whole, window, enable != 0);
-    Reelcast::FisheyeDewarp::SetSecondRegion(port, static_cast<const Fisheye::DewarpParams*>(params), enable != 0);
+    Reelcast::FisheyeDewarp::SetSecondRegion(port, static_cast<const Fisheye::DewarpParams*>(params),
+                                             enable != 0);
     return 1;
 }
 int REEL_EXPORT_NAME(FisheyeEptzUpdate)(int port, void* eptz, int secondRegion) {
@@ -640,7 +648,8 @@ int REEL_EXPORT_NAME(FisheyeEptzUpdate)(int port, void* eptz, int secondRegion) 
     if (eptz == nullptr) {
         return Done(false, kErrorBadArgument);
     }
-    return Done(Reelcast::FisheyeDewarp::Update(port, *static_cast<Fisheye::EptzRecord*>(eptz), 0, 0, secondRegion) != 0,
+    return Done(Reelcast::FisheyeDewarp::Update(port, *static_cast<Fisheye::EptzRecord*>(eptz), 0, 0,
+                                                secondRegion) != 0,
                 kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(SetStereoViewMode)(int port, int reserved, int view) {

@@ -221,6 +221,10 @@ void PlayPort::FailRecordLocked() {
     if (!kept || recordedFrames_ == 0) {
         std::remove(recordPath_.c_str());
     }
+    // Told at once: the recorder need not learn it from the free room, which may come back.
+    if (hooks_.recordFail.function != nullptr) {
+        hooks_.recordFail.function(number_, hooks_.recordFail.user);
+    }
 }
 
 ReelcastApi::ErrorCode PlayPort::CloseRecordLocked() {

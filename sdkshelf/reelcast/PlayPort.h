@@ -41,6 +41,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
         Hook<ReelcastApi::EncTypeChangeCallbackEx> encTypeChangeEx;
         Hook<ReelcastApi::FileEndCallback> fileEnd;
         Hook<ReelcastApi::PercentCallback> percent;
+        Hook<ReelcastApi::RecordFailCallback> recordFail;
         Hook<ReelcastApi::WaterMarkCallback> waterMark;
         Hook<ReelcastApi::FileRefCallback> fileRef;
         Hook<ReelcastApi::VisibleDecodeCallback> visibleDecode;
@@ -104,7 +105,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     // (re-encoded at the scale size when one is set). Every write and the close are checked: a frame
     // the disk does not take ends the file at the last whole frame before it (and deletes a file
     // without one), a close that fails deletes the file, and then the stop answers kErrorFile;
-    // kErrorWrongState when there was no recording, kErrorNone when the file is whole.
+    // kErrorWrongState when there was no recording, kErrorNone when the file is whole. The refused
+    // frame is told at once to the port's record-fail hook.
     bool StartRecord(const std::string& path, int container);
     ReelcastApi::ErrorCode StopRecord();
     void SetInt32(int key, int value);

@@ -226,6 +226,10 @@ using EncTypeChangeCallback = void (*)(int port, void* user);
 using EncTypeChangeCallbackEx = void (*)(int port, void* user, int width, int height);
 using FileEndCallback = void (*)(int port, void* user);
 using PercentCallback = void (*)(int port, int percent, void* user);
+// A recording of the port whose file refused a frame: the file is already closed at its last whole
+// frame (or gone when it held none), and every later frame is dropped until the stop. Called with the
+// port's lock held, on whichever thread wrote the frame: it must not call the port back.
+using RecordFailCallback = void (*)(int port, void* user);
 using WaterMarkCallback = int (*)(int port, const char* data, uint32_t time, int flag, int unused, int length,
                                   int type, void* user);
 using FileRefCallback = void (*)(int port, int success, void* user);
@@ -312,6 +316,7 @@ using FishEyeInfoCallback = void (*)(int port, uint8_t flag, uint16_t c, uint16_
     X(StartDataRecord, (int port, const char* path, int container))                                        \
     X(StartDataRecordEx, (int port, const char* path, int container, int reserved1, int reserved2))        \
     X(StopDataRecord, (int port))                                                                          \
+    X(SetRecordFailCallBack, (int port, ReelcastApi::RecordFailCallback callback, void* user))             \
     X(SetInt32, (int port, int key, int value))                                                            \
     X(OpenPlayGroup, ())                                                                                   \
     X(AddToPlayGroup, (int group, int port))                                                               \

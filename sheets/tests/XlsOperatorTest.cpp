@@ -163,14 +163,67 @@ TEST_F(XlsOperatorTest, ARowWithMoreValuesThanHeadersIsLeftOut) {
     EXPECT_EQ(SheetRows(path, "S"), (Rows{{"a", "b"}, {"1", "2"}, {"4", ""}}));
 }
 
-TEST_F(XlsOperatorTest, NewHeadersAreAppendedToAnExistingSheet) {
+// Rows go under the sheet's columns by name: only the sheet's own list, in its order, is taken.
+TEST_F(XlsOperatorTest, AnExistingSheetTakesOnlyItsOwnHeaderList) {
     const std::string path = folder_.File("r.xls");
     ASSERT_TRUE(Sheetio::WriteXls(path, "S", kSecond));
     Sheetio::CXLSOperator xls(path, "S", false);
-    EXPECT_FALSE(xls.AddHeaders({"Count"})) << "a name already there refuses the list";
-    EXPECT_TRUE(xls.AddHeaders({"Lane"}));
-    EXPECT_EQ(xls.HeaderNames(), (std::vector<std::string>{"Time", "Count", "Lane"}));
-    EXPECT_FALSE(xls.AddHeaders({"x]"}));
+    for (const std::vector<std::string>& other : std::vector<std::vector<std::string>>{
+             {"Count"}, {"Lane"}, {"Count", "Time"}, {"Time", "Count", "Lane"}, {"Time", "Other"}, {"x]"}}) {
+        EXPECT_FALSE(xls.AddHeaders(other)) << other.size() << " " << other.front();
+    }
+    EXPECT_TRUE(xls.AddHeaders({"Time", "Count"}));
+    EXPECT_EQ(xls.HeaderNames(), (std::vector<std::string>{"Time", "Count"}));
+}
+
+TEST_F(XlsOperatorTest, HeadersOtherThanTheSheetsWriteNothingAndTheSameHeadersAppend) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(
+        path, "Visitors",
+        R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "1", "In": 5, "Out": 4}]})"));
+    const std::string bytes = SheetsTesting::ReadBytes(path);
+    for (const char* other :
+         {R"({"RowHeader": ["Day", "Left", "Right"], "RowInfomation": [{"Day": "2", "Left": 1}]})",
+          R"({"RowHeader": ["A", "B"], "RowInfomation": [{"A": "2"}]})",
+          R"({"RowHeader": ["Day", "Out", "In"], "RowInfomation": [{"Day": "2"}]})",
+          R"({"RowHeader": ["Day", "In"], "RowInfomation": [{"Day": "2"}]})"}) {
+        EXPECT_FALSE(Sheetio::WriteXls(path, "Visitors", other)) << other;
+        EXPECT_TRUE(SheetsTesting::ReadBytes(path) == bytes) << other;
+    }
+    ASSERT_TRUE(Sheetio::WriteXls(
+        path, "Visitors",
+        R"({"RowHeader": ["Day", "In", "Out"], "RowInfomation": [{"Day": "2", "In": 6, "Out": 3}]})"));
+    EXPECT_EQ(SheetRows(path, "Visitors"), (Rows{{"Day", "In", "Out"}, {"1", "5", "4"}, {"2", "6", "3"}}));
+}
+
+// A commit that fails at any statement (the backup, a header the driver refuses, a row past the
+// grid) leaves the workbook as it was, and a new one is not made.
+TEST_F(XlsOperatorTest, ACommitThatFailsLeavesTheWorkbookByteForByte) {
+    const std::string full = folder_.File("full.xls");
+    platform::sheets::Workbook workbook;
+    workbook.sheets.emplace_back();
+    workbook.sheets[0].name = "Flow";
+    workbook.sheets[0].SetText(1, 1, "Time");
+    workbook.sheets[0].SetText(1, 2, "Count");
+    for (int row = 2; row <= platform::sheets::kBiffRows; ++row) {
+        workbook.sheets[0].SetText(row, 1, std::to_string(row));
+    }
+    ASSERT_TRUE(platform::sheets::BiffWorkbookFile::Write(full, workbook));
+    const std::string bytes = SheetsTesting::ReadBytes(full);
+    EXPECT_FALSE(Sheetio::WriteXls(full, "Flow", kSecond)) << "the sheet is full";
+    EXPECT_TRUE(SheetsTesting::ReadBytes(full) == bytes) << "no backup and no rows were written";
+
+    std::string rows;
+    for (int r = 0; r < 70000; ++r) {
+        rows += std::string(r > 0 ? "," : "") + R"({"Time": ")" + std::to_string(r) + R"("})";
+    }
+    const std::string fresh = folder_.File("new.xls");
+    EXPECT_FALSE(
+        Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time"], "RowInfomation": [)" + rows + "]}"));
+    EXPECT_FALSE(SheetsTesting::Exists(fresh)) << "more rows than the grid";
+    EXPECT_FALSE(
+        Sheetio::WriteXls(fresh, "Cars", R"({"RowHeader": ["Time", ""], "RowInfomation": [{"Time": "1"}]})"));
+    EXPECT_FALSE(SheetsTesting::Exists(fresh)) << "a header without a name";
 }
 
 TEST_F(XlsOperatorTest, ValuesHoldingQuotesAndSeparatorsStayWholeAcrossWrites) {

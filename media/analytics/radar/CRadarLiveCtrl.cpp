@@ -226,19 +226,11 @@ void CRadarLiveCtrl::EnableLater(int nodeIndex, unsigned int deviceId, int id) {
     }
     const uint64_t generation = ++generation_;
     deviceId_ = deviceId;  // whose logout or drop ends the enable while it waits
-    Json::Value request;
-    request["method"] = "radarAdaptor.attachAlarmPointInfo";
-    request["params"]["Channel"] = 0;
-    request["params"]["proc"] = kProc;
     auto relay = std::make_shared<Partsdeck::NotificationRelay>(notification_);
-    auto run = [relay, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
-        Fetched fetched;
-        fetched.replies = CRadarDataManager::QueryAll(line);
-        fetched.login = line.LoginHandle();
-        std::vector<char> reply(kReplySize, '\0');
-        fetched.attached = line.AttachTransmitInfoRelayed(text.c_str(), reply.data(), kReplyLimit, relay);
-        reply[kReplyLimit] = '\0';
-        fetched.reply = reply.data();
+    auto run = [relay](Partsdeck::IDeviceLine& line) {
+        const CRadarDataManager::Replies replies = CRadarDataManager::QueryAll(line);
+        Fetched fetched = AttachOn(line, relay);
+        fetched.replies = replies;
         return fetched;
     };
     auto done = [this, generation, nodeIndex, deviceId, id, relay](const Fetched& fetched) {
@@ -348,20 +340,8 @@ void CRadarLiveCtrl::OnConnectionBack(unsigned int deviceID) {
         return;
     }
     const uint64_t generation = ++generation_;
-    Json::Value request;
-    request["method"] = "radarAdaptor.attachAlarmPointInfo";
-    request["params"]["Channel"] = 0;
-    request["params"]["proc"] = kProc;
     auto relay = std::make_shared<Partsdeck::NotificationRelay>(notification_);
-    auto run = [relay, text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
-        Fetched fetched;
-        fetched.login = line.LoginHandle();
-        std::vector<char> reply(kReplySize, '\0');
-        fetched.attached = line.AttachTransmitInfoRelayed(text.c_str(), reply.data(), kReplyLimit, relay);
-        reply[kReplyLimit] = '\0';
-        fetched.reply = reply.data();
-        return fetched;
-    };
+    auto run = [relay](Partsdeck::IDeviceLine& line) { return AttachOn(line, relay); };
     auto done = [this, generation, relay](const Fetched& fetched) {
         const int sid = SubscriptionIdOf(fetched);
         if (generation != generation_ || !enabled_) {
@@ -380,6 +360,23 @@ void CRadarLiveCtrl::OnConnectionBack(unsigned int deviceID) {
         subscriptionId_ = fetched.attached ? sid : 0;
     };
     Partsdeck::PostDeviceCall(devices_, static_cast<int>(deviceID), alive_, std::move(run), std::move(done));
+}
+
+// The alarm-point attach on the device's worker, its notifications through the relay.
+CRadarLiveCtrl::Fetched CRadarLiveCtrl::AttachOn(Partsdeck::IDeviceLine& line,
+                                                 const std::shared_ptr<Partsdeck::NotificationRelay>& relay) {
+    Json::Value request;
+    request["method"] = "radarAdaptor.attachAlarmPointInfo";
+    request["params"]["Channel"] = 0;
+    request["params"]["proc"] = kProc;
+    const std::string text = Foundation::WriteFastJson(request);
+    Fetched fetched;
+    fetched.login = line.LoginHandle();
+    std::vector<char> reply(kReplySize, '\0');
+    fetched.attached = line.AttachTransmitInfoRelayed(text.c_str(), reply.data(), kReplyLimit, relay);
+    reply[kReplyLimit] = '\0';
+    fetched.reply = reply.data();
+    return fetched;
 }
 
 int CRadarLiveCtrl::SubscriptionIdOf(const Fetched& fetched) {

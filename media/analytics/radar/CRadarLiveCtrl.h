@@ -99,6 +99,7 @@ class CRadarLiveCtrl {
     void OnEnableFetched(uint64_t generation, int nodeIndex, unsigned int deviceId, int id,
                          const std::shared_ptr<Partsdeck::NotificationRelay>& relay, const Fetched& fetched);
     static int SubscriptionIdOf(const Fetched& fetched);
+    static Fetched AttachOn(Partsdeck::IDeviceLine& line, const std::shared_ptr<Partsdeck::NotificationRelay>& relay);
     // Posts the detach of a subscription made on the worker; done() follows it on the component thread.
     void PostDetach(unsigned int deviceId, int subscriptionId, int32_t login, std::function<void()> done);
     // The window, the map view and the draw hook of an enable, once the configuration is known.

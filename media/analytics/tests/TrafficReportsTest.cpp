@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -369,7 +370,7 @@ TEST_F(TrafficReportsTest, TheFlowTableHasTheColumnsOfTheSwitchedSeries) {
     EXPECT_FALSE(refused.MakeReport(0, 1, 0, (folder_ + "/flow.csv").c_str(), ".csv"));
 }
 
-TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
+TEST_F(TrafficReportsTest, TheCarReportReplacesTheOldFileOnlyWithAWholeNewOne) {
     const std::string picture = folder_ + "/cars.bmp";
     std::ofstream(picture) << "old";
     Avcore::CTrafficCarReport report(&context_);
@@ -379,14 +380,22 @@ TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
     EXPECT_TRUE(Exists(picture)) << "the file stays";
     EXPECT_TRUE(sheet().calls.empty());
 
+    // The table goes to a new file beside the old one, named with the same extension so that the
+    // writer picks the same format; this library's write makes no file, so the old one stays.
     const std::string table = folder_ + "/cars.csv";
     std::ofstream(table) << "old";
-    EXPECT_TRUE(report.MakeReport(0, 0, 1, table.c_str(), ".csv"));
-    EXPECT_FALSE(Exists(table)) << "the old table went before the write";
+    EXPECT_FALSE(report.MakeReport(0, 0, 1, table.c_str(), ".csv"));
+    std::ifstream kept(table);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
     ASSERT_EQ(sheet().calls.size(), 2u);
-    EXPECT_EQ(
-        sheet().calls[1],
-        "write " + table + " Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n");
+    const std::string& write = sheet().calls[1];
+    EXPECT_EQ(write.rfind("write " + folder_ + "/cars.", 0), 0u) << write;
+    EXPECT_NE(
+        write.find(".tmp.csv Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n"),
+        std::string::npos)
+        << write;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
+        << "no file is left beside them";
     sheet().answer = false;
     EXPECT_FALSE(report.MakeReport(0, 0, 0, table.c_str(), ".csv")) << "the write's answer";
 }

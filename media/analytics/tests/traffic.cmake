@@ -12,6 +12,15 @@ pp_test(TrafficReportsTest
 if(TARGET Panekit)
   add_dependencies(TrafficReportsTest Panekit)
 endif()
+# The car report through the built spreadsheet library onto a small file system.
+pp_test(TrafficCarWorkbookTest
+  SOURCES tests/TrafficCarWorkbookTest.cpp
+  LIBS media_analytics platform_sheets platform)
+target_compile_definitions(TrafficCarWorkbookTest PRIVATE SHEETIO_LIBRARY="${CMAKE_BINARY_DIR}/out/Sheetio.so"
+  SHEETS_WORKBOOKS="${CMAKE_SOURCE_DIR}/sheets/tests/workbooks")
+if(TARGET Sheetio)
+  add_dependencies(TrafficCarWorkbookTest Sheetio)
+endif()
 pp_test(TrafficFlowCtrlTest
   SOURCES tests/CTrafficFlowCtrlTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include <json/json.h>
 
@@ -32,6 +32,7 @@ struct FakeThermalCamera {
     std::condition_variable changed;
     std::vector<Json::Value> requests;
     std::set<int> failing;  // request numbers (from 1) the camera does not answer
+    std::set<int> cut;      // request numbers whose binary part is shorter than their "Length"
     int endAt = 0;          // request number whose reply says State 1
     int frameBytes = 8;
     int delivered = 0;
@@ -58,12 +59,14 @@ struct FakeThermalCamera {
         std::unique_lock<std::mutex> lock(mutex);
         requests.push_back(request);
         const int number = static_cast<int>(requests.size());
-        if (device != 4 || out == nullptr) return false;
+        if (device != 4 || out == nullptr)
+            return false;
         Json::Value answer;
         std::vector<uint8_t> binary;
         if (request["method"] == "RadiometryManager.getHeatMapsDirectly") {
             changed.wait_for(lock, std::chrono::seconds(5), [&] { return !hold && written >= delivered; });
-            if (failing.count(number) != 0) return false;
+            if (failing.count(number) != 0)
+                return false;
             answer["result"] = true;
             Json::Value& info = answer["params"]["dataInfo"];
             info["Width"] = 2;
@@ -71,9 +74,13 @@ struct FakeThermalCamera {
             info["Length"] = frameBytes;
             info["sensorType"] = sensorType;
             info["Unzip"]["ParamR"] = 17;
-            if (number == endAt) info["State"] = 1;
-            binary.assign(static_cast<size_t>(frameBytes), static_cast<uint8_t>(number));
-            if (number != endAt) ++delivered;
+            if (number == endAt)
+                info["State"] = 1;
+            const bool whole = cut.count(number) == 0;
+            binary.assign(static_cast<size_t>(whole ? frameBytes : frameBytes / 2),
+                          static_cast<uint8_t>(number));
+            if (number != endAt && whole)
+                ++delivered;
         } else {
             answer = extraReply;
             binary = extraBinary;
@@ -94,7 +101,8 @@ struct CaptureFiles {
         return std::fopen((std::string(folder) + "/" + name).c_str(), mode);
     }
     int WriteFile(FILE* file, const void* data, int size, int count) {
-        const int done = static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
+        const int done =
+            static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
         if (++writes % 3 == 0) {
             std::fflush(file);
             camera->Written();
@@ -208,9 +216,11 @@ TEST_F(RadiometryCaptureTest, FiveFramesOfWhichThreeAreWrittenRenameTheFile) {
     EXPECT_EQ(Events("binocularHeatmap").size(), 4u);
 }
 
-// A disk with room for 30 frames of 136 bytes: the frame the disk refuses ends the capture, no
-// progress counts it, the device's frames are not failed ones, and the cut capture leaves no file.
-TEST_F(RadiometryCaptureTest, TheFirstFrameTheDiskRefusesEndsTheCaptureUncounted) {
+// A disk with room for 51 frames of 4096 bytes (a page each): the frame the disk refuses ends the
+// capture, no progress counts it, the device's frames are not failed ones, and the file keeps the 51
+// whole frames under "_RadioData_51" (the refused frame's first parts cut off), as a capture the
+// device cut short keeps its own.
+TEST_F(RadiometryCaptureTest, ACaptureTheDiskCutsKeepsItsWholeFramesUnderTheirCount) {
     PlatformTesting::SmallFolder disk(1u << 20);
     if (!disk.Mounted()) {
         GTEST_SKIP() << disk.Why();
@@ -218,28 +228,51 @@ TEST_F(RadiometryCaptureTest, TheFirstFrameTheDiskRefusesEndsTheCaptureUncounted
     pageFolders_.reset();
     pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
         folder_ + "/settings.json", std::vector<std::string>{folder_, disk.Path().string()});
+    constexpr unsigned kFrame = 4096;
+    camera_.frameBytes = kFrame - 128;
     disk.Fill();
     const std::filesystem::path filler = disk.Path() / PlatformTesting::SmallFolder::kFiller;
-    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
-    ASSERT_TRUE(Snatch(100, 0, disk.Path().string()));
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 51 * kFrame);
+    ASSERT_TRUE(Snatch(200, 0, disk.Path().string()));
     const Json::Value end = WaitForEnd();
     camera_.Release();
     for (int i = 0; i < 3; ++i) {
         camera_.Written();  // the camera waits for the frame that was not written
     }
-    const unsigned counted = end["countFrames"].asUInt();
-    EXPECT_LE(counted * 136, 4096u) << "only frames the disk took";
-    EXPECT_LT(counted, 100u);
+    EXPECT_EQ(end["countFrames"].asUInt(), 51u);
     unsigned progress = 0;
     for (const Json::Value& sent : Events("binocularHeatmap")) {
         if (!sent.isMember("filename")) {
             progress = std::max(progress, sent["countFrames"].asUInt());
         }
     }
-    EXPECT_EQ(progress, counted) << "no progress counts the refused frame";
+    EXPECT_EQ(progress, 51u) << "no progress counts the refused frame";
     EXPECT_EQ(end["failedFrames"].asInt(), 0) << "the device delivered every frame asked for";
-    EXPECT_EQ(end["filename"].asString(), "");
-    EXPECT_TRUE(disk.Files().empty()) << "no cut capture and no temporary";
+    const std::string name = end["filename"].asString();
+    ASSERT_GE(name.size(), 17u);
+    EXPECT_EQ(name.substr(name.size() - 17), "_RadioData_51.dtp");
+    const std::vector<uint8_t> bytes = Bytes(name);
+    ASSERT_EQ(bytes.size(), 51u * kFrame);
+    for (size_t frame = 0; frame < 51; ++frame) {
+        EXPECT_EQ(bytes[frame * kFrame], 0x4D) << frame;
+        EXPECT_EQ(bytes[frame * kFrame + 128], frame + 1) << frame;
+    }
+    EXPECT_EQ(disk.Files().size(), 1u) << "no temporary beside it";
+}
+
+// Frames whose binary part is shorter than the length their header claims: counted as failed and
+// not written, so that a reader that takes the header's length finds every frame after them.
+TEST_F(RadiometryCaptureTest, AFrameShorterThanItsClaimedLengthIsFailedAndNotWritten) {
+    camera_.cut = {2, 3};
+    ASSERT_TRUE(Snatch(5, 0, folder_));
+    const Json::Value end = WaitForEnd();
+    EXPECT_EQ(end["countFrames"].asUInt(), 3u);
+    EXPECT_EQ(end["failedFrames"].asInt(), 2);
+    const std::vector<uint8_t> bytes = Bytes(end["filename"].asString());
+    ASSERT_EQ(bytes.size(), 3u * (128 + 8));
+    EXPECT_EQ(bytes[128], 1);
+    EXPECT_EQ(bytes[136 + 128], 4);
+    EXPECT_EQ(bytes[2 * 136 + 128], 5);
 }
 
 TEST_F(RadiometryCaptureTest, ModeOneNumbersItsRequestsAndEndsOnTheDevicesWord) {
@@ -322,8 +355,8 @@ TEST(RadiometryHeaderTest, TheSensorTypeIsOneUnlessNamed) {
     EXPECT_EQ(Avcore::RadiometrySensorType(info), 1);
     info["sensorType"] = 3;
     EXPECT_EQ(Avcore::RadiometrySensorType(info), 1);
-    const std::pair<const char*, int> names[] = {{"Tau", 0}, {"Tau-PrivateRad", 1}, {"Tau-Enhanced", 2},
-                                                 {"General", 3}, {"Other", 1}};
+    const std::pair<const char*, int> names[] = {
+        {"Tau", 0}, {"Tau-PrivateRad", 1}, {"Tau-Enhanced", 2}, {"General", 3}, {"Other", 1}};
     for (const auto& [name, type] : names) {
         info["sensorType"] = name;
         EXPECT_EQ(Avcore::BuildRadiometryFrameHeader(info)[44], type) << name;

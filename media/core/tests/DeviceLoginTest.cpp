@@ -103,7 +103,11 @@ TEST_F(DeviceLoginTest, WithoutTheDeviceClientsLoginTheLoginFailsWithInternalErr
     };
     const std::vector<Case> cases = {
         {"set not filled", [](Partsdeck::IRemoteDeviceMgrSet& set) { set = {}; }},
-        {"login slot empty", [](Partsdeck::IRemoteDeviceMgrSet& set) { set.LoginDevice.clear(); }},
+        {"login slots empty",
+         [](Partsdeck::IRemoteDeviceMgrSet& set) {
+             set.LoginDevice.clear();
+             set.LoginDeviceLater.clear();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +166,7 @@ TEST_F(DeviceLoginTest, EveryRoadThatEndsALoginRaisesThePreLogoutOnceBeforeIt) {
     struct Road {
         const char* name;
         std::function<void(int)> end;
+        const char* logout;  // the device client's slot it ends the login with
     };
     const std::vector<Road> roads = {
         {"LogoutDevice of the device",
@@ -169,11 +174,14 @@ TEST_F(DeviceLoginTest, EveryRoadThatEndsALoginRaisesThePreLogoutOnceBeforeIt) {
              Json::Value params;
              params["deviceID"] = id;
              Result("LogoutDevice", params);
-         }},
-        {"LogoutDevice of the latest login", [this](int) { Result("LogoutDevice", {}); }},
-        {"a repeated login", [this](int) { Login("admin", "secret1"); }},
-        {"the page's close", [this](int) { remoteDeviceExit_.Emit(); }},
-        {"the component's release", [this](int) { implComPreRelease_.Emit(); }},
+         },
+         "LogoutDeviceLater:"},
+        {"LogoutDevice of the latest login", [this](int) { Result("LogoutDevice", {}); },
+         "LogoutDeviceLater:"},
+        {"a repeated login", [this](int) { Login("admin", "secret1"); }, "LogoutDeviceLater:"},
+        {"the page's close", [this](int) { remoteDeviceExit_.Emit(); }, "LogoutDeviceLater:"},
+        {"the component's release", [this](int) { implComPreRelease_.Emit(); }, "LogoutDeviceLater:"},
+        {"the Logout slot", [this](int id) { deviceManager_->Logout(id); }, "LogoutDevice:"},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -182,7 +190,7 @@ TEST_F(DeviceLoginTest, EveryRoadThatEndsALoginRaisesThePreLogoutOnceBeforeIt) {
         devices_.calls.clear();
         road.end(id);
         const std::string pre = "PreLogout:" + std::to_string(id);
-        const std::string logout = "LogoutDevice:" + std::to_string(id);
+        const std::string logout = road.logout + std::to_string(id);
         ASSERT_GE(devices_.calls.size(), 2u);
         EXPECT_EQ(devices_.calls[0], pre);
         EXPECT_EQ(devices_.calls[1], logout);
@@ -217,8 +225,8 @@ TEST_F(DeviceLoginTest, DeviceExitEndsEveryLoginInTurn) {
     remoteDeviceExit_.Emit();
     EXPECT_EQ(devices_.calls,
               (std::vector<std::string>{
-                  "PreLogout:" + std::to_string(first), "LogoutDevice:" + std::to_string(first),
-                  "PreLogout:" + std::to_string(second), "LogoutDevice:" + std::to_string(second)}));
+                  "PreLogout:" + std::to_string(first), "LogoutDeviceLater:" + std::to_string(first),
+                  "PreLogout:" + std::to_string(second), "LogoutDeviceLater:" + std::to_string(second)}));
 }
 
 TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
@@ -238,7 +246,7 @@ TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
     known["deviceID"] = id;
     EXPECT_EQ(Result("GetChannelTotal", known).asInt(), 4);
     EXPECT_TRUE(Result("LogoutDevice", none).asBool());
-    EXPECT_EQ(devices_.calls.back(), "LogoutDevice:" + std::to_string(id));
+    EXPECT_EQ(devices_.calls.back(), "LogoutDeviceLater:" + std::to_string(id));
 }
 
 TEST_F(DeviceLoginTest, ExtraInfoAndAddressLookup) {
@@ -269,7 +277,8 @@ TEST_F(DeviceLoginTest, ExtraInfoAndAddressLookup) {
 // Values no device could be asked to log in with are the page's parameter error: no device call, and
 // a refused repeat leaves the earlier login as it was.
 TEST_F(DeviceLoginTest, OutOfRangeLoginValuesAreParameterErrors) {
-    const auto full = [](const std::string& ip, int port, const std::string& user, int rtspPort, int timeout) {
+    const auto full = [](const std::string& ip, int port, const std::string& user, int rtspPort,
+                         int timeout) {
         Json::Value params;
         params["ip"] = ip;
         params["svrPort"] = port;

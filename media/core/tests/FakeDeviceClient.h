@@ -1,14 +1,17 @@
 #pragma once
 // A small fake of the device client's "" IRemoteDeviceMgrSet: entries keyed by (ip, port, user),
 // logins checked against a password table, result codes a test can force, a call log and
-// scripted JSON-RPC replies.
+// scripted JSON-RPC replies. The logins and logouts that answer later answer at once, or, while a test
+// holds them, when it lets them go (in the order they came, as the device's worker runs them).
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "interfaces/IDeviceAnswer.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 
 namespace MediaTesting {
@@ -21,6 +24,8 @@ class FakeDeviceClient {
         set.GetDeviceID.bind(this, &FakeDeviceClient::GetDeviceID);
         set.LoginDevice.bind(this, &FakeDeviceClient::LoginDevice);
         set.LogoutDevice.bind(this, &FakeDeviceClient::LogoutDevice);
+        set.LoginDeviceLater.bind(this, &FakeDeviceClient::LoginDeviceLater);
+        set.LogoutDeviceLater.bind(this, &FakeDeviceClient::LogoutDeviceLater);
         set.GetDeviceByte.bind(this, &FakeDeviceClient::GetDeviceByte);
         set.TransmitInfoOf.bind(this, &FakeDeviceClient::TransmitInfoOf);
         set.HasRightOf.bind(this, &FakeDeviceClient::HasRightOf);
@@ -75,8 +80,42 @@ class FakeDeviceClient {
     }
     bool LogoutDevice(int id) {
         calls.push_back("LogoutDevice:" + std::to_string(id));
+        ++generations_[id];
         return true;
     }
+    // The device client's own rule: a login that a logout or a newer login of the device overtook
+    // while it waited answers 15.
+    bool LoginDeviceLater(int id, const char* password, int loginType, int timeout,
+                          Partsdeck::IDeviceAnswer* answer) {
+        const int code = LoginDevice(id, password, loginType, timeout);
+        const unsigned generation = ++generations_[id];
+        Hand(answer, [this, id, code, generation] { return generations_[id] == generation ? code : 15; });
+        return true;
+    }
+    bool LogoutDeviceLater(int id, Partsdeck::IDeviceAnswer* answer) {
+        calls.push_back("LogoutDeviceLater:" + std::to_string(id));
+        ++generations_[id];
+        Hand(answer, [] { return 1; });
+        return true;
+    }
+    // Answers the held calls in order.
+    void AnswerHeld() {
+        while (!held_.empty()) {
+            Held next = std::move(held_.front());
+            held_.pop_front();
+            next.answer->Answer(next.result());
+            next.answer->Release();
+        }
+    }
+    // As the device client does when the page closes: released without an answer.
+    void ReleaseHeld() {
+        for (Held& next : held_) {
+            next.answer->Release();
+        }
+        held_.clear();
+    }
+    size_t HeldCount() const { return held_.size(); }
+
     int GetDeviceByte(int id) { return id == 0 ? -1 : 4; }
     bool HasRightOf(int, const char* right) { return right != nullptr && grantedRight == right; }
     bool TransmitInfoOf(int id, const char* request, char* reply, int size, int) {
@@ -91,6 +130,7 @@ class FakeDeviceClient {
         return true;
     }
 
+    bool holdAnswers = false;
     std::string goodPassword = "secret1";
     int forcedCode = 0;
     std::string grantedRight;
@@ -101,6 +141,22 @@ class FakeDeviceClient {
     std::vector<Partsdeck::IRemoteDeviceMgrSet::StateHandler> backHandlers;
 
   private:
+    struct Held {
+        Partsdeck::IDeviceAnswer* answer;
+        std::function<int()> result;
+    };
+    void Hand(Partsdeck::IDeviceAnswer* answer, std::function<int()> result) {
+        if (answer == nullptr) {
+            return;
+        }
+        held_.push_back({answer, std::move(result)});
+        if (!holdAnswers) {
+            AnswerHeld();
+        }
+    }
+
+    std::deque<Held> held_;
+    std::map<int, unsigned> generations_;
     std::map<std::tuple<std::string, int, std::string>, int> ids_;
     int counter_ = 0;
 };

@@ -24,6 +24,7 @@
 #include "platform/tests/FullFolderWriters.h"
 #include "platform/tests/SmallFolder.h"
 #include "sdkshelf/seamweave/SeamweaveFiles.h"
+#include "sheets/CFileOperationManager.h"
 #include "sheets/CXLSOperator.h"
 
 namespace {
@@ -52,6 +53,22 @@ std::string RowTable(int rows) {
                 R"(", "Count": )" + std::to_string(r * 7919) + "}";
     }
     return text + "]}";
+}
+
+// A cell table of `rows` rows through the spreadsheet program, as the workbook road takes it: made or
+// opened, written, saved only when written, closed.
+bool ExportCells(const std::string& path, int rows) {
+    std::string data = R"({"Data": [)";
+    for (int r = 0; r < rows; ++r) {
+        data += (r > 0 ? ", " : "") + std::string(R"({"Content": ["08:)") + std::to_string(r % 60) +
+                R"(", ")" + std::to_string(r * 7919) + R"("]})";
+    }
+    data += "]}";
+    Sheetio::CFileOperationManager& manager = Sheetio::CFileOperationManager::Instance();
+    const bool opened = fs::exists(path) ? manager.OpenExcel(path) : manager.CreateExcel(path, "Cars");
+    const bool written = opened && manager.WriteExcel(path, data) && manager.SaveExcel(path);
+    manager.CloseExcel(path);
+    return written;
 }
 
 std::vector<Seamweave::PlacedPicture> Layout(bool big) {
@@ -172,6 +189,8 @@ TEST_F(WholeFileWritersTest, TheReportWorkbookAndTheHelperProgramsFilesKeepTheEa
          [](const std::string& path, bool big) {
              return Sheetio::WriteXls(path, "Flow", RowTable(big ? 20000 : 3));
          }},
+        {"workbook through the spreadsheet program", "cells.xlsx",
+         [](const std::string& path, bool big) { return ExportCells(path, big ? 20000 : 3); }},
         {"stitching picture", "pano.bmp",
          [](const std::string& path, bool big) {
              const int side = big ? 1600 : 16;
@@ -206,8 +225,8 @@ TEST_F(WholeFileWritersTest, TheReportWorkbookAndTheHelperProgramsFilesKeepTheEa
     }
 }
 
-// A new workbook into a folder with room for an empty one but not for its rows: the driver makes the
-// file when the connection opens, and the write that cannot fill it removes it again.
+// A new workbook into a folder with room for an empty one but not for its rows: the driver makes no
+// file before its commit, and the commit that cannot be written leaves none.
 TEST_F(WholeFileWritersTest, ANewWorkbookThatCannotBeFilledIsRemoved) {
     disk_.Fill();
     const fs::path filler = disk_.Path() / PlatformTesting::SmallFolder::kFiller;
@@ -216,6 +235,33 @@ TEST_F(WholeFileWritersTest, ANewWorkbookThatCannotBeFilledIsRemoved) {
     EXPECT_FALSE(Sheetio::WriteXls(target.string(), "Flow", RowTable(20000)));
     EXPECT_TRUE(disk_.Files().empty()) << "no empty workbook and no temporary";
     EXPECT_TRUE(Sheetio::WriteXls(target.string(), "Flow", RowTable(3))) << "a table that fits is written";
+}
+
+// An existing workbook and a folder with less room than the grown workbook needs: each export
+// answers false and leaves the workbook byte for byte, and with room it is written.
+TEST_F(WholeFileWritersTest, AnExportThatDoesNotFitLeavesTheUsersWorkbook) {
+    const std::function<bool(const std::string&, int)> exports[] = {
+        [](const std::string& path, int rows) { return Sheetio::WriteXls(path, "Flow", RowTable(rows)); },
+        [](const std::string& path, int rows) { return ExportCells(path, rows); },
+    };
+    const char* names[] = {"mine.xls", "mine.xlsx"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        disk_.Empty();
+        for (const auto& entry : fs::directory_iterator(disk_.Path())) {
+            fs::remove_all(entry.path());
+        }
+        const std::string target = (disk_.Path() / names[i]).string();
+        ASSERT_TRUE(exports[i](target, 3));
+        const auto before = PlatformTesting::FolderContents(disk_);
+        disk_.Fill();
+        const fs::path filler = disk_.Path() / PlatformTesting::SmallFolder::kFiller;
+        fs::resize_file(filler, fs::file_size(filler) - (64u << 10));
+        EXPECT_FALSE(exports[i](target, 20000)) << "less room than the grown workbook needs";
+        PlatformTesting::ExpectSameFiles(PlatformTesting::FolderContents(disk_), before);
+        disk_.Empty();
+        EXPECT_TRUE(exports[i](target, 20000)) << "with room";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "media/recording/CVideoFileTransManager.h"
 #include "media/recording/tests/RecordingHost.h"
+#include "platform/tests/SmallFolder.h"
 #include "sdkshelf/framesift/FramesiftSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 
@@ -184,6 +185,29 @@ class CVideoFileTransManagerTest : public RecordingHost {
         return sizes;
     }
 
+    // The "process" values told so far.
+    std::vector<int> Processes() {
+        std::vector<int> processes;
+        for (const Json::Value& event : Events("ConvertVideoFileStatus")) {
+            processes.push_back(event["params"]["process"].asInt());
+        }
+        return processes;
+    }
+    // Pumps until a status passes `test` (or 20 s went by); its process value, or -2.
+    int AwaitStatus(const std::function<bool(int)>& test) {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            Pump();
+            for (int process : Processes()) {
+                if (test(process)) {
+                    return process;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -2;
+    }
+
     FramesiftSim::ResetFn parserReset_ = nullptr;
     std::unique_ptr<CVideoFileTransManager> manager_;
 };
@@ -331,6 +355,61 @@ TEST_F(CVideoFileTransManagerTest, ConversionsInARowReleaseEachFinishedOne) {
     EXPECT_EQ(library.portsInUse, 0);
     for (const std::string& destination : destinations) {
         EXPECT_GE(FrameSizes(destination).size(), 9u) << destination;
+    }
+}
+
+// A conversion into a small disk over an earlier file of the name. Full, or with 40 KiB free (a few
+// frames of the 150 fit): the play library's file error ends it with "process" -1, the stop answers
+// false, the earlier file stays byte for byte and no ".part" is left. A stop before the end keeps
+// nothing and the earlier file too. With room, the whole conversion takes the name and plays.
+TEST_F(CVideoFileTransManagerTest, AConversionIsWholeUnderItsNameOrAbsent) {
+    PlatformTesting::SmallFolder disk(2u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const std::string settings = folder_.string() + ".small.settings.json";
+    FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
+    const std::string source = WriteVideo("long.dav", 150, 352, 288);
+    const fs::path destination = disk.Path() / "out.mp4";
+    std::ofstream(destination, std::ios::binary) << std::string(3000, 'e');
+    const auto earlier = disk.Files();
+    const auto request = Request(source, destination.string(), "mp4", {704, 576}, false);
+    for (const uintmax_t free : {uintmax_t{0}, uintmax_t{40} << 10}) {
+        SCOPED_TRACE(free);
+        ClearTexts();
+        disk.Fill();
+        const fs::path filler = disk.Path() / PlatformTesting::SmallFolder::kFiller;
+        fs::resize_file(filler, fs::file_size(filler) - free);
+        ASSERT_EQ(Start(request), 0);
+        EXPECT_EQ(AwaitStatus([](int process) { return process < 0; }), -1);
+        const std::vector<int> told = Processes();
+        EXPECT_EQ(std::count(told.begin(), told.end(), 100), 0);
+        EXPECT_FALSE(Call("StopConvertVideoFile", Json::Value()).asBool());
+        EXPECT_EQ(disk.Files(), earlier);
+        EXPECT_EQ(RecordingTesting::ReadFileText(destination.string()), std::string(3000, 'e'));
+        disk.Empty();
+    }
+    {
+        SCOPED_TRACE("a stop before the end");
+        ClearTexts();
+        ASSERT_EQ(Start(request), 0);
+        EXPECT_GT(AwaitStatus([](int process) { return process > 0; }), 0);
+        EXPECT_TRUE(Call("StopConvertVideoFile", Json::Value()).asBool());
+        EXPECT_EQ(disk.Files(), earlier);
+    }
+    {
+        SCOPED_TRACE("with room");
+        ClearTexts();
+        const std::string shortSource = WriteVideo("short.dav", 10, 352, 288);
+        ASSERT_EQ(Start(Request(shortSource, destination.string(), "mp4", {704, 576}, false)), 0);
+        EXPECT_EQ(AwaitStatus([](int process) { return process >= 100 || process < 0; }), 100);
+        const auto files = disk.Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files.begin()->first, "out.mp4") << "named before 100 is told";
+        EXPECT_GE(FrameSizes(destination.string()).size(), 9u);
+        EXPECT_GT(PlayBackFrames(destination), 0);
+        EXPECT_TRUE(Call("StopConvertVideoFile", Json::Value()).asBool());
+        EXPECT_EQ(disk.Files().size(), 1u);
     }
 }
 

@@ -493,6 +493,15 @@ class LocalRecordingDiskTest : public LocalRecordingTest {
         LocalRecordingTest::TearDown();
     }
     uint64_t Watch() { return timers_.Of(Avcore::CRecordVideoCtrl::kDiskWatchMs); }
+    // Until the player's recording ended: the news of a refused frame comes from the play library's
+    // thread (a converting port writes on its own), a moment after the feed.
+    void AwaitEnd(int player) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (recorder_->IsRecording(player) && std::chrono::steady_clock::now() < end) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
   public:
     int VisibleCount() { return visible_; }
@@ -646,23 +655,46 @@ TEST_F(LocalRecordingDiskTest, ARecordingWhoseDiskFillsKeepsItsWholeFramesUnderI
     }
 }
 
-// A recording that holds no whole frame when the disk refuses one is removed: its stop answers false
-// and leaves neither its name nor its .part.
-TEST_F(LocalRecordingDiskTest, ARecordingWithoutAWholeFrameOnAFullDiskAnswersFalseAndLeavesNoFile) {
-    for (const int format : {0, 3}) {
-        SCOPED_TRACE(format);
-        PlatformTesting::SmallFolder disk(2u << 20);
-        if (!disk.Mounted()) {
-            GTEST_SKIP() << disk.Why();
+// A disk full for a moment only, between two watches: the refused frame ends the recording at once
+// (the watch would find the room back), as the watch ends one: "RecordVideoEvent" BtStatus 2 and
+// "RecordDiskFull" once. The whole frames before it keep the recording's name; a recording that held
+// no whole frame then leaves neither its name nor its .part.
+TEST_F(LocalRecordingDiskTest, AFrameTheDiskRefusedEndsTheRecordingAtOnce) {
+    for (const uint64_t framesBefore : {uint64_t{4}, uint64_t{0}}) {
+        for (const int format : {0, 3}) {
+            SCOPED_TRACE(std::to_string(framesBefore) + " frames before, format " + std::to_string(format));
+            PlatformTesting::SmallFolder disk(2u << 20);
+            if (!disk.Mounted()) {
+                GTEST_SKIP() << disk.Why();
+            }
+            const std::string settings = folder_.string() + ".small.settings.json";
+            FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
+            ClearTexts();
+            const int player = ConnectLive();
+            ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+            ASSERT_TRUE(framesBefore == 0 || FeedLive(framesBefore));
+            disk.Fill();
+            ASSERT_TRUE(FeedLive(3));
+            AwaitEnd(player);
+            disk.Empty();
+            EXPECT_FALSE(recorder_->IsRecording(player)) << "ended without a watch";
+            const auto events = Events("RecordVideoEvent");
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0]["params"]["BtStatus"], 2);
+            const auto full = Events("RecordDiskFull");
+            ASSERT_EQ(full.size(), 1u);
+            EXPECT_EQ(full[0]["params"]["path"].asString(), disk.Path().string());
+            const auto files = disk.Files();
+            ASSERT_EQ(files.size(), framesBefore == 0 ? 0u : 1u);
+            EXPECT_TRUE(recorder_->StopRecording(player)) << "nothing left to stop";
+            EXPECT_EQ(Events("RecordDiskFull").size(), 1u);
+            if (files.empty()) {
+                continue;
+            }
+            const fs::path kept = disk.Path() / files.begin()->first;
+            EXPECT_NE(kept.extension(), ".part");
+            EXPECT_GT(WholeFramesOf(kept), 0);
+            EXPECT_GT(PlayBackFrames(kept), 0);
         }
-        const std::string settings = folder_.string() + ".small.settings.json";
-        FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
-        const int player = ConnectLive();
-        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
-        disk.Fill();
-        ASSERT_TRUE(FeedLive(6));
-        EXPECT_FALSE(recorder_->StopRecording(player));
-        EXPECT_FALSE(recorder_->IsRecording(player));
-        EXPECT_TRUE(disk.Files().empty());
     }
 }

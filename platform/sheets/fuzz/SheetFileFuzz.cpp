@@ -1,14 +1,14 @@
 // Fuzz target: the spreadsheet files read back before a rewrite, and the statements of the
 // spreadsheet driver. The first byte says what the rest is:
 //   0  a statement's text;
-//   1  an ".xlsx" file, read;
+//   1  an ".xlsx" file, read and scanned for what a rewrite would lose;
 //   2  an ".xls" file, read: left out for now, FreeXL 1.0.6 reads far past a stack buffer of its own
 //      (in its character set conversion while opening) on some damaged files, which nothing that
 //      calls it can prevent (unmended/ keeps one such input, not replayed); such a file goes on as
 //      a ".xlsx" read;
 //   3  a picture whose size is asked;
 //   4, 5  lines of cell texts, written as an ".xlsx" (4) or ".xls" (5) file and read back, which
-//      must succeed and give a sheet back. Texts reach the workbooks as UTF-8 (page texts are
+//      must succeed, give a sheet back and hold nothing a rewrite would lose. Texts reach the workbooks as UTF-8 (page texts are
 //      checked where they enter), so other bytes are no input here.
 // The files lie in the test's temporary folder, one per kind, replaced by every input.
 #include <cstddef>
@@ -113,9 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             platform::sheets::SqlStatement::Parse(rest, statement);
             break;
         }
-        case 1:
-            XlsxWorkbookFile::Read(WriteBytes(".xlsx", rest), read);
+        case 1: {
+            const std::string path = WriteBytes(".xlsx", rest);
+            XlsxWorkbookFile::Read(path, read);
+            XlsxWorkbookFile::Uncarried(path);
             break;
+        }
         case 2:
             XlsxWorkbookFile::Read(WriteBytes(".xlsx", rest), read);
             break;
@@ -129,12 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string path = FileOf(".xlsx");
             Check(XlsxWorkbookFile::Write(path, CellsOf(rest)));
             Check(XlsxWorkbookFile::Read(path, read) && !read.sheets.empty());
+            Check(XlsxWorkbookFile::Uncarried(path).empty());  // all it wrote comes back
             break;
         }
         default: {
             const std::string path = FileOf(".xls");
             Check(BiffWorkbookFile::Write(path, CellsOf(rest)));
             Check(BiffWorkbookFile::Read(path, read) && !read.sheets.empty());
+            Check(BiffWorkbookFile::Uncarried(path).empty());
             break;
         }
     }

@@ -148,7 +148,7 @@ TEST_F(SpreadsheetStandInTest, TheDriverWorksOnSheetsAsTables) {
     const std::string path = File("db.xls");
     OdbcDatabase database;
     ASSERT_TRUE(database.OpenEx(Connect(path)));
-    EXPECT_TRUE(std::filesystem::exists(path)) << "CREATE_DB made the file";
+    EXPECT_FALSE(std::filesystem::exists(path)) << "CREATE_DB makes the file at the first write";
     EXPECT_TRUE(database.ExecuteSQL("CREATE TABLE [S] ([a] char(255), [b] char(255))"));
     EXPECT_FALSE(database.ExecuteSQL("CREATE TABLE [S] ([a] char(255))")) << "the sheet exists";
     EXPECT_FALSE(database.ExecuteSQL("CREATE TABLE [T] ([a] char(255), [a] char(255))"));

@@ -455,7 +455,8 @@ TEST_F(ReelcastTest, RemovalWaitsForTheFrameInProgressOnlyWhileFramesComeBackToB
         EXPECT_EQ(REEL(lib_, SetDecInfoCallBack)(port, nullptr, nullptr), 1);
         removed = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return lib_.State(port).waitingClears == 1; })) << "the removal waits for frame 6";
+    ASSERT_TRUE(WaitUntil([&] { return lib_.State(port).waitingClears == 1; }))
+        << "the removal waits for frame 6";
     EXPECT_FALSE(removed);
     letThrough(6);
     EXPECT_TRUE(WaitUntil([&] { return removed.load(); })) << "the removal waited past the frame in progress";
@@ -655,8 +656,12 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
 // A recording whose disk fills: the first frame the disk refuses ends the file at the last whole
 // frame before it (what reached the disk of the refused one is cut off), and the stop answers 0 with
 // the file error; a recording that holds no whole frame then is gone. The one recorded before it on
-// the same disk stays as it was.
+// the same disk stays as it was. The record-fail hook hears the refusal once, at once.
 TEST_F(ReelcastTest, ARecordingWhoseDiskFillsEndsAtItsLastWholeFrameAndStopsWithTheFileError) {
+    std::atomic<int> refusals{0};
+    const ReelcastApi::RecordFailCallback told = [](int, void* user) {
+        static_cast<std::atomic<int>*>(user)->fetch_add(1);
+    };
     for (const int framesBeforeFill : {0, 2}) {
         SCOPED_TRACE(framesBeforeFill);
         PlatformTesting::SmallFolder disk(1u << 20);
@@ -671,10 +676,14 @@ TEST_F(ReelcastTest, ARecordingWhoseDiskFillsEndsAtItsLastWholeFrameAndStopsWith
         const auto before = disk.Files();
 
         const std::string cut = (disk.Path() / "cut.dav").string();
+        refusals = 0;
+        ASSERT_EQ(REEL(lib_, SetRecordFailCallBack)(live, told, &refusals), 1);
         ASSERT_EQ(REEL(lib_, StartDataRecord)(live, cut.c_str(), ReelcastApi::kContainerDav), 1);
         FeedFrames(live, framesBeforeFill);
+        EXPECT_EQ(refusals.load(), 0);
         disk.Fill();
         FeedFrames(live, 40);  // the slack of the file's last page takes a few, then the disk refuses
+        EXPECT_EQ(refusals.load(), 1) << "told once, when the frame was refused";
         EXPECT_EQ(lib_.State(live).recording, 1) << "recording until the stop";
         EXPECT_EQ(REEL(lib_, StopDataRecord)(live), 0);
         EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorFile);
