@@ -208,6 +208,12 @@ void CEventPicReceiver::DetachAll() {
     }
 }
 
+bool CEventPicReceiver::SubscribesOnlyOthers(int login) const {
+    return !subscriptions_.empty() &&
+           std::none_of(subscriptions_.begin(), subscriptions_.end(),
+                        [login](const Subscription& held) { return held.login == login; });
+}
+
 void CEventPicReceiver::Reattach(int login) {
     if (!snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
         return;

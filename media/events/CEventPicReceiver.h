@@ -92,6 +92,8 @@ class CEventPicReceiver {
     bool StopWorker(int channel);
     // The subscriptions this receiver holds: each successful AttachSnap, with its login.
     int Subscriptions(int channel) const;
+    // True when it holds subscriptions and none of them is the login's.
+    bool SubscribesOnlyOthers(int login) const;
     // Undoes one subscription of the channel; false when it holds none.
     bool DetachChannel(int channel);
     // After the device's connection came back: each subscription of that device is made again (one

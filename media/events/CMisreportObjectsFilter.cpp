@@ -8,6 +8,7 @@
 #include "framework/JsonText.h"
 #include "framework/MethodRegistry.h"
 #include "media/core/utils/StringUtils.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
@@ -96,6 +97,10 @@ CMisreportObjectsFilter::~CMisreportObjectsFilter() {
 }
 
 void CMisreportObjectsFilter::OnImplComLoaded() {
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CMisreportObjectsFilter::OnDeviceGone));
+    }
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
@@ -245,6 +250,21 @@ int CMisreportObjectsFilter::PollDownload(uint64_t) {
     // whole (result true) or not (then no file is left).
     Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
     return -1;
+}
+
+void CMisreportObjectsFilter::OnDeviceGone(unsigned int deviceID) {
+    if (!downloader_ || downloader_->DeviceID() != static_cast<int>(deviceID)) {
+        return;
+    }
+    // The download ends with its device's login: its file goes, the page hears it failed.
+    Json::Value params;
+    params["remotePath"] = remotePath_;
+    params["localPath"] = localPath_;
+    params["result"] = false;
+    StopDownload();
+    localPath_.clear();
+    Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
+    FireDownloadError(context_, -1, 0, downloadId_);
 }
 
 void CMisreportObjectsFilter::StopDownload() {

@@ -91,6 +91,7 @@ class CMisreportObjectsFilter {
     int PollDownload(uint64_t timerId);
     // Also answers a later call still waiting for its connection: 0.
     void StopDownload();
+    void OnDeviceGone(unsigned int deviceID);
     void OnDownloadStarted(int id, bool connected);
     void AnswerPending(unsigned int answer);
     void DeleteOwnDownload();

@@ -90,6 +90,11 @@ void CConfigExportRequest::RegisterMethods() {
 }
 
 void CConfigExportRequest::OnImplComLoaded() {
+    // The request ends with its device's login: a logout or a loss of the device cuts it.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CConfigExportRequest::OnDeviceGone));
+    }
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -103,6 +108,17 @@ void CConfigExportRequest::OnLocalFuncExit() {
 
 int CConfigExportRequest::LastLogin() const {
     return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+void CConfigExportRequest::OnDeviceGone(unsigned int deviceID) {
+    if (client_ == nullptr || device_ != deviceID) {
+        return;
+    }
+    // Cut where it stands: nothing more goes to the device, the temporary goes, the page hears the
+    // failure and never a success after it.
+    ++requestNumber_;
+    CloseExport();
+    PostEvent(false, kCodeException, "the device's login ended");
 }
 
 // Page methods.

@@ -57,6 +57,7 @@ class CConfigExportRequest {
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void OnLocalFuncExit();
     void RegisterMethods();
     int LastLogin() const;

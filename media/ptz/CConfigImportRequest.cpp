@@ -94,6 +94,11 @@ void CConfigImportRequest::RegisterMethods() {
 }
 
 void CConfigImportRequest::OnImplComLoaded() {
+    // The request ends with its device's login: a logout or a loss of the device cuts it.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CConfigImportRequest::OnDeviceGone));
+    }
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -102,6 +107,17 @@ void CConfigImportRequest::OnImplComLoaded() {
 
 int CConfigImportRequest::LastLogin() const {
     return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+void CConfigImportRequest::OnDeviceGone(unsigned int deviceID) {
+    if (client_ == nullptr || device_ != deviceID) {
+        return;
+    }
+    // Cut where it stands: nothing more goes to the device, the temporary goes, the page hears the
+    // failure and never a success after it.
+    ++requestNumber_;
+    CloseImport();
+    PostEvent(false, kCodeError, "the device's login ended");
 }
 
 // Page methods.

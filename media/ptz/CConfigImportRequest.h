@@ -52,6 +52,7 @@ class CConfigImportRequest {
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void OnLocalFuncExit() { CloseImport(); }
     void RegisterMethods();
     int LastLogin() const;

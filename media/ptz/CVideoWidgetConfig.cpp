@@ -120,10 +120,22 @@ void CVideoWidgetConfig::RegisterMethods() {
 }
 
 void CVideoWidgetConfig::OnImplComLoaded() {
+    // A title request ends with its device's login; it sends no event.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CVideoWidgetConfig::OnDeviceGone));
+    }
     digest_ = Foundation::QueryInterfaceSetOf<Partsdeck::IEncryptionAlgorithmSet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+}
+
+void CVideoWidgetConfig::OnDeviceGone(unsigned int deviceID) {
+    if (client_ != nullptr && device_ == static_cast<int>(deviceID)) {
+        ++request_;
+        CloseClient();
+    }
 }
 
 int CVideoWidgetConfig::LastLogin() const {
@@ -258,6 +270,7 @@ bool CVideoWidgetConfig::StartRequest(const std::string& path) {
     if (client_ == nullptr) {
         return false;
     }
+    device_ = device;
     path_ = path;
     answerChallenge_ = false;
     challenge_.clear();

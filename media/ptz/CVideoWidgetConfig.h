@@ -56,6 +56,7 @@ class CVideoWidgetConfig {
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void RegisterMethods();
     int LastLogin() const;
 
@@ -88,6 +89,7 @@ class CVideoWidgetConfig {
     char requestBuffer_[kBufferSize] = {0};
     char replyBuffer_[kBufferSize] = {0};
     int requestLength_ = 0;
+    int device_ = 0;  // the device of the request running
     std::string host_;
     std::string path_;
     std::string user_;

@@ -153,8 +153,10 @@ void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
             gone.push_back(id);
         }
     }
+    // The page hears each failure: its progress is -1 from now on, and "DownLoadError" tells it.
     for (unsigned int id : gone) {
         Discard(id);
+        FireDownloadError(context_, kErrorInvalidProgress, 0, id);
     }
     // A download still connecting to that device is refused: its answer is 0.
     for (auto it = starting_.begin(); it != starting_.end();) {

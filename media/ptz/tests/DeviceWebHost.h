@@ -171,6 +171,8 @@ class DeviceWebHost : public ::testing::Test {
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         registries_.Signals().RegisterSignal("ImplComLoaded", &implComLoaded_);
         registries_.Signals().RegisterSignal("localFuncOPExitSignal", &localFuncExit_);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &disconnect_);
 
         auto factory = RegisterEmpty<Partsdeck::IHttpClientFactorySet>();
         factory->createHttpClient.bind(this, &DeviceWebHost::CreateClient);
@@ -295,6 +297,9 @@ class DeviceWebHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSet_;  // the host's file service
     Foundation::CSignal0<> localFuncExit_;
+    // A device's logout and its loss, as the device client raises them.
+    Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> disconnect_;
 
   private:
     template <class Set>
