@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* kCookieUrl = "Onvif/device_service";
 constexpr int kCodeComplete = 0;
-constexpr int kCodeRedirect = 5;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -207,16 +207,15 @@ int CHttpFileDownloader::OnReply(const char* data, int length) {
         if (headerBytes_ == 0) {
             return 1;  // an empty piece tells nothing yet
         }
-        const int blockLength = static_cast<int>(headerBytes_);
-        int64_t length64 = -1;
-        if (!GetHttpHeaderInt64(length64, "CONTENT-LENGTH", headerBlock_, blockLength)) {
-            GetHttpHeaderInt64(length64, "Content-Length", headerBlock_, blockLength);
-        }
-        contentLength_ = length64;
-        if (contentLength_ < 0) {
+        // The client hands the whole head over in its first piece: the length is its one
+        // Content-Length line's, whatever the spelling of the name or another name that holds it.
+        const std::string_view piece(data, static_cast<size_t>(length));
+        const size_t headEnd = piece.find("\r\n\r\n");
+        contentLength_ = GetStrictContentLength(data, length);
+        if (contentLength_ < 0 || headEnd == std::string_view::npos) {
             return -1;
         }
-        headerLength_ = GetHttpHeaderLength(headerBlock_);
+        headerLength_ = static_cast<int64_t>(headEnd + 4);
         headerDone_ = true;
         if (length > headerLength_ &&
             !WriteBody(data + headerLength_, length - static_cast<int>(headerLength_))) {
@@ -272,7 +271,8 @@ bool CHttpFileDownloader::HasDiskSpace(uint64_t bytes) {
 }
 
 void CHttpFileDownloader::OnResult(int, int code, const char*) {
-    if (code == kCodeComplete || code == kCodeRedirect) {
+    // A redirect the client did not follow (its second) is a failure as any other.
+    if (code == kCodeComplete) {
         return;
     }
     HandOverFailure();

@@ -639,8 +639,19 @@ void CHttpClient::armDeadline(int64_t limitUs) {
     timerDueUs_ = now + interval;
 }
 
+void CHttpClient::holdHeadDeadline(int64_t limitUs) {
+    armDeadline(limitUs);
+    headDeadlineHeld_ = true;
+}
+
+void CHttpClient::releaseHeadDeadline() {
+    headDeadlineHeld_ = false;
+    limitUs_ = replyLimitUs_;
+    refreshDeadline();
+}
+
 void CHttpClient::refreshDeadline() {
-    if (deadlineUs_ != 0) {
+    if (deadlineUs_ != 0 && !headDeadlineHeld_) {
         deadlineUs_ = NowUs() + limitUs_;
     }
 }

@@ -106,6 +106,9 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool watch(int mask, int64_t limitUs);
     void unwatch(int mask);
     int64_t replyLimit() const { return replyLimitUs_; }
+    // While the reply's head is read, its deadline is not moved by what arrives.
+    void holdHeadDeadline(int64_t limitUs);
+    void releaseHeadDeadline();
     int deliver(const char* data, int length);
     void keepChallenge(const char* data, int length);
     void setRedirectPort(int port) { redirectPort_ = port; }
@@ -181,6 +184,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     int64_t replyLimitUs_ = kReplyTimeLimitUs;
     int64_t limitUs_ = 0;
     int64_t deadlineUs_ = 0;
+    bool headDeadlineHeld_ = false;
     bool timerArmed_ = false;
     int timerId_ = 0;
     int64_t timerDueUs_ = 0;
