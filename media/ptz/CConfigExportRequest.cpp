@@ -185,6 +185,7 @@ bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::
                                        unsigned device, int socketType, bool redirected) {
     CloseExport();
     ++requestNumber_;
+    restartedOverTls_ = restartedOverTls_ && redirected;
     sessionId_ = sessionId;
     fileName_ = fileName;
     device_ = device != 0 ? device : static_cast<unsigned>(LastLogin());
@@ -476,9 +477,17 @@ void CConfigExportRequest::CloseIfCurrent(unsigned request) {
 }
 
 void CConfigExportRequest::RedirectIfCurrent(unsigned request) {
-    if (request == requestNumber_) {
-        StartExport(sessionId_, fileName_, device_, Partsdeck::IHttpClient::Tls, true);
+    if (request != requestNumber_) {
+        return;
     }
+    // One restart over TLS per page call: a device that redirects again ends it with its failure.
+    if (restartedOverTls_) {
+        CloseExport();
+        PostEvent(false, kCodeRedirect, "the device redirected the request again");
+        return;
+    }
+    restartedOverTls_ = true;
+    StartExport(sessionId_, fileName_, device_, Partsdeck::IHttpClient::Tls, true);
 }
 
 }  // namespace Avcore

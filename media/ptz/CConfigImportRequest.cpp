@@ -183,6 +183,7 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
                                        const std::string& fileName, int socketType, bool redirected) {
     CloseImport();
     ++requestNumber_;
+    restartedOverTls_ = restartedOverTls_ && redirected;
     device_ = device;
     port_ = port;
     sessionId_ = sessionId;
@@ -442,9 +443,17 @@ void CConfigImportRequest::CloseIfCurrent(unsigned request) {
 }
 
 void CConfigImportRequest::RedirectIfCurrent(unsigned request) {
-    if (request == requestNumber_) {
-        StartImport(device_, port_, sessionId_, fileName_, Partsdeck::IHttpClient::Tls, true);
+    if (request != requestNumber_) {
+        return;
     }
+    // One restart over TLS per page call: a device that redirects again ends it with its failure.
+    if (restartedOverTls_) {
+        CloseImport();
+        PostEvent(false, kCodeRedirect, "the device redirected the request again");
+        return;
+    }
+    restartedOverTls_ = true;
+    StartImport(device_, port_, sessionId_, fileName_, Partsdeck::IHttpClient::Tls, true);
 }
 
 }  // namespace Avcore

@@ -105,6 +105,7 @@ class CConfigImportRequest {
     bool finished_ = false;
     // Counts the requests started, so that a task queued for an earlier one is dropped.
     std::atomic<unsigned> requestNumber_{0};
+    bool restartedOverTls_ = false;  // the page call's request was made again over TLS once
     Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
     LaterStart<bool> later_{context_};
     LivenessFlag alive_ = MakeLivenessFlag();

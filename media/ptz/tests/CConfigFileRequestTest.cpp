@@ -301,6 +301,22 @@ TEST_F(CConfigExportRequestTest, TheDevicesLogoutOrLossCutsTheExport) {
     }
 }
 
+TEST_F(CConfigExportRequestTest, ASecondRedirectEndsTheExportWithItsFailure) {
+    WriteFile(target_, "earlier");
+    ASSERT_EQ(Export(), true);
+    clients_[0]->Report(-1, 5, "");
+    Pump();
+    ASSERT_EQ(clients_.size(), 2u);
+    clients_[1]->Report(-1, 5, "");
+    const auto events = WaitForEvents("ConfigFileExported", 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["success"], false);
+    EXPECT_EQ(clients_.size(), 2u) << "no third request";
+    EXPECT_TRUE(clients_[1]->closed);
+    EXPECT_EQ(ReadFile(target_), "earlier");
+    ExpectOnlyTarget();
+}
+
 TEST_F(CConfigExportRequestTest, RedirectRepeatsTheRequestOverTls) {
     ASSERT_EQ(Export(), true);
     clients_[0]->Report(-1, 5, "");
