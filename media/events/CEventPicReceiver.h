@@ -195,8 +195,8 @@ class CEventPicReceiver {
     // What became of a picture of an event: saved; lying outside the delivered buffer (the event's
     // data is bad, and its handler ends); or not taken by the disk (the event still reaches the page,
     // with an empty link to the picture).
-    enum class SliceSaved { kSaved, kOutside, kNotWritten };
-    // Saves [offset, offset + length) of the delivered buffer.
+    enum class SliceSaved { kSaved, kNotWritten };
+    // Saves [offset, offset + length) of the delivered buffer; a slice outside it is not written.
     SliceSaved SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
                          int64_t offset, int64_t length);
     // The link to a picture when it was saved, else the empty text.
