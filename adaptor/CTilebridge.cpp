@@ -239,7 +239,8 @@ void CTilebridge::RegisterOlderMethods() {
     add("SnapOnePicture", MakeComMethod(this, &C::SnapOnePicture, "path", "format", "flag"));
     // Older page method "ShowImageInWindow": shows (enable) or hides the picture at Path over the selected
     // window (taking it off the window it was over), making a display when none exists; false when the window
-    // cannot hold a picture, the picture cannot be read or Path lies outside the page folders.
+    // cannot hold a picture, the picture cannot be read or Path lies outside the page folders, each leaving
+    // the picture shown as it was.
     add("ShowImageInWindow", MakeComMethod(this, &C::ShowImageInWindow, "Path", "enable"));
     // Older page method "SetLensInfoEx": the lens description of the selected window; true when taken.
     add("SetLensInfoEx", MakeComMethod(this, &C::SetLensInfoEx, "info"));

@@ -169,6 +169,7 @@ class CTilebridge {
     bool EnableByName(const char* method, bool enable);
     bool SnapshotOfSelectedWindow(long format);
     Panekit::IElement* ImageElementOf(int window);
+    Panekit::IElement* MadeImageElement(int window, std::map<int, Panekit::IElement*>& elements);
     void PlaceImageElement();
 
     // Interface-set slots of the display, players, device login and customer facts.
@@ -195,8 +196,11 @@ class CTilebridge {
     std::string configPathText_;
     std::string exportUrl_;
     std::string importUrl_;
-    // The picture over the video: each window's element, and the one it shows through now.
+    // The picture over the video: each window's element, its spare (where a new picture is read before
+    // it takes the element's place, so one that cannot be read changes nothing shown), and the one it
+    // shows through now.
     std::map<int, Panekit::IElement*> imageElements_;
+    std::map<int, Panekit::IElement*> spareImageElements_;
     Panekit::IElement* imageElement_ = nullptr;
     int imageWindow_ = -1;
     int32_t lastPlayerId_ = 0;

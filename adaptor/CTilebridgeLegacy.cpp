@@ -272,14 +272,18 @@ bool CTilebridge::SnapOnePicture(const char* path, const char* format, bool flag
 // A view draws only its own elements: each window gets its picture element the first time the
 // picture shows over it, made by its view (which owns it).
 Panekit::IElement* CTilebridge::ImageElementOf(int window) {
-    const auto found = imageElements_.find(window);
-    if (found != imageElements_.end()) {
+    return MadeImageElement(window, imageElements_);
+}
+
+Panekit::IElement* CTilebridge::MadeImageElement(int window, std::map<int, Panekit::IElement*>& elements) {
+    const auto found = elements.find(window);
+    if (found != elements.end()) {
         return found->second;
     }
     Panekit::IView* view = NodeView(window);
     Panekit::IElement* made = view == nullptr ? nullptr : view->CreateElement("ImageShape");
     if (made != nullptr) {
-        imageElements_.emplace(window, made);
+        elements.emplace(window, made);
     }
     return made;
 }
@@ -310,6 +314,17 @@ bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
     if (element == nullptr) {
         return false;
     }
+    if (!picture.Empty()) {
+        // Read first, into the window's spare element: a picture that cannot be read leaves the one shown.
+        Panekit::IElement* spare = MadeImageElement(window, spareImageElements_);
+        if (spare == nullptr || !spare->SetImage(picture.c_str())) {
+            return false;
+        }
+        spareImageElements_[window] = element;
+        imageElements_[window] = spare;
+        element->Show(false);
+        element = spare;
+    }
     if (imageElement_ != nullptr && imageElement_ != element) {
         imageElement_->Show(false);  // the picture leaves the window it was over
     }
@@ -318,8 +333,10 @@ bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
     imageElement_->Show(enable);
     imageShown_ = enable;
     PlaceImageElement();
-    // The element reads the picture at once: one it cannot read shows nothing.
-    return imageElement_->SetImage(picture.c_str()) || picture.Empty();
+    if (picture.Empty()) {
+        imageElement_->SetImage("");  // no picture: the element shows none
+    }
+    return true;
 }
 
 void CTilebridge::OnVideoRegionChange(int window, const wpRect& /*ignored*/) {

@@ -1,10 +1,11 @@
 #include "adaptor/PathParts.h"
 
+#include "platform/FileNameParts.h"
+
 namespace Tilebridge {
 
 std::string FileNameOfPath(std::string_view path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return std::string(platform::FileNameOf(path));
 }
 
 std::string FolderOfPath(std::string_view path) {

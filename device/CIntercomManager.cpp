@@ -1,6 +1,7 @@
 #include "device/CIntercomManager.h"
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceStartCall.h"
 #include "device/SdkBinding.h"
 #include "device/SharedCapture.h"
 #include "framework/ComponentHelpers.h"
@@ -19,6 +20,7 @@ CIntercomManager::CIntercomManager(const ComponentContext* context) : context_(c
 }
 
 CIntercomManager::~CIntercomManager() {
+    *alive_ = false;
     // A talk still open would call back into a freed manager.
     while (!talks_.empty()) {
         StopTalkOf(talks_.begin()->first);
@@ -36,6 +38,7 @@ void CIntercomManager::OnInterfaceInstantiation() {
         return;
     }
     set->StartTalk.bind(this, &CIntercomManager::StartTalk);
+    set->StartTalkLater.bind(this, &CIntercomManager::StartTalkLater);
     set->SendTalkData.bind(this, &CIntercomManager::SendTalkData);
     set->StopTalkOf.bind(this, &CIntercomManager::StopTalkOf);
     set->SetTransferMode.bind(this, &CIntercomManager::SetTransferMode);
@@ -77,10 +80,60 @@ bool CIntercomManager::StartTalk(int deviceID, int, int sampleRate, int bitsPerS
     return false;
 }
 
+bool CIntercomManager::StartTalkLater(int deviceID, int, int sampleRate, int bitsPerSample, int encodeType,
+                                      const TalkDataHandler*, const Partsdeck::LaterAnswer* answer) {
+    std::shared_ptr<DeviceRecord> device = deviceMgr_ ? deviceMgr_->SharedDevice(deviceID) : nullptr;
+    auto stopTalk = DEVLINK_SDK(context_, StopTalkEx);
+    const int32_t login = device ? device->loginHandle.load() : 0;
+    if (login == 0 || answer == nullptr || stopTalk == nullptr || context_ == nullptr) {
+        return false;
+    }
+    StopTalkOf(deviceID);
+    format_.encodeType = encodeType;
+    format_.bitsPerSample = bitsPerSample;
+    format_.sampleRate = sampleRate;
+    auto sink = std::make_shared<TalkSink>();
+    sink->sdk.ResolveFunction = context_->ResolveFunction;
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, format = format_, transfer = WirelinkApi::TalkTransfer{8, transferMode_},
+                sink](Partsdeck::IDeviceLine& line) -> int32_t {
+        auto setMode = reinterpret_cast<WirelinkApi::Fn::SetDeviceMode>(line.SdkFunction("SetDeviceMode"));
+        auto startTalk = reinterpret_cast<WirelinkApi::Fn::StartTalkEx>(line.SdkFunction("StartTalkEx"));
+        if (line.LoginHandle() != login || setMode == nullptr || startTalk == nullptr ||
+            setMode(login, WirelinkApi::kModeTalkFormat, &format) == 0 ||
+            setMode(login, WirelinkApi::kModeTalkTransfer, &transfer) == 0) {
+            return 0;
+        }
+        return startTalk(login, &CIntercomManager::OnLaterTalkAudio, sink.get());
+    };
+    auto keep = [this, alive = alive_, deviceID, sink, to = *answer](int32_t talk, bool loginHeld) {
+        if (!*alive || !to.Wanted()) {
+            return false;
+        }
+        const bool kept = talk != 0 && loginHeld && SharedCapture::Acquire(context_);
+        if (kept) {
+            StopTalkOf(deviceID);
+            talks_[deviceID] = talk;
+            laterSinks_[talk] = sink;
+        }
+        to.done(kept ? 1 : 0, nullptr);
+        return kept;
+    };
+    // The sink goes with the call, after the stop.
+    auto letGo = [stopTalk, sink](int32_t talk) {
+        if (talk != 0) {
+            stopTalk(talk);
+        }
+    };
+    return deviceMgr_->PostDeviceCall(deviceID, MakeDeviceStart(run, keep, letGo));
+}
+
 bool CIntercomManager::SendTalkData(int, const char*, int) {
     return true;  // the SDK sends the captured audio itself
 }
 
+// Stops stay on the calling thread: the talk's callback never waits on the component thread (it
+// sends or decodes a block and returns), so the stop waits for one in flight briefly.
 void CIntercomManager::StopTalk(int32_t talkHandle) {
     // Other talks, of this page or another, may still use the capture.
     SharedCapture::Release(context_);
@@ -94,8 +147,11 @@ bool CIntercomManager::StopTalkOf(int deviceID) {
     if (found == talks_.end()) {
         return true;
     }
-    StopTalk(found->second);
+    const int32_t talk = found->second;
     talks_.erase(found);
+    StopTalk(talk);
+    // The SDK calls back no more: a later talk's sink can go.
+    laterSinks_.erase(talk);
     return true;
 }
 
@@ -111,14 +167,27 @@ void CIntercomManager::OnTalkAudio(int32_t talkHandle, const uint8_t* data, int3
         return;
     }
     // The context pointer is set at construction and never changes: safe to read from here.
+    Relay(self->context_, talkHandle, data, length, flag);
+}
+
+void CIntercomManager::OnLaterTalkAudio(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag,
+                                        void* user) {
+    auto* sink = static_cast<TalkSink*>(user);
+    if (sink != nullptr) {
+        Relay(&sink->sdk, talkHandle, data, length, flag);
+    }
+}
+
+void CIntercomManager::Relay(const ComponentContext* sdk, int32_t talkHandle, const uint8_t* data,
+                             int32_t length, int32_t flag) {
     if (flag == 0) {
-        if (auto send = DEVLINK_SDK(self->context_, TalkSendData)) {
+        if (auto send = DEVLINK_SDK(sdk, TalkSendData)) {
             send(talkHandle, data, length);
         }
         return;
     }
     if (flag == 1) {
-        if (auto decode = DEVLINK_SDK(self->context_, AudioDec)) {
+        if (auto decode = DEVLINK_SDK(sdk, AudioDec)) {
             decode(data, length);
         }
     }

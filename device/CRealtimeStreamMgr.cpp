@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceStartCall.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
 
@@ -18,6 +19,7 @@ CRealtimeStreamMgr::CRealtimeStreamMgr(const ComponentContext* context) : contex
 }
 
 CRealtimeStreamMgr::~CRealtimeStreamMgr() {
+    *alive_ = false;
     // A stream still running would call back into a freed record.
     while (!streams_.empty()) {
         StopRealPlay(streams_.begin()->first);
@@ -35,6 +37,7 @@ void CRealtimeStreamMgr::OnInterfaceInstantiation() {
         return;
     }
     set->StartRealPlay.bind(this, &CRealtimeStreamMgr::StartRealPlay);
+    set->StartRealPlayLater.bind(this, &CRealtimeStreamMgr::StartRealPlayLater);
     set->StopRealPlay.bind(this, &CRealtimeStreamMgr::StopRealPlay);
     set->GetFlux.bind(this, &CRealtimeStreamMgr::GetFlux);
 }
@@ -72,16 +75,57 @@ int CRealtimeStreamMgr::StartRealPlay(int deviceID, int channel, int streamType,
     if (playHandle == 0) {
         return 0;
     }
-    auto record = std::make_unique<StreamRecord>(StreamRecord{loginHandle, playHandle, {}});
-    if (consumer != nullptr) {
-        record->consumer = *consumer;
-    }
+    Keep(loginHandle, playHandle, consumer != nullptr ? *consumer : StreamDataHandler());
+    return playHandle;
+}
+
+void CRealtimeStreamMgr::Keep(int32_t loginHandle, int32_t playHandle, const StreamDataHandler& consumer) {
+    auto record = std::make_unique<StreamRecord>(StreamRecord{loginHandle, playHandle, consumer});
     StreamRecord* user = record.get();
     streams_[playHandle] = std::move(record);
     if (auto setCallback = DEVLINK_SDK(context_, SetRealDataCallBack)) {
         setCallback(playHandle, &CRealtimeStreamMgr::OnRealData, user);
     }
-    return playHandle;
+}
+
+bool CRealtimeStreamMgr::StartRealPlayLater(int deviceID, int channel, int streamType, int /*protocol*/,
+                                            const StreamDataHandler* consumer,
+                                            const Partsdeck::LaterAnswer* answer) {
+    std::shared_ptr<DeviceRecord> device = deviceMgr_ ? deviceMgr_->SharedDevice(deviceID) : nullptr;
+    auto stop = DEVLINK_SDK(context_, StopRealPlay);
+    if (!device || answer == nullptr || stop == nullptr || DEVLINK_SDK(context_, RealPlayEx) == nullptr) {
+        return false;
+    }
+    const int32_t login = device->loginHandle.load();
+    if (login == 0) {
+        return false;
+    }
+    const int32_t sdkType = SdkStreamType(streamType);
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, channel, sdkType](Partsdeck::IDeviceLine& line) -> int32_t {
+        auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(line.SdkFunction("RealPlayEx"));
+        const bool same = line.LoginHandle() == login;
+        return !same || realPlay == nullptr ? 0 : realPlay(login, channel, 0, sdkType);
+    };
+    auto keep = [this, alive = alive_, device, to = *answer,
+                 data = consumer != nullptr ? *consumer : StreamDataHandler()](int32_t playHandle,
+                                                                               bool loginHeld) {
+        if (!*alive || !to.Wanted()) {
+            return false;
+        }
+        const bool kept = playHandle != 0 && loginHeld;
+        if (kept) {
+            Keep(device->loginHandle.load(), playHandle, data);
+        }
+        to.done(kept ? playHandle : 0, nullptr);
+        return kept;
+    };
+    auto letGo = [stop](int32_t playHandle) {
+        if (playHandle != 0) {
+            stop(playHandle);
+        }
+    };
+    return deviceMgr_->PostDeviceCall(deviceID, MakeDeviceStart(run, keep, letGo));
 }
 
 void CRealtimeStreamMgr::OnRealData(int32_t, int32_t dataType, const uint8_t* data, int32_t length,
@@ -93,6 +137,8 @@ void CRealtimeStreamMgr::OnRealData(int32_t, int32_t dataType, const uint8_t* da
     record->consumer(1, dataType, const_cast<unsigned char*>(data), length);
 }
 
+// Stops stay on the calling thread: the stream's callback never waits on the component thread (it
+// hands on each block and returns), so a stop that waits for a callback in flight waits briefly.
 bool CRealtimeStreamMgr::StopRealPlay(int playHandle) {
     auto found = streams_.find(playHandle);
     if (found == streams_.end()) {

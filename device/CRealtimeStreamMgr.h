@@ -32,6 +32,8 @@ class CRealtimeStreamMgr {
     // Slots of the set.
     int StartRealPlay(int deviceID, int channel, int streamType, int protocol,
                       const StreamDataHandler* consumer, int* unused);
+    bool StartRealPlayLater(int deviceID, int channel, int streamType, int protocol,
+                            const StreamDataHandler* consumer, const Partsdeck::LaterAnswer* answer);
     bool StopRealPlay(int playHandle);
     int GetFlux(int playHandle);
 
@@ -42,11 +44,15 @@ class CRealtimeStreamMgr {
 
   private:
     void OnInterfaceInstantiation();
+    // Records a stream that started and hands it its consumer.
+    void Keep(int32_t loginHandle, int32_t playHandle, const StreamDataHandler& consumer);
     void OnImplComLoaded();
 
     std::map<int32_t, std::unique_ptr<StreamRecord>> streams_;
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    // Lowered when the manager goes: a start that comes back after it stops what it got.
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Devlink

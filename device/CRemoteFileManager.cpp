@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "platform/FileNameParts.h"
 #include "platform/WholeFile.h"
 
 namespace Devlink {
@@ -51,11 +52,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, int64_t& size) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
     return bytes;
-}
-
-std::string Extension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
 }  // namespace
@@ -259,7 +255,7 @@ int CRemoteFileManager::UploadOutcome(int deviceID, const std::string& localPath
     if (size <= 0) {
         return 410;
     }
-    const std::string extension = Extension(localPath);
+    const std::string extension(platform::BareExtensionOf(localPath));
     if (folder.empty() || name.empty() || extension.empty()) {
         return 400;
     }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <json/json.h>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceStartCall.h"
 #include "device/RecordTimeText.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
@@ -34,6 +36,7 @@ CRemoteInfoQueryingMgr::CRemoteInfoQueryingMgr(const ComponentContext* context) 
 }
 
 CRemoteInfoQueryingMgr::~CRemoteInfoQueryingMgr() {
+    *alive_ = false;
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnInterfaceInstantiation));
@@ -50,6 +53,7 @@ void CRemoteInfoQueryingMgr::OnInterfaceInstantiation() {
     set->QueryRecordStatus.bind(this, &CRemoteInfoQueryingMgr::QueryRecordStatus);
     set->StartRecordQuery.bind(this, &CRemoteInfoQueryingMgr::StartRecordQuery);
     set->FindNextToJson.bind(this, &CRemoteInfoQueryingMgr::FindNextToJson);
+    set->FindNextToJsonLater.bind(this, &CRemoteInfoQueryingMgr::FindNextToJsonLater);
     set->QuickQueryRecordFile.bind(this, &CRemoteInfoQueryingMgr::QuickQueryRecordFile);
     set->CancelQuery.bind(this, &CRemoteInfoQueryingMgr::CancelQuery);
     set->FindFile.bind(this, &CRemoteInfoQueryingMgr::FindFile);
@@ -102,7 +106,8 @@ int CRemoteInfoQueryingMgr::StartRecordQuery(int deviceID, int channel, int stre
     if (device == nullptr) {
         return 0;
     }
-    RecordQuery query;
+    auto open = std::make_shared<OpenQuery>();
+    RecordQuery& query = open->query;
     query.deviceID = static_cast<uint32_t>(deviceID);
     query.loginHandle = device->loginHandle;
     query.channel = channel;
@@ -111,21 +116,24 @@ int CRemoteInfoQueryingMgr::StartRecordQuery(int deviceID, int channel, int stre
     query.endTime = RecordTimeFromText(end);
     query.card = card == nullptr ? "" : card;
     query.streamType = streamType;
-    queries_[queryID] = std::move(query);
+    queries_[queryID] = std::move(open);
     return queryID;
 }
 
-bool CRemoteInfoQueryingMgr::QuickQueryRecordFile(int queryID, RecordFileInfo* buffer, int* count) {
-    resultText_.clear();
-    auto found = queries_.find(queryID);
-    if (found == queries_.end()) {
-        return false;
+CRemoteInfoQueryingMgr::SdkLookup CRemoteInfoQueryingMgr::ContextLookup() const {
+    const ComponentContext* context = context_;
+    return [context](const char* name) {
+        return ResolveSdk<void*>(context, (std::string("WIRELINK_") + name).c_str());
+    };
+}
+
+bool CRemoteInfoQueryingMgr::RunQuery(const RecordQuery& query, const SdkLookup& sdk, RecordFileInfo* buffer,
+                                      int* count) {
+    if (auto setMode = reinterpret_cast<WirelinkApi::Fn::SetDeviceMode>(sdk("SetDeviceMode"))) {
+        int32_t streamType = query.streamType;
+        setMode(query.loginHandle, WirelinkApi::kModeRecordStreamType, &streamType);
     }
-    RecordQuery& query = found->second;
-    if (auto setMode = DEVLINK_SDK(context_, SetDeviceMode)) {
-        setMode(query.loginHandle, WirelinkApi::kModeRecordStreamType, &query.streamType);
-    }
-    auto quickQuery = DEVLINK_SDK(context_, QuickQueryRecordFile);
+    auto quickQuery = reinterpret_cast<WirelinkApi::Fn::QuickQueryRecordFile>(sdk("QuickQueryRecordFile"));
     if (quickQuery == nullptr) {
         return false;
     }
@@ -136,35 +144,107 @@ bool CRemoteInfoQueryingMgr::QuickQueryRecordFile(int queryID, RecordFileInfo* b
     return ok != 0 && count != nullptr && *count > 0;
 }
 
-const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int count) {
-    RecordFileInfo batch[kBatchRecords];
-    std::memset(batch, 0, sizeof(batch));
-    if (!QuickQueryRecordFile(queryID, batch, &count)) {
-        return kEmptyText;
+bool CRemoteInfoQueryingMgr::QuickQueryRecordFile(int queryID, RecordFileInfo* buffer, int* count) {
+    resultText_.clear();
+    auto found = queries_.find(queryID);
+    if (found == queries_.end()) {
+        return false;
     }
-    RecordQuery& query = queries_[queryID];
+    RecordQuery query;
+    {
+        std::lock_guard<std::mutex> lock(found->second->mutex);
+        query = found->second->query;
+    }
+    return RunQuery(query, ContextLookup(), buffer, count);
+}
+
+CRemoteInfoQueryingMgr::Batch CRemoteInfoQueryingMgr::NextBatch(OpenQuery& open, const SdkLookup& sdk,
+                                                                bool sameLogin) {
+    Batch batch;
+    std::memset(batch.records, 0, sizeof(batch.records));
+    RecordQuery query;
+    {
+        std::lock_guard<std::mutex> lock(open.mutex);
+        query = open.query;
+    }
+    if (!sameLogin) {
+        return batch;
+    }
+    batch.count = kBatchRecords;
+    batch.ok = RunQuery(query, sdk, batch.records, &batch.count);
+    if (!batch.ok) {
+        return batch;
+    }
+    // The next batch continues after the last record of this one.
+    const int received = std::min(batch.count, kBatchRecords);
+    std::lock_guard<std::mutex> lock(open.mutex);
+    open.query.startTime = batch.records[received - 1].endTime;
+    return batch;
+}
+
+std::string CRemoteInfoQueryingMgr::Absorb(int32_t queryID, int32_t channel, const Batch& batch) {
     std::vector<RecordFileInfo>& found = foundRecords_[queryID];
     const size_t before = found.size();
-    const int received = std::min(count, kBatchRecords);
+    const int received = std::min(batch.count, kBatchRecords);
     Json::Value result(Json::objectValue);
-    result["found"] = count;
+    result["found"] = batch.count;
     Json::Value& infos = result["infos"];
     infos = Json::Value(Json::arrayValue);
     for (int i = 0; i < received; ++i) {
         Json::Value info(Json::objectValue);
-        info["StartTime"] = RecordTimeText(batch[i].startTime);
-        info["EndTime"] = RecordTimeText(batch[i].endTime);
-        info["Channel"] = query.channel;
+        info["StartTime"] = RecordTimeText(batch.records[i].startTime);
+        info["EndTime"] = RecordTimeText(batch.records[i].endTime);
+        info["Channel"] = channel;
         info["FileIndex"] = static_cast<int>(before) + i;
         info["QueryID"] = static_cast<Json::UInt>(queryID);
         info["DeviceID"] = static_cast<Json::UInt>(queryID);
         infos.append(info);
-        found.push_back(batch[i]);
+        found.push_back(batch.records[i]);
     }
-    // The next batch continues after the last record of this one.
-    query.startTime = batch[received - 1].endTime;
-    resultText_ = Foundation::WriteStyledJson(result);
+    return Foundation::WriteStyledJson(result);
+}
+
+const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int /*count*/) {
+    resultText_.clear();
+    auto found = queries_.find(queryID);
+    if (found == queries_.end()) {
+        return kEmptyText;
+    }
+    std::shared_ptr<OpenQuery> open = found->second;
+    const Batch batch = NextBatch(*open, ContextLookup(), true);
+    if (!batch.ok) {
+        return kEmptyText;
+    }
+    resultText_ = Absorb(queryID, open->query.channel, batch);
     return resultText_.c_str();
+}
+
+bool CRemoteInfoQueryingMgr::FindNextToJsonLater(int queryID, int /*count*/,
+                                                 const Partsdeck::LaterAnswer* answer) {
+    auto found = queries_.find(queryID);
+    if (found == queries_.end() || answer == nullptr || !deviceMgr_) {
+        return false;
+    }
+    std::shared_ptr<OpenQuery> open = found->second;
+    const int deviceID = static_cast<int>(open->query.deviceID);
+    const int32_t login = open->query.loginHandle;
+    const int32_t channel = open->query.channel;
+    // A login that ended or changed since the query started is asked nothing.
+    auto run = [open, login](Partsdeck::IDeviceLine& line) {
+        const SdkLookup sdk = [&line](const char* name) { return line.SdkFunction(name); };
+        return NextBatch(*open, sdk, line.LoginHandle() == login);
+    };
+    auto done = [this, alive = alive_, queryID, channel, to = *answer](const Batch& batch, bool loginHeld) {
+        if (!*alive || !to.Wanted()) {
+            return true;
+        }
+        // A query stopped meanwhile answers nothing more.
+        const bool open = loginHeld && batch.ok && queries_.count(queryID) != 0;
+        const std::string text = open ? Absorb(queryID, channel, batch) : std::string();
+        to.done(open ? 1 : 0, text.c_str());
+        return true;
+    };
+    return deviceMgr_->PostDeviceCall(deviceID, MakeDeviceStart(run, done, [](const Batch&) {}));
 }
 
 // The query ends: no further batch comes of it; false for a query that is not open. Its found records stay,

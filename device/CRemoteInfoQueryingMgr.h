@@ -4,7 +4,10 @@
 // playback can open it by (query id, file index). Fills the "Protocol2" copy of
 // Partsdeck::IRemoteInfoQueryingSet.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ class CRemoteInfoQueryingMgr {
     int StartRecordQuery(int deviceID, int channel, int streamType, int recordType, const char* start,
                          const char* end, const char* card);
     const char* FindNextToJson(int queryID, int count);
+    bool FindNextToJsonLater(int queryID, int count, const Partsdeck::LaterAnswer* answer);
     bool QuickQueryRecordFile(int queryID, RecordFileInfo* buffer, int* count);
     bool CancelQuery(int queryID);
     int FindFile(int deviceID, int kind, void* condition, int waitMs, int* error);
@@ -47,6 +51,23 @@ class CRemoteInfoQueryingMgr {
     bool GetFoundRecord(int queryID, int fileIndex, RecordFileInfo& record) const;
 
   private:
+    // A started query and where its next batch continues; a batch on a worker moves it too.
+    struct OpenQuery {
+        std::mutex mutex;
+        RecordQuery query;
+    };
+    struct Batch {
+        bool ok = false;
+        int count = 0;
+        RecordFileInfo records[kBatchRecords];
+    };
+    using SdkLookup = std::function<void*(const char* name)>;  // a name without the "WIRELINK_"
+    // The next batch of the query on the device (either thread), its cursor moved past it.
+    static Batch NextBatch(OpenQuery& open, const SdkLookup& sdk, bool sameLogin);
+    static bool RunQuery(const RecordQuery& query, const SdkLookup& sdk, RecordFileInfo* buffer, int* count);
+    // The batch as the page's JSON text, its records kept for playback.
+    std::string Absorb(int32_t queryID, int32_t channel, const Batch& batch);
+    SdkLookup ContextLookup() const;
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     int MaskedLastError() const;
@@ -54,10 +75,12 @@ class CRemoteInfoQueryingMgr {
 
     const ComponentContext* context_;
     int32_t queryCounter_ = 0;
-    std::map<int32_t, RecordQuery> queries_;
+    std::map<int32_t, std::shared_ptr<OpenQuery>> queries_;
     std::map<int32_t, std::vector<RecordFileInfo>> foundRecords_;
     std::string resultText_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    // Lowered when the manager goes: a batch that comes back after it answers nobody.
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Devlink

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device/JsonRead.h"
@@ -15,7 +17,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "interfaces/DeviceCallWaited.h"
+#include "interfaces/SetDeviceLine.h"
 #include "interfaces/types/SnapEventRecords.h"
+#include "platform/ComponentThread.h"
 #include "platform/FreedMemory.h"
 #include "platform/PictureBound.h"
 
@@ -249,6 +254,25 @@ Json::Value ScanPictureID(std::string_view text) {
 
 }  // namespace
 
+template <class Result, class Run, class Done>
+Result CSnapManager::CallDevice(int deviceID, Run run, Done done, Result queued, Result failed) {
+    if (platform::ComponentThreadWaitAllowed::Current() != nullptr || !deviceSet_ ||
+        deviceSet_->PostDeviceCall.empty()) {
+        Partsdeck::SetDeviceLine line(deviceSet_.get(), deviceID);
+        Result result = run(line);
+        done(result, true);
+        return result;
+    }
+    // A caller on a thread of its own waits; the component thread hears `queued` unless the worker
+    // ran the call at once.
+    const Partsdeck::WaitedCall<Result> call = Partsdeck::PostDeviceCallWaited(
+        deviceSet_, deviceID, alive_, std::move(run), std::move(done), !platform::IsMarkedComponentThread());
+    if (call.result) {
+        return *call.result;
+    }
+    return call.queued && platform::IsMarkedComponentThread() ? queued : failed;
+}
+
 CSnapManager::CSnapManager(const ComponentContext* context) : context_(context) {
     Foundation::ConnectHostSignal(context_, "PluginInitializedSignal",
                                   fastdelegate::FastDelegate0<>(this, &CSnapManager::OnPluginInitialized));
@@ -260,6 +284,13 @@ CSnapManager::CSnapManager(const ComponentContext* context) : context_(context) 
 
 // Host signals may fire after this object went: its handlers leave with it.
 CSnapManager::~CSnapManager() {
+    alive_->store(false);
+    {
+        std::lock_guard<std::mutex> lock(consumerMutex_);
+        for (auto& [device, relay] : relays_) {
+            relay->Cut();
+        }
+    }
     Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
                                      fastdelegate::FastDelegate0<>(this, &CSnapManager::OnPluginInitialized));
     Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
@@ -307,16 +338,12 @@ void CSnapManager::InitEventCodes() {
     }
 }
 
-uint32_t CSnapManager::GetSnapObjectID(int deviceID) {
-    if (!deviceSet_ || deviceSet_->TransmitInfoOf.empty()) {
-        return 0;
-    }
+uint32_t CSnapManager::SnapObjectID(Partsdeck::IDeviceLine& line) {
     Json::Value request;
     request["method"] = "snapManager.factory.instance";
     request["params"] = Json::Value();
     char reply[kReplyBufferSize] = {};
-    if (!deviceSet_->TransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply, kReplySize,
-                                    kRequestWaitMs)) {
+    if (!line.TransmitInfo(Foundation::WriteFastJson(request).c_str(), reply, kReplySize)) {
         return 0;
     }
     Json::Value parsed;
@@ -370,11 +397,10 @@ Json::Value CSnapManager::SubscriptionFilter(int channel, int procType, bool wit
 }
 
 // Only the attach request names the client; the filters are otherwise the same.
-Json::Value CSnapManager::FileProcRequest(int deviceID, const char* method, int channel, int procType) {
+Json::Value CSnapManager::FileProcRequest(const char* method, int channel, int procType) {
     Json::Value request;
     const bool attach = std::strcmp(method, "snapManager.attachFileProc") == 0;
     request["params"]["filter"] = SubscriptionFilter(channel, procType, attach);
-    request["object"] = GetSnapObjectID(deviceID);
     request["method"] = method;
     request["params"]["proc"] = procType;
     return request;
@@ -390,39 +416,71 @@ SnapSubscription& CSnapManager::SubscriptionOf(int deviceID) {
     return *subscription;
 }
 
+std::shared_ptr<Partsdeck::NotificationRelay> CSnapManager::RelayOf(int deviceID) {
+    SnapSubscription& subscription = SubscriptionOf(deviceID);
+    std::lock_guard<std::mutex> lock(consumerMutex_);
+    std::shared_ptr<Partsdeck::NotificationRelay>& relay = relays_[deviceID];
+    if (!relay) {
+        relay = std::make_shared<Partsdeck::NotificationRelay>(subscription.Delegate());
+    }
+    return relay;
+}
+
+// The subscription counts from the call on (a detach may follow before the device answered); a
+// failed attach takes its count back.
 int CSnapManager::AttachSnap(int deviceID, int channel, int procType, int /*reserved*/,
                              const SnapConsumer* consumer) {
-    const Json::Value request = FileProcRequest(deviceID, "snapManager.attachFileProc", channel, procType);
+    const Json::Value request = FileProcRequest("snapManager.attachFileProc", channel, procType);
     // The consumer is in place before the attach (a notification may come before it returns) and
-    // stays after a failed one; the subscription counts only once the attach succeeded.
+    // stays after a failed one.
     {
         std::lock_guard<std::mutex> lock(consumerMutex_);
         auto [entry, added] = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0});
         if (added && consumer != nullptr) {
             entry->second.consumer = *consumer;
         }
+        ++entry->second.subscriptions;
     }
-    const bool attached = deviceSet_ && !deviceSet_->AttachTransmitInfoOf.empty() && [&] {
-        const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler =
-            SubscriptionOf(deviceID).Delegate();
-        char reply[kReplyBufferSize] = {};
-        return deviceSet_->AttachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
-                                                kReplySize, &handler, kRequestWaitMs);
-    }();
-    if (!attached) {
+    if (!deviceSet_ || deviceSet_->AttachTransmitInfoOf.empty()) {
+        OnAttached(procType, detaches_[procType], false, true);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(consumerMutex_);
-    auto entry = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0}).first;
-    if (entry->second.consumer.empty() && consumer != nullptr) {
-        entry->second.consumer = *consumer;
+    auto run = [request, relay = RelayOf(deviceID)](Partsdeck::IDeviceLine& line) {
+        Json::Value sent = request;
+        sent["object"] = SnapObjectID(line);
+        char reply[kReplyBufferSize] = {};
+        return line.AttachTransmitInfoRelayed(Foundation::WriteFastJson(sent).c_str(), reply, kReplySize,
+                                              relay);
+    };
+    // Settled once: by the completion, or here when nothing could be queued.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t detaches = detaches_[procType];
+    auto done = [this, procType, detaches, settled](bool attached, bool loginHeld) {
+        if (!settled->exchange(true)) {
+            OnAttached(procType, detaches, attached, loginHeld);
+        }
+    };
+    const bool attached = CallDevice(deviceID, std::move(run), std::move(done), true, false);
+    if (!attached && !settled->exchange(true)) {
+        OnAttached(procType, detaches, false, true);
     }
-    ++entry->second.subscriptions;
-    return 1;
+    return attached ? 1 : 0;
+}
+
+void CSnapManager::OnAttached(int procType, uint64_t detaches, bool attached, bool loginHeld) {
+    if ((attached && loginHeld) || detaches != detaches_[procType]) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(consumerMutex_);
+    auto found = consumerTable_.find(procType);
+    if (found != consumerTable_.end() && found->second.subscriptions > 0) {
+        --found->second.subscriptions;
+    }
 }
 
 bool CSnapManager::DetachSnap(int deviceID, int channel, int procType) {
-    const Json::Value request = FileProcRequest(deviceID, "snapManager.detachFileProc", channel, procType);
+    const Json::Value request = FileProcRequest("snapManager.detachFileProc", channel, procType);
+    ++detaches_[procType];
     {
         // The consumer stays while another subscription of its proc type is left.
         std::lock_guard<std::mutex> lock(consumerMutex_);
@@ -434,23 +492,36 @@ bool CSnapManager::DetachSnap(int deviceID, int channel, int procType) {
     if (!deviceSet_ || deviceSet_->DetachTransmitInfoOf.empty()) {
         return false;
     }
-    char reply[kReplyBufferSize] = {};
-    return deviceSet_->DetachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
-                                            kReplySize, kRequestWaitMs);
+    auto run = [request](Partsdeck::IDeviceLine& line) {
+        // A login that ended took its subscriptions with it, and its handle answers nothing any more.
+        if (line.LoginHandle() == 0) {
+            return false;
+        }
+        Json::Value sent = request;
+        sent["object"] = SnapObjectID(line);
+        char reply[kReplyBufferSize] = {};
+        return line.DetachTransmitInfo(Foundation::WriteFastJson(sent).c_str(), reply, kReplySize);
+    };
+    return CallDevice(
+        deviceID, std::move(run), [](bool, bool) {}, true, false);
 }
 
 bool CSnapManager::Snapshot(int deviceID, int channel, int times) {
-    Json::Value request;
-    request["object"] = GetSnapObjectID(deviceID);
-    request["method"] = "snapManager.snapshot";
-    request["params"]["channel"] = channel;
-    request["params"]["times"] = times;
     if (!deviceSet_ || deviceSet_->TransmitInfoOf.empty()) {
         return false;
     }
-    char reply[kReplyBufferSize] = {};
-    return deviceSet_->TransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
-                                      kReplyBufferSize, kRequestWaitMs);
+    Json::Value request;
+    request["method"] = "snapManager.snapshot";
+    request["params"]["channel"] = channel;
+    request["params"]["times"] = times;
+    auto run = [request](Partsdeck::IDeviceLine& line) {
+        Json::Value sent = request;
+        sent["object"] = SnapObjectID(line);
+        char reply[kReplyBufferSize] = {};
+        return line.TransmitInfo(Foundation::WriteFastJson(sent).c_str(), reply, kReplyBufferSize);
+    };
+    return CallDevice(
+        deviceID, std::move(run), [](bool, bool) {}, true, false);
 }
 
 bool CSnapManager::SetStoreFilterType(const char* code, bool passThrough) {
@@ -605,27 +676,32 @@ void CSnapManager::ConvertManualSnap(const Json::Value& root, const unsigned cha
     Deliver(kManualSnapProc, Partsdeck::kSnapAlarmManualSnap, &record, picture, length);
 }
 
-bool CSnapManager::SendLibraryRequest(int deviceID, const Json::Value& request, const unsigned char* data,
-                                      int length, char* reply, int replySize) {
-    if (!deviceSet_) {
-        return false;
+CSnapManager::LibraryRequest CSnapManager::LibraryRequestOf(Json::Value request, const unsigned char* data,
+                                                            int length) {
+    LibraryRequest library{std::move(request), {}};
+    if (HasPictureData(data, length)) {
+        library.picture.assign(data, data + length);
     }
-    const std::string text = Foundation::WriteFastJson(request);
-    if (!HasPictureData(data, length)) {
-        return !deviceSet_->TransmitInfoOf.empty() &&
-               deviceSet_->TransmitInfoOf(deviceID, text.c_str(), reply, replySize, kRequestWaitMs);
-    }
-    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary none{nullptr, 0};
-    return !deviceSet_->TransmitInfoExOf.empty() &&
-           deviceSet_->TransmitInfoExOf(deviceID, text.c_str(), reply, replySize, data, length, &none,
-                                        kRequestWaitMs);
+    return library;
 }
 
-int CSnapManager::GetFaceObjectID(int deviceID) {
+bool CSnapManager::SendLibraryRequest(Partsdeck::IDeviceLine& line, const LibraryRequest& request,
+                                      char* reply, int replySize) {
+    const std::string text = Foundation::WriteFastJson(request.request);
+    if (request.picture.empty()) {
+        return line.TransmitInfo(text.c_str(), reply, replySize);
+    }
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary none{nullptr, 0};
+    return line.TransmitInfoEx(text.c_str(), reply, replySize, request.picture.data(),
+                               static_cast<int>(request.picture.size()), &none, kRequestWaitMs);
+}
+
+int CSnapManager::FaceObjectID(Partsdeck::IDeviceLine& line, FaceObjects& known) {
+    const int deviceID = line.DeviceID();
     {
-        std::lock_guard<std::mutex> lock(faceMutex_);
-        if (auto known = faceObjectIDs_.find(deviceID); known != faceObjectIDs_.end()) {
-            return known->second;
+        std::lock_guard<std::mutex> lock(known.mutex);
+        if (auto found = known.ids.find(deviceID); found != known.ids.end()) {
+            return found->second;
         }
     }
     Json::Value request;
@@ -633,23 +709,35 @@ int CSnapManager::GetFaceObjectID(int deviceID) {
     request["params"] = Json::Value();
     char reply[kReplyBufferSize] = {};
     Json::Value parsed;
-    if (!SendLibraryRequest(deviceID, request, nullptr, 0, reply, kReplySize) ||
+    if (!SendLibraryRequest(line, LibraryRequestOf(request, nullptr, 0), reply, kReplySize) ||
         !Foundation::ParseJson(reply, parsed) || Devlink::JsonMember(parsed, "result").isNull()) {
         return 0;
     }
     const int id = static_cast<int>(ReadUInt(parsed["result"]));
     if (id != 0) {
-        std::lock_guard<std::mutex> lock(faceMutex_);
-        faceObjectIDs_[deviceID] = id;
+        std::lock_guard<std::mutex> lock(known.mutex);
+        known.ids[deviceID] = id;
     }
     return id;
 }
 
-int CSnapManager::SendFaceRequest(int deviceID, const Json::Value& request,
+// The library's object first (asked once per device), then the person.
+int CSnapManager::SendFaceRequest(int deviceID, bool modify, Json::Value request,
                                   const Partsdeck::FaceAppendRecord& record) {
-    char reply[kReplyBufferSize] = {};
-    SendLibraryRequest(deviceID, request, record.pictureData, record.pictureDataLength, reply, kReplySize);
-    return FaceReplyResult(reply);
+    auto run = [modify, known = faceObjects_,
+                library = LibraryRequestOf(std::move(request), record.pictureData, record.pictureDataLength)](
+                   Partsdeck::IDeviceLine& line) {
+        LibraryRequest sent = library;
+        if (modify) {
+            FaceObjectID(line, *known);  // the append's own ask, which a modify repeats
+        }
+        sent.request["object"] = FaceObjectID(line, *known);
+        char reply[kReplyBufferSize] = {};
+        SendLibraryRequest(line, sent, reply, kReplySize);
+        return FaceReplyResult(reply);
+    };
+    return CallDevice(
+        deviceID, std::move(run), [](int, bool) {}, 0, -1);
 }
 
 int CSnapManager::AppendFaces(int deviceID, const Partsdeck::FaceAppendRecord* record, void* output,
@@ -657,28 +745,24 @@ int CSnapManager::AppendFaces(int deviceID, const Partsdeck::FaceAppendRecord* r
     if (record == nullptr || output == nullptr || record->size != sizeof(Partsdeck::FaceAppendRecord)) {
         return 0;
     }
-    const int objectID = GetFaceObjectID(deviceID);
+    Json::Value request;
     if (record->operation == 3) {
-        return ModifyFace(record, deviceID);
+        request["method"] = "faceRecognitionServer.modify";
+        request["params"]["person"] = PersonOf(*record);
+    } else if (record->operation == 1) {
+        request["method"] = "faceRecognitionServer.multiAppend";
+        request["params"]["person"].append(PersonOf(*record));
+    } else {
+        // Nothing to send but the library's object, which the device keeps for later.
+        auto run = [known = faceObjects_](Partsdeck::IDeviceLine& line) {
+            FaceObjectID(line, *known);
+            return 0;
+        };
+        return CallDevice(
+            deviceID, std::move(run), [](int, bool) {}, 0, 0);
     }
-    if (record->operation != 1) {
-        return 0;
-    }
-    Json::Value request;
-    request["object"] = objectID;
-    request["method"] = "faceRecognitionServer.multiAppend";
-    request["params"]["person"].append(PersonOf(*record));
     request["params"]["Info"]["Token"] = record->token;
-    return SendFaceRequest(deviceID, request, *record);
-}
-
-int CSnapManager::ModifyFace(const Partsdeck::FaceAppendRecord* record, int deviceID) {
-    Json::Value request;
-    request["object"] = GetFaceObjectID(deviceID);
-    request["method"] = "faceRecognitionServer.modify";
-    request["params"]["person"] = PersonOf(*record);
-    request["params"]["Info"]["Token"] = record->token;
-    return SendFaceRequest(deviceID, request, *record);
+    return SendFaceRequest(deviceID, record->operation == 3, std::move(request), *record);
 }
 
 int CSnapManager::AppendWorkSuits(int deviceID, const Partsdeck::WorkSuitAppendRecord* record, void* output,
@@ -691,9 +775,14 @@ int CSnapManager::AppendWorkSuits(int deviceID, const Partsdeck::WorkSuitAppendR
     request["params"]["WorkSuit"].append(WorkSuitOf(*record));
     request["params"]["Info"]["Token"] = record->token;
     request["params"]["Info"]["State"] = record->state != 0;
-    char reply[kReplyBufferSize] = {};
-    SendLibraryRequest(deviceID, request, record->pictureData, record->pictureDataLength, reply, kReplySize);
-    return WorkSuitReplyResult(reply);
+    auto run = [library = LibraryRequestOf(std::move(request), record->pictureData,
+                                           record->pictureDataLength)](Partsdeck::IDeviceLine& line) {
+        char reply[kReplyBufferSize] = {};
+        SendLibraryRequest(line, library, reply, kReplySize);
+        return WorkSuitReplyResult(reply);
+    };
+    return CallDevice(
+        deviceID, std::move(run), [](int, bool) {}, -1, -1);
 }
 
 }  // namespace Sidegate

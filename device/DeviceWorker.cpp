@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/ComponentContext.h"
+#include "platform/ComponentThread.h"
 
 namespace Devlink {
 namespace {
@@ -106,10 +107,12 @@ void DeviceWorker::RunJobs() {
         busy_ = true;
         lock.unlock();
         ++jobsRunning;
+        platform::WorkersInFlight::Begin();
         job();
         job = nullptr;
         --jobsRunning;
         --jobsPending;
+        platform::WorkersInFlight::End();
         lock.lock();
         busy_ = false;
     }

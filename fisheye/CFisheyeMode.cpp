@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fisheye/CFisheye.h"
 #include "fisheye/CFisheyeDestructor.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallLater.h"
 #include "platform/Clocks.h"
 
 namespace Fisheye {
@@ -36,9 +38,7 @@ CFisheyeMode::CFisheyeMode(CFisheye* owner, const int* nodeIndex)
 }
 
 CFisheyeMode::~CFisheyeMode() {
-    if (overlayWorker_.joinable()) {
-        overlayWorker_.join();
-    }
+    alive_->store(false);
 }
 
 int CFisheyeMode::SelectedIndex() const {
@@ -183,10 +183,12 @@ void CFisheyeMode::Attach() {
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
         display_->RegisterWinEventHandler(EventKey(), this);
     }
-    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
+    const int player =
+        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
         drawOwned_ = true;
-        players_->ConnectDraw(player, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal),
+        players_->ConnectDraw(player,
+                              Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal),
                               new CFisheyeDestructor(context_, this));
     }
 }
@@ -204,7 +206,8 @@ void CFisheyeMode::Detach() {
     }
     const int player = !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     // Last: the connection's owner may destroy the mode at once.
-    players_->DisconnectDraw(player, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal));
+    players_->DisconnectDraw(player,
+                             Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal));
 }
 
 // Window events are filed under the window's node index, the other slots take its window ID.
@@ -242,42 +245,47 @@ bool CFisheyeMode::Bind(int node, int channel, int port,
 // ---- The camera's overlay ----
 
 bool CFisheyeMode::SetOverlay(int state) {
-    if (overlayWorker_.joinable()) {
-        overlayWorker_.join();
-    }
     if (state != overlayState_) {
         overlayState_ = state;
-        const int device = OverlayDevice();
-        overlayWorker_ = std::thread([this, device] { SendOverlayRequest(device); });
+        SendOverlayRequest(OverlayDevice());
     }
     return true;
 }
 
 // The device that shows the node's stream; without the player's device the latest login.
 int CFisheyeMode::OverlayDevice() const {
-    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
+    const int player =
+        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     if (player > 0 && !players_->GetPlayDeviceID.empty()) {
         return players_->GetPlayDeviceID(player);
     }
     return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
 }
 
+// The request goes to the device's worker (in its order with the page's other calls to it); the
+// region it answers is taken here, from a login that held meanwhile.
 void CFisheyeMode::SendOverlayRequest(int device) {
     Json::Value request;
     request["method"] = "devVideoInput.setFishEyeOverlay";
     request["params"]["enable"] = overlayState_ == 2;
     request["params"]["channel"] = channel_;
-    const std::string text = Foundation::WriteFastJson(request);
-    if (!remote_ || remote_->TransmitInfoOf.empty()) {
-        return;
-    }
-    std::vector<char> reply(1024, '\0');
-    if (!remote_->TransmitInfoOf(device, text.c_str(), reply.data(), 1023, 20000)) {
-        return;
-    }
+    auto run = [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+        std::vector<char> reply(1024, '\0');
+        return line.TransmitInfo(text.c_str(), reply.data(), 1023) ? std::string(reply.data())
+                                                                   : std::string();
+    };
+    auto done = [this](const std::string& reply, bool loginHeld) {
+        if (loginHeld) {
+            OnOverlayReply(reply);
+        }
+    };
+    Partsdeck::PostDeviceCall(remote_, device, alive_, std::move(run), std::move(done));
+}
+
+void CFisheyeMode::OnOverlayReply(const std::string& reply) {
     Json::Value answer;
-    if (!Foundation::ParseJson(reply.data(), answer) || !answer.isObject() || !answer["result"].isBool() ||
-        !answer["result"].asBool() || !answer["params"].isObject()) {
+    if (reply.empty() || !Foundation::ParseJson(reply, answer) || !answer.isObject() ||
+        !answer["result"].isBool() || !answer["result"].asBool() || !answer["params"].isObject()) {
         return;
     }
     const Json::Value& region = answer["params"]["region"];
@@ -314,8 +322,8 @@ Panekit::IWindowRender* CFisheyeMode::RenderObject(HDC dc) const {
     return display_->GetWindowRenderer(nodeIndex_, dc);
 }
 
-void CFisheyeMode::DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t, float r,
-                             float b, float width, Colour colour) const {
+void CFisheyeMode::DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t,
+                             float r, float b, float width, Colour colour) const {
     render->DrawRectangle(dc, &node, Panekit::wpPoint{l, t}, Panekit::wpPoint{r, b}, 0, width,
                           Panekit::wpColor{colour.r, colour.g, colour.b, colour.a});
 }

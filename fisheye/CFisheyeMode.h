@@ -2,13 +2,15 @@
 // Fisheye::CFisheyeMode: the base of every display mode of a fisheye window. It joins the node's
 // window events and the per-frame drawing of the node's player, turns presses, moves and wheel turns
 // into a small drag state machine whose steps call the hooks its subclasses fill, sends the camera's
-// overlay request on a worker thread, and gives the subclasses the play library's e-PTZ operations.
+// overlay request on the device's worker, and gives the subclasses the play library's e-PTZ operations.
 // Event handlers run on the component thread; Draw on the play library's drawing thread.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "fisheye/ReelFisheye.h"
@@ -119,19 +121,21 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     int GetEptzValue(int index, int kind, bool second);
     int SetEptzPoint(int kind, int value);
     // kind 0 rotates, 1 pans (axis 0 horizontal, 1 vertical); others send nothing.
-    void DragEptzView(int kind, int index, bool second, int axis, float pressX, float pressY, float x, float y,
-                      const wpRect& rect);
+    void DragEptzView(int kind, int index, bool second, int axis, float pressX, float pressY, float x,
+                      float y, const wpRect& rect);
     static void RestoreEptzTable(const SavedLayout& saved, EptzTable& table, bool panorama);
     // Moves a window on the main picture by a step on the 0..8191 grid (get, then set).
     void NudgeEptz(int16_t dx, int16_t dy, int index, int reference);
     // A drag inside a window's cell: kind 2 adds the offset to the position, other kinds set it as
     // a speed (one fifth of the offset) that the play library keeps applying.
-    void MoveEptzByDrag(int kind, float pressX, float pressY, float x, float y, const wpRect& cell, int index);
+    void MoveEptzByDrag(int kind, float pressX, float pressY, float x, float y, const wpRect& cell,
+                        int index);
     // The play library's own answer whether the point lies in the window's footprint.
     bool HitEptzAt(float x, float y, const wpRect& rect, int index);
     // Fetches the window's outline into its record and draws it over the rectangle.
     void DrawEptzOutline(HDC dc, int index, int reference, float width, bool relative,
-                         Panekit::IWindowRender* render, const wpRect& rect, Colour colour, EptzWindow& record);
+                         Panekit::IWindowRender* render, const wpRect& rect, Colour colour,
+                         EptzWindow& record);
     // Winding count of the point over the record's pixel outline.
     static bool PointInOutline(const EptzWindow& record, float x, float y);
     // The bearing of a point around a centre: 0 straight up, growing clockwise, in 0..2π.
@@ -150,8 +154,8 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     // The node's rectangle (width and height), false when there is none.
     bool NodeSize(int& width, int& height) const;
     Panekit::IWindowRender* RenderObject(HDC dc) const;
-    void DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t, float r, float b,
-                   float width, Colour colour) const;
+    void DrawFrame(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float l, float t, float r,
+                   float b, float width, Colour colour) const;
     void DrawSegment(Panekit::IWindowRender* render, HDC dc, const wpRect& node, float x0, float y0, float x1,
                      float y1, float width, Colour colour) const;
     void SetSelectedIndex(int index);
@@ -186,10 +190,12 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     int EventKey() const;
     int OverlayDevice() const;
     void SendOverlayRequest(int device);
+    void OnOverlayReply(const std::string& reply);
 
     int selectedIndex_ = 0;
     bool drawOwned_ = false;
-    std::thread overlayWorker_;
+    // Down once this mode went: an overlay reply still on its way is dropped.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace Fisheye

@@ -100,15 +100,25 @@ const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads,
     Json::Value& params = *request.params;
     int count = static_cast<int>(params.size());
     ParamNameBuffer names{};
+    // The page's own parameters, for an overload of another level examined after a later one.
+    const Json::Value own = params;
+    bool idPut = false;
     for (const MethodOverload& overload : overloads) {
-        if (idInParamsForLevel5 && overload.level == kIdInParamsLevel) {
-            // Stays in the request for the overloads examined after this one.
+        const bool later = idInParamsForLevel5 && overload.level == kIdInParamsLevel;
+        if (later && !idPut) {
+            // Stays in the request for the later overloads examined after this one.
             if (params.isObject()) {
                 params.removeMember("id");
             }
-            count = static_cast<int>(params.size());
             params["id"] = request.id;
-            count += 1;
+            count = static_cast<int>(params.size());
+            idPut = true;
+            text.Invalidate();
+        } else if (!later && idPut) {
+            // An overload of another level sees the parameters the page sent.
+            params = own;
+            count = static_cast<int>(params.size());
+            idPut = false;
             text.Invalidate();
         }
         if (!overload.method->CheckParams(names.data(), count)) {

@@ -1,6 +1,7 @@
 #include "framework/HostDialogEvents.h"
 
 #include "framework/JsonText.h"
+#include "platform/FileNameParts.h"
 
 namespace Foundation {
 
@@ -23,8 +24,7 @@ Json::Value FileNameParams(const std::optional<std::string>& file) {
 }  // namespace
 
 std::string AcceptsOf(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(dot + 1);
+    return platform::ExtensionOf(path).empty() ? path : std::string(platform::BareExtensionOf(path));
 }
 
 std::string PageEventText(const std::string& event, const Json::Value& params) {

@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 
 namespace Partsdeck {
 
@@ -20,8 +21,12 @@ struct IIntercomConnectionMgrSet {
     fastdelegate::FastDelegate0<bool> Slot3;
     // 4: (device ID, transfer mode)
     fastdelegate::FastDelegate2<int, bool, bool> SetTransferMode;
+    // 5: StartTalk on the device's worker: false with nothing queued, else 1 (talk runs) or 0 to the
+    // answer, on the component thread
+    fastdelegate::FastDelegate7<int, int, int, int, int, const TalkDataHandler*, const LaterAnswer*, bool>
+        StartTalkLater;
 };
-static_assert(sizeof(IIntercomConnectionMgrSet) == 5 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IIntercomConnectionMgrSet) == 6 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 
 namespace Partsdeck {
 
@@ -19,8 +20,10 @@ struct IRealtimeStreamMgrSet {
     fastdelegate::FastDelegate1<int, int> GetFlux;
     // 3: (play handle, level); left empty by the device client
     fastdelegate::FastDelegate2<int, int, bool> SetCacheLevel;
-    // 4: left empty
-    fastdelegate::FastDelegate0<> Slot4;
+    // 4: StartRealPlay on the device's worker: false with nothing queued, else the play handle (0 when it
+    // did not start) to the answer, on the component thread
+    fastdelegate::FastDelegate6<int, int, int, int, const StreamDataHandler*, const LaterAnswer*, bool>
+        StartRealPlayLater;
 };
 static_assert(sizeof(IRealtimeStreamMgrSet) == 5 * sizeof(fastdelegate::FastDelegate0<>));
 

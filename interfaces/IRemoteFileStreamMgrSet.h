@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 #include "interfaces/types/RecordTime.h"
 
 namespace Partsdeck {
@@ -33,8 +34,26 @@ struct IRemoteFileStreamMgrSet {
     fastdelegate::FastDelegate2<int, int, bool> FastPlayBackEx;
     // 6
     fastdelegate::FastDelegate1<int, bool> StopPlayBack;
+
+    // A start of slot 0, 1 or 2 (kind) with that slot's parameters, for slot 7.
+    struct PlaybackRequest {
+        enum Kind : int { ByFileInfo = 0, ByRecordFile = 1, ByTime = 2 };
+        int kind;
+        int deviceID;
+        int channel;  // ByTime
+        const char* fileInfo;
+        const char* locateTime;            // ByFileInfo, ByRecordFile
+        const Devlink::RecordTime* start;  // ByTime
+        const Devlink::RecordTime* end;    // ByTime
+        const DataHandler* data;
+        const PositionHandler* position;
+    };
+    // 7: that start on the device's worker: false with nothing queued (a request the slot refuses
+    // at once), else the play handle (<= 0 when it did not start) to the answer, on the component
+    // thread. The delegates are called only once the answer handed the stream over.
+    fastdelegate::FastDelegate2<const PlaybackRequest*, const LaterAnswer*, bool> PlayBackLater;
 };
-static_assert(sizeof(IRemoteFileStreamMgrSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IRemoteFileStreamMgrSet) == 8 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

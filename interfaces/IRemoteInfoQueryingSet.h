@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 #include "interfaces/types/RecordFileInfo.h"
 
 namespace Partsdeck {
@@ -20,8 +21,9 @@ struct IRemoteInfoQueryingSet {
     fastdelegate::FastDelegate3<int, Devlink::RecordFileInfo*, int*, bool> QuickQueryRecordFile;
     // 4: (query id)
     fastdelegate::FastDelegate1<int, bool> CancelQuery;
-    // 5: (query id); left empty
-    fastdelegate::FastDelegate1<int, bool> Slot5;
+    // 5: (query id, count, answer) FindNextToJson on the device's worker: false with nothing queued, else
+    // the text (1, text; 0 and "" when none) to the answer, on the component thread
+    fastdelegate::FastDelegate3<int, int, const LaterAnswer*, bool> FindNextToJsonLater;
     // 6: (device ID, query kind, condition, wait, error) -> find handle
     fastdelegate::FastDelegate5<int, int, void*, int, int*, int> FindFile;
     // 7

@@ -86,4 +86,31 @@ int64_t ComponentThreadActivity::StartedMs(uint64_t& serial, std::string& name) 
     return activity.startedMs;
 }
 
+namespace {
+std::atomic<int> workersInFlight{0};
+}  // namespace
+
+void WorkersInFlight::Begin() {
+    ++workersInFlight;
+}
+
+void WorkersInFlight::End() {
+    --workersInFlight;
+}
+
+int WorkersInFlight::Count() {
+    return workersInFlight.load();
+}
+
+bool WorkersInFlight::WaitIdle(int timeoutMs) {
+    const int64_t end = NowMs() + timeoutMs;
+    while (workersInFlight.load() > 0) {
+        if (NowMs() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -28,6 +28,10 @@ class RunFolder {
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
+    // The system's own temporary root, for a test whose paths must stay short whatever folder the
+    // run was given (a name near the file system's limit in a path near the page methods' limit).
+    static std::filesystem::path ShortRoot() { return P_tmpdir; }
+
     const std::filesystem::path& Path() const { return path_; }
     // The path of `name` inside the folder.
     std::string File(std::string_view name) const { return (path_ / name).string(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/LogWriter.h"
+#include "platform/FileNameParts.h"
 #include "sheets/CCSVOperator.h"
 #include "sheets/CRowTable.h"
 #include "sheets/CSheetDescriptionWriter.h"
@@ -24,11 +25,10 @@ CFileOperationManager::~CFileOperationManager() {
 }
 
 std::string CFileOperationManager::SupportedExtension(const std::string& path) const {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) {
+    const std::string extension(platform::ExtensionOf(path));
+    if (extension.empty()) {
         return "";
     }
-    const std::string extension = path.substr(dot);
     return std::find(extensions_.begin(), extensions_.end(), extension) != extensions_.end() ? extension : "";
 }
 

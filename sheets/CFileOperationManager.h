@@ -14,7 +14,7 @@ class CFileOperationManager {
   public:
     static CFileOperationManager& Instance();
 
-    // The text from the last "." exactly as it is, when it is ".xls" or ".csv"; "" otherwise.
+    // The extension of the file's name exactly as it is, when it is ".xls" or ".csv"; "" otherwise.
     std::string SupportedExtension(const std::string& path) const;
 
     bool CheckWrite(const std::string& path, const std::string& text) const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/FileNameParts.h"
 #include "platform/WholeFile.h"
 
 namespace Sheetio {
@@ -51,9 +52,8 @@ const Json::Value& ArrayMember(const Json::Value& object, const char* name) {
 std::string RenamedPicturePath(const std::string& file, int row, int column) {
     const std::size_t slash = file.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? file : file.substr(0, slash);
-    const std::size_t dot = file.rfind('.');
-    const std::string extension = dot != std::string::npos && dot > 0 ? file.substr(dot) : "";
-    return folder + "/img_" + std::to_string(row) + "_" + std::to_string(column) + extension;
+    return folder + "/img_" + std::to_string(row) + "_" + std::to_string(column) +
+           std::string(platform::ExtensionOf(file));
 }
 
 bool CSheetDescriptionWriter::ReadFormats(const Json::Value& description) {

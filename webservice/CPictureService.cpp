@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileNameParts.h"
 #include "platform/HexDigit.h"
 #include "webservice/CServedFolders.h"
 
@@ -374,12 +375,10 @@ CPictureService::Reply CPictureService::Prepare(std::string_view request, std::t
     if (question != std::string::npos) {
         path.resize(question);
     }
-    const size_t lastSeparator = path.find_last_of("/\\");
-    const std::string fileName = lastSeparator == std::string::npos ? path : path.substr(lastSeparator + 1);
-    const size_t dot = fileName.rfind('.');
-    auto contentType = dot == std::string::npos ? std::nullopt : ContentType(fileName.substr(dot + 1));
+    const std::string_view extension = platform::ExtensionOf(path);
+    auto contentType = extension.empty() ? std::nullopt : ContentType(std::string(extension.substr(1)));
     // A splice's maps have no extension: served as bytes from its work folder, and only there.
-    if (!contentType && dot == std::string::npos && IsServedBareName(path)) {
+    if (!contentType && extension.empty() && IsServedBareName(path)) {
         contentType = "application/octet-stream";
     }
     if (!contentType) {

@@ -342,7 +342,7 @@ TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndIts
         host_.ClearSyncRequests();
         Json::Value params(Json::objectValue);
         params["url"] = url;
-        params["fileName"] = "/tmp/config.bin";
+        params["fileName"] = "/srv/pages/config.bin";
         params["event"] = "export";
         EXPECT_EQ(host_.Call("RequestOneCGIInteraction", params)["result"], true);
         EXPECT_EQ(Request(0)["params"]["sessionID"], session) << url;
@@ -354,10 +354,10 @@ TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndIts
               "/d/cgi\","
               "\"statueCode\":\"\"}}\n");
     host_.Call("PostOneHttpRequest",
-               Parse(R"({"url":"http://d/import","fileName":"/tmp/c.bin","contentType":"x",
+               Parse(R"({"url":"http://d/import","fileName":"/srv/pages/c.bin","contentType":"x",
                                                "sessionID":"s1","event":"import"})"));
     EXPECT_EQ(host_.CallsOf("ImportConfigFile").back(),
-              Parse(R"({"sessionID":"s1","fileName":"/tmp/c.bin"})"));
+              Parse(R"({"sessionID":"s1","fileName":"/srv/pages/c.bin"})"));
     host_.context.SendPageText(R"({"event":"ConfigFileImported","params":{"success":false}})");
     EXPECT_EQ(Parse(host_.Listened("message")[1].args[0].asString())["params"]["reqURL"], "http://d/import");
 }
@@ -427,6 +427,7 @@ class PictureElement final : public Panekit::IElement {
     // A file named "missing..." cannot be read.
     bool SetImage(const char* file) override {
         images.push_back(file == nullptr ? "" : file);
+        lastImage = ++imagesSet;
         return images.back().find("/missing") == std::string::npos;
     }
     void SetText(const char*, int, int) override {}
@@ -439,6 +440,8 @@ class PictureElement final : public Panekit::IElement {
     std::vector<std::string> images;
     std::vector<std::vector<float>> places;
     std::vector<bool> shown;
+    int lastImage = 0;  // when it was last given a picture, counted over every element
+    static inline int imagesSet = 0;
 };
 
 class PictureView final : public Panekit::IView {
@@ -501,11 +504,16 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
         const float left = 10.0f + 400.0f * static_cast<float>(window);
         return wpRect{left, 20, left + width_, 260};
     }
-    // The picture element of `window`'s view: made once, none for a window not shown over yet.
+    // The picture element of `window`'s view that was given a picture last: a window has two, the one
+    // that shows and the spare a new picture is read into; none for a window not shown over yet.
     PictureElement* ElementOf(int window) {
         PictureView& view = views_[window];
-        EXPECT_LE(view.elements.size(), 1u) << "window " << window;
-        return view.elements.empty() ? nullptr : view.elements[0].get();
+        EXPECT_LE(view.elements.size(), 2u) << "window " << window;
+        PictureElement* last = view.elements.empty() ? nullptr : view.elements[0].get();
+        for (const auto& element : view.elements) {
+            last = element->lastImage > last->lastImage ? element.get() : last;
+        }
+        return last;
     }
     Json::Value Show(const char* path, bool enable) {
         Json::Value params;
@@ -531,7 +539,8 @@ TEST_F(CTilebridgePictureTest, ThePictureShowsOverTheWindowSelectedAtTheCall) {
     EXPECT_TRUE(created_);
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
     ASSERT_NE(ElementOf(0), nullptr);
-    EXPECT_EQ(views_[0].kinds, std::vector<std::string>{"ImageShape"});
+    EXPECT_EQ(views_[0].kinds, (std::vector<std::string>{"ImageShape", "ImageShape"}))
+        << "the element and its spare";
     EXPECT_EQ(ElementOf(0)->places.back(), (std::vector<float>{10, 20, 320, 240}));
     // Each window picked in turn takes the picture from the one before; its element is placed over
     // it in its parent's coordinates.
@@ -548,7 +557,7 @@ TEST_F(CTilebridgePictureTest, ThePictureShowsOverTheWindowSelectedAtTheCall) {
         before = window;
     }
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
-    EXPECT_EQ(views_[0].elements.size(), 1u) << "made once per window";
+    EXPECT_EQ(views_[0].elements.size(), 2u) << "made once per window, with its spare";
 }
 
 TEST_F(CTilebridgePictureTest, ThePictureFollowsItsOwnWindowsRegionWhileShown) {
@@ -562,8 +571,10 @@ TEST_F(CTilebridgePictureTest, ThePictureFollowsItsOwnWindowsRegionWhileShown) {
     ASSERT_EQ(element.places.size(), 2u);
     EXPECT_EQ(element.places.back(), (std::vector<float>{810, 20, 200, 240}));
     EXPECT_EQ(Show("/pics/a.png", false), true);
+    PictureElement& hidden = *ElementOf(2);
+    const size_t placed = hidden.places.size();
     host_.regionChanged.Emit(2, wpRect{0, 0, 0, 0});
-    EXPECT_EQ(element.places.size(), 3u) << "hidden, it stays where the call placed it";
+    EXPECT_EQ(hidden.places.size(), placed) << "hidden, it stays where the call placed it";
 }
 
 TEST_F(CTilebridgePictureTest, APictureThatCannotBeReadAnswersFalse) {
@@ -572,6 +583,24 @@ TEST_F(CTilebridgePictureTest, APictureThatCannotBeReadAnswersFalse) {
     EXPECT_EQ(Show("/outside/a.png", true), false) << "outside the page folders";
     EXPECT_EQ(ElementOf(1)->images, std::vector<std::string>{"/pics/missing.png"});
     EXPECT_EQ(Show("", false), true) << "no picture: the element is cleared";
+}
+
+// A picture that cannot be read is refused before anything shown changes: the picture over the
+// window stays, shown where it was, with its own file.
+TEST_F(CTilebridgePictureTest, APictureThatCannotBeReadLeavesThePictureShown) {
+    for (const int window : {1, 2}) {
+        selected_ = 1;
+        ASSERT_EQ(Show("/pics/a.png", true), true);
+        PictureElement& shown = *ElementOf(1);
+        const std::vector<std::vector<float>> places = shown.places;
+        selected_ = window;
+        EXPECT_EQ(Show("/pics/missing.png", true), false) << "over window " << window;
+        EXPECT_EQ(shown.images.back(), "/pics/a.png");
+        EXPECT_EQ(shown.shown.back(), true) << "over window " << window;
+        EXPECT_EQ(shown.places, places);
+        host_.regionChanged.Emit(1, wpRect{0, 0, 0, 0});
+        EXPECT_EQ(shown.places.size(), places.size() + 1) << "it still follows its window";
+    }
 }
 
 TEST_F(CTilebridgePictureTest, SelectionWithoutAWindowMakesNoElement) {

@@ -96,11 +96,11 @@ TEST_F(CTilebridgeOneToOneTest, EachRowSendsItsExactRequestAndReadsTheResult) {
          R"({"enable":true})",
          true},
         {"WriteFile",
-         R"({"path":"/tmp/x.txt","buffer":"abc","mode":"w"})",
+         R"({"path":"/srv/pages/x.txt","buffer":"abc","mode":"w"})",
          "WriteFile",
          {{"fileName", 's'}, {"data", 's'}, {"mode", 's'}},
          "3",
-         R"({"fileName":"/tmp/x.txt","data":"abc","mode":"w"})",
+         R"({"fileName":"/srv/pages/x.txt","data":"abc","mode":"w"})",
          true},
         {"ShowFileBrowse", "null", "SelectDirectory", {}, "true", "null", true},
         {"SetConfigPath",
@@ -262,13 +262,16 @@ TEST_F(CTilebridgeOneToOneTest, TruthValueIsANonZeroIntegerNeverAText) {
 TEST_F(CTilebridgeOneToOneTest, PagesUsingTheCurrentNamesReachTheCurrentMethodDirectly) {
     host_.AddCurrentMethod("WriteFile", {{"fileName", 's'}, {"data", 's'}, {"mode", 's'}}, 1);
     host_.AddCurrentMethod("SetMouseDrawEnable", {{"enable", 'b'}}, true);
-    EXPECT_EQ(host_.Call("WriteFile", Parse(R"({"fileName":"/tmp/y","data":"d","mode":"a"})"))["result"], 1);
+    EXPECT_EQ(
+        host_.Call("WriteFile", Parse(R"({"fileName":"/srv/pages/y","data":"d","mode":"a"})"))["result"], 1);
     EXPECT_EQ(host_.Call("SetMouseDrawEnable", Parse(R"({"enable":false})"))["result"], true);
     EXPECT_TRUE(host_.SyncRequests().empty());
-    EXPECT_EQ(host_.CallsOf("WriteFile").back(), Parse(R"({"fileName":"/tmp/y","data":"d","mode":"a"})"));
+    EXPECT_EQ(host_.CallsOf("WriteFile").back(),
+              Parse(R"({"fileName":"/srv/pages/y","data":"d","mode":"a"})"));
     EXPECT_EQ(host_.CallsOf("SetMouseDrawEnable").back(), Parse(R"({"enable":false})"));
     // The older forms reach the older methods, which call the current ones.
-    EXPECT_EQ(host_.Call("WriteFile", Parse(R"({"path":"/tmp/z","buffer":"b","mode":"w"})"))["result"], true);
+    EXPECT_EQ(host_.Call("WriteFile", Parse(R"({"path":"/srv/pages/z","buffer":"b","mode":"w"})"))["result"],
+              true);
     EXPECT_EQ(host_.Call("SetMouseDrawEnable", Parse(R"({"enable":5})"))["result"], true);
     EXPECT_EQ(host_.SyncRequests().size(), 2u);
     EXPECT_EQ(host_.CallsOf("SetMouseDrawEnable").back(), Parse(R"({"enable":true})"));

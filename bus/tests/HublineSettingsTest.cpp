@@ -11,7 +11,8 @@ namespace {
 using Foundation::CSettings;
 
 TEST(HublineSettingsTest, DebugLogPathIsTheSettingWhenItIsAText) {
-    EXPECT_EQ(BusDebugLogPath(CSettings::FromText(R"({"busDebugLog": "/tmp/x.log"})")), "/tmp/x.log");
+    EXPECT_EQ(BusDebugLogPath(CSettings::FromText(R"({"busDebugLog": "/srv/pages/x.log"})")),
+              "/srv/pages/x.log");
     // Not a text, or empty: the data-folder default.
     const std::string fallback = CSettings::UserDataFolder() + "/Glasspane_WQ.log";
     EXPECT_EQ(BusDebugLogPath(CSettings::FromText(R"({"busDebugLog": 3})")), fallback);

@@ -158,7 +158,8 @@ TEST_F(CRemoteComSerialMgrTest, BytesSentComeBackAsOneTextEach) {
         EXPECT_EQ(consumer.texts[1].first, second) << "one delegate, told apart by the handle";
         const std::string& text = consumer.texts[0].second;
         EXPECT_EQ(text.rfind("{\"buffer\":", 0), 0u) << text;
-        EXPECT_NE(text.find(",\"buffersize\":5,\"channel\":" + std::to_string(first) + "}\n"), std::string::npos)
+        EXPECT_NE(text.find(",\"buffersize\":5,\"channel\":" + std::to_string(first) + "}\n"),
+                  std::string::npos)
             << "the channel the SDK reports is the handle: " << text;
         EXPECT_EQ(consumer.bytes[0], "hello");
         EXPECT_EQ(consumer.bytes[1], "ab");
@@ -167,6 +168,35 @@ TEST_F(CRemoteComSerialMgrTest, BytesSentComeBackAsOneTextEach) {
     EXPECT_FALSE(serialSet_->DestroyChannel(first));
     EXPECT_FALSE(serialSet_->SendData(first, "x", 1));
     EXPECT_TRUE(serialSet_->DestroyChannel(second));
+}
+
+// The later start runs on the device's worker: its talk echoes as one started at once does; one
+// that comes back to nobody is stopped.
+TEST_F(CIntercomManagerTest, ALaterTalkRunsOnceHandedOverAndStopsWhenNobodyWaits) {
+    ASSERT_FALSE(intercomSet_->StartTalkLater.empty());
+    auto lastDecoded = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_LastDecoded)>("WIRELINK_Sim_LastDecoded");
+    DevlinkTesting::LaterCatcher caller;
+    ASSERT_TRUE(intercomSet_->StartTalkLater(id_, 0, 8000, 16, 1, nullptr, &caller.answer));
+    ASSERT_TRUE(PumpUntil([&] { return !caller.results.empty(); }));
+    EXPECT_EQ(caller.results, std::vector<int>{1});
+    std::vector<uint8_t> decoded(WirelinkApi::kMicrophoneBlockBytes);
+    bool echoed = false;
+    for (int i = 0; i < 200 && !echoed; ++i) {
+        std::this_thread::sleep_for(5ms);
+        echoed = lastDecoded(decoded.data(), static_cast<int32_t>(decoded.size())) ==
+                 static_cast<int32_t>(decoded.size());
+    }
+    EXPECT_TRUE(echoed) << "the talk's own sink relays the audio";
+    EXPECT_TRUE(intercomSet_->StopTalkOf(id_));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_StopTalkEx"), 1u);
+
+    DevlinkTesting::LaterCatcher gone;
+    ASSERT_TRUE(intercomSet_->StartTalkLater(id_, 0, 8000, 16, 1, nullptr, &gone.answer));
+    gone.Leave();
+    DrainWorker(id_);
+    EXPECT_TRUE(gone.results.empty());
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_StopTalkEx"), 2u) << "stopped for nobody";
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_RecordStart"), 1u) << "no capture for a talk nobody took";
 }
 
 }  // namespace

@@ -142,4 +142,52 @@ TEST_F(CRealtimeStreamMgrReleaseTest, ReleasingTheObjectsEndsTheirStreamsAndList
     EXPECT_EQ(registerDevice("127.0.0.1", 9800, "10.1.0.6", 37777, "REG-6"), 0);
 }
 
+// The later start runs on the device's worker and answers on the component thread.
+TEST_F(CRealtimeStreamMgrTest, ALaterStartAnswersItsHandleAndTheStreamPlays) {
+    const int id = LoginFirstDevice();
+    ASSERT_FALSE(streamSet_->StartRealPlayLater.empty());
+    Player player;
+    const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler handler(&player, &Player::OnData);
+    DevlinkTesting::LaterCatcher caller;
+    ASSERT_TRUE(streamSet_->StartRealPlayLater(id, 0, 1, 0, &handler, &caller.answer));
+    EXPECT_TRUE(caller.results.empty()) << "answered from the component thread only";
+    ASSERT_TRUE(PumpUntil([&] { return !caller.results.empty(); }));
+    const int play = caller.results[0];
+    ASSERT_GT(play, 0);
+    ASSERT_TRUE(player.WaitFor(2));
+    EXPECT_TRUE(streamSet_->StopRealPlay(play));
+    EXPECT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ActiveStreams)>("WIRELINK_Sim_ActiveStreams")(), 0);
+}
+
+// A caller that went, or a login that ended or changed, before the start came back: the stream the
+// device started is stopped, and a caller still there hears 0.
+TEST_F(CRealtimeStreamMgrTest, ALaterStartThatComesBackTooLateIsStopped) {
+    auto active = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ActiveStreams)>("WIRELINK_Sim_ActiveStreams");
+    for (const bool callerLeaves : {true, false}) {
+        SCOPED_TRACE(callerLeaves ? "caller left" : "new login");
+        const int id = LoginFirstDevice();
+        const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler empty;
+        DevlinkTesting::LaterCatcher caller;
+        ASSERT_TRUE(streamSet_->StartRealPlayLater(id, 0, 1, 0, &empty, &caller.answer));
+        if (callerLeaves) {
+            caller.Leave();
+        } else {
+            ASSERT_TRUE(deviceSet_->LogoutDevice(id));
+            ASSERT_EQ(deviceSet_->LoginDevice(id, "secret1", 0, 10), 0);
+        }
+        DrainWorker(id);
+        EXPECT_EQ(caller.results, callerLeaves ? std::vector<int>{} : std::vector<int>{0});
+        EXPECT_EQ(active(), 0);
+        ASSERT_TRUE(deviceSet_->LogoutDevice(id));
+    }
+}
+
+TEST_F(CRealtimeStreamMgrTest, ALaterStartOfADeviceNotLoggedInQueuesNothing) {
+    const int id = deviceSet_->AddDevice("10.1.0.5", 37777, 37777, "admin", "secret1");
+    const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler empty;
+    DevlinkTesting::LaterCatcher caller;
+    EXPECT_FALSE(streamSet_->StartRealPlayLater(id, 0, 1, 0, &empty, &caller.answer));
+    EXPECT_FALSE(streamSet_->StartRealPlayLater(42, 0, 1, 0, &empty, &caller.answer));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -200,11 +201,16 @@ TEST_F(CRemoteFileManagerTest, TenBytesInPiecesOfFour) {
 }
 
 TEST_F(CRemoteFileManagerTest, RefusalsGiveTheirCodes) {
-    const std::string noDot = tempDir_ + "/noextension";
-    WriteAll(noDot, "abc");
-    EXPECT_FALSE(fileSet_->UploadFile(id_, noDot.c_str(), "/up/", "x"));
-    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 400);
-    EXPECT_FALSE(LastEvent()["params"]["Result"].asBool());
+    // A file without an extension, also in a folder whose name holds a dot (the default page folder's
+    // ".local", a folder mktemp made): the folder's dot is no extension.
+    std::filesystem::create_directories(tempDir_ + "/.local/share/pushport/page-files");
+    for (const std::string& noDot : std::vector<std::string>
+         {tempDir_ + "/noextension", tempDir_ + "/.local/share/pushport/page-files/noextension"}) {
+        WriteAll(noDot, "abc");
+        EXPECT_FALSE(fileSet_->UploadFile(id_, noDot.c_str(), "/up/", "x")) << noDot;
+        EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 400) << noDot;
+        EXPECT_FALSE(LastEvent()["params"]["Result"].asBool());
+    }
     EXPECT_FALSE(fileSet_->UploadFile(id_, (tempDir_ + "/missing.txt").c_str(), "/up/", "x"));
     EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 410);
 

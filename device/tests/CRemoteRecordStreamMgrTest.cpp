@@ -243,7 +243,56 @@ TEST_F(CRemoteRecordStreamMgrTest, StalledStreamsWaitAndDroppedOnesEndWithAFailu
         EXPECT_EQ(viewer.failure, static_cast<int>(WirelinkApi::kErrorNetwork & 0x7FFFFFFF));
     }
     EXPECT_FALSE(playbackSet_->StopPlayBack(play)) << "the stream is gone already";
-    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5",
+                                                                                             37777);
+}
+
+// The same starts on the device's worker: each kind answers its handle and plays into the delegates
+// once handed over; one nobody waits for any more is stopped.
+TEST_F(CRemoteRecordStreamMgrTest, LaterStartsPlayOnceHandedOverAndStopWhenNobodyWaits) {
+    using Request = Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest;
+    ASSERT_FALSE(playbackSet_->PlayBackLater.empty());
+    const Devlink::RecordTime start{2026, 12, 1, 8, 0, 0};
+    const Devlink::RecordTime end{2026, 12, 1, 8, 0, 2};
+    const char kFoundRecord[] =
+        R"({"Channel": 0, "StartTime": "2026-12-01 08:00:00", "EndTime": "2026-12-01 08:00:02"})";
+    const Request requests[] = {
+        {Request::ByFileInfo, id_, 0, kFoundRecord, "", nullptr, nullptr, nullptr, nullptr},
+        {Request::ByRecordFile, id_, 0, kLongRecord, "2026-12-02 00:00:00", nullptr, nullptr, nullptr,
+         nullptr},
+        {Request::ByTime, id_, 0, "", nullptr, &start, &end, nullptr, nullptr},
+    };
+    for (const Request& each : requests) {
+        SCOPED_TRACE(each.kind);
+        for (const bool callerLeaves : {false, true}) {
+            PlaybackViewer viewer;
+            Request request = each;
+            request.data = &viewer.data;
+            request.position = &viewer.position;
+            DevlinkTesting::LaterCatcher caller;
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+            ASSERT_TRUE(playbackSet_->PlayBackLater(&request, &caller.answer));
+            if (callerLeaves) {
+                caller.Leave();
+                DrainWorker(id_);
+                EXPECT_TRUE(caller.results.empty());
+                EXPECT_NE(CallLog().find("WIRELINK_StopPlayBack"), std::string::npos) << "stopped for nobody";
+                std::lock_guard<std::mutex> lock(viewer.mutex);
+                EXPECT_TRUE(viewer.frames.empty()) << "nothing reached a caller that left";
+                continue;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !caller.results.empty(); }));
+            const int play = caller.results[0];
+            ASSERT_GT(play, 0);
+            ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) { return !v.frames.empty(); }));
+            Stop(play, viewer);
+        }
+    }
+    EXPECT_FALSE(playbackSet_->PlayBackLater(&requests[0], nullptr));
+    const Request notJson{Request::ByFileInfo, id_, 0, "{not json", "", nullptr, nullptr, nullptr, nullptr};
+    DevlinkTesting::LaterCatcher caller;
+    EXPECT_FALSE(playbackSet_->PlayBackLater(&notJson, &caller.answer))
+        << "refused before anything is queued";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <json/json.h>
@@ -12,6 +13,7 @@
 #include "device/SnapWordTables.h"
 #include "device/tests/SnapManagerFixture.h"
 #include "framework/JsonText.h"
+#include "platform/ComponentThread.h"
 #include "platform/PictureBound.h"
 
 namespace {
@@ -44,13 +46,14 @@ TEST_F(CSnapManagerTest, AttachAsksForTheInstanceThenSubscribesWithTheFilter) {
     EXPECT_TRUE(instance.request["params"].isNull());
     EXPECT_TRUE(instance.request.isMember("params"));
     EXPECT_EQ(instance.replySize, 1023);
-    EXPECT_EQ(instance.waitMs, 20000);
+    // The device's part names no wait of its own: the device client's limit holds.
+    EXPECT_EQ(instance.waitMs, 0);
 
     const Sent& attach = carrier_.sent_[1];
     EXPECT_EQ(attach.slot, "AttachTransmitInfoOf");
     EXPECT_EQ(attach.device, 4);
     EXPECT_EQ(attach.replySize, 1023);
-    EXPECT_EQ(attach.waitMs, 20000);
+    EXPECT_EQ(attach.waitMs, 0);
     EXPECT_EQ(attach.request["object"], 77);
     EXPECT_EQ(attach.request["params"]["proc"], 1);
     const Json::Value& filter = attach.request["params"]["filter"];
@@ -126,6 +129,60 @@ TEST_F(CSnapManagerTest, AFailedAttachIsNotCountedAsASubscription) {
     EXPECT_TRUE(snapSet_->DetachSnap(1, 0, 1));
     carrier_.Notify(1, Notification(R"([{"Code": "FogDetection"}])"), picture_);
     EXPECT_TRUE(consumer.deliveries_.empty()) << "the one subscription made is undone: its consumer goes";
+}
+
+// On the component thread the requests go to the device's worker: the slots answer once queued, a
+// detach sent while the attach waits follows it there, and an attach that fails or whose login
+// ended meanwhile takes its count back.
+TEST_F(CSnapManagerTest, OnTheComponentThreadAnAttachAnswersQueuedAndSettlesWhenTheDeviceIsBack) {
+    StartUp("Protocol2");
+    platform::MarkComponentThread();
+    worker_->Hold(true);
+    Consumer consumer;
+    const auto delegate = consumer.Delegate();
+    EXPECT_EQ(snapSet_->AttachSnap(1, 0, 1, 0, &delegate), 1);
+    EXPECT_TRUE(snapSet_->DetachSnap(1, 0, 1));
+    EXPECT_TRUE(carrier_.sent_.empty()) << "nothing waits on the component thread";
+    EXPECT_EQ(worker_->RunHeld(), 2u);
+    std::vector<std::string> methods;
+    for (const Sent& sent : carrier_.sent_) {
+        methods.push_back(sent.request["method"].asString());
+    }
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{"snapManager.factory.instance", "snapManager.attachFileProc",
+                                        "snapManager.factory.instance", "snapManager.detachFileProc"}));
+
+    // Two attaches, the first failing on the device and the second's login ending: neither counts,
+    // so the one subscription that holds ends with one detach.
+    Attach(consumer, 1, 3);
+    worker_->RunHeld();
+    carrier_.failing_ = {"snapManager.attachFileProc"};
+    EXPECT_EQ(snapSet_->AttachSnap(2, 0, 1, 0, &delegate), 1);
+    worker_->RunHeld();
+    carrier_.failing_.clear();
+    worker_->SetLoginHeld(false);
+    EXPECT_EQ(snapSet_->AttachSnap(4, 0, 1, 0, &delegate), 1);
+    worker_->RunHeld();
+    worker_->SetLoginHeld(true);
+    EXPECT_TRUE(snapSet_->DetachSnap(3, 0, 1));
+    worker_->RunHeld();
+    carrier_.Notify(4, Notification(R"([{"Code": "FogDetection"}])"), picture_);
+    EXPECT_TRUE(consumer.deliveries_.empty()) << "the consumer went with the last subscription that held";
+}
+
+// A caller on a thread of its own (the face and work-suit libraries) waits for the device's worker.
+TEST_F(CSnapManagerTest, ALibraryThreadWaitsForTheDevicesAnswer) {
+    StartUp("Protocol2");
+    platform::MarkComponentThread();
+    carrier_.replies_["WorkSuitCompareServer.multiAppend"] =
+        R"({"result": true, "params": {"ErrCode": [3]}})";
+    Partsdeck::WorkSuitAppendRecord record{};
+    record.size = sizeof(record);
+    int32_t output[1] = {0};
+    int status = 0;
+    std::thread library([&] { status = snapSet_->AppendWorkSuits(1, &record, output, 0); });
+    library.join();
+    EXPECT_EQ(status, 3);
 }
 
 TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledgedOnce) {

@@ -5,11 +5,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
@@ -19,6 +23,9 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/tests/HostTestKit.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/DeviceStartLater.h"
+#include "platform/ComponentThread.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -78,6 +85,23 @@ inline std::string DevicesText() {
 }
 
 using HostTesting::OutDir;
+
+// The caller of a later slot: keeps what it is answered; Leave lowers its flag, as a caller that went.
+struct LaterCatcher {
+    LaterCatcher() {
+        answer.alive = std::make_shared<std::atomic<bool>>(true);
+        answer.done.bind(this, &LaterCatcher::OnDone);
+    }
+    void OnDone(int result, const char* text) {
+        results.push_back(result);
+        texts.push_back(text == nullptr ? "" : text);
+    }
+    void Leave() { answer.alive->store(false); }
+
+    Partsdeck::LaterAnswer answer;
+    std::vector<int> results;
+    std::vector<std::string> texts;
+};
 
 // One module manager for the whole test program, so that the SDK library stays loaded.
 inline ModuleManager& Modules() {
@@ -141,13 +165,42 @@ class DevlinkHost : public ::testing::Test {
     }
 
     void TearDown() override {
+        // A call a worker still finishes (a thread of the test's own waited only for its result)
+        // comes back before the client goes.
+        SettleDeviceCalls();
         // A drop or restore at a test's end reports on the SDK's event thread later on: let those
         // reports reach the queue, so that the release below frees them too.
         Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(5000);
         tasks_.ReleaseUnrun();
         clear_(&context_);
+        // The logouts the release posts to the workers end before the device library is reset.
+        SettleDeviceCalls();
         registries_.ClearInterfaces();
+        // A logout the client's release left to a worker ends before the library is reset (and
+        // before the test's process ends under it).
+        platform::WorkersInFlight::WaitIdle(5000);
         Sim<decltype(&WIRELINK_Sim_Reset)>("WIRELINK_Sim_Reset")();
+    }
+
+    // Runs what the workers hand to the component thread until done() holds; false after 5 s.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            tasks_.Pump();
+        }
+        return true;
+    }
+    // Lets every call queued on the device's worker run and its completion come back.
+    void DrainWorker(int deviceID) {
+        bool drained = false;
+        auto alive = std::make_shared<std::atomic<bool>>(true);
+        Partsdeck::PostDeviceCall(
+            deviceSet_, deviceID, alive, [](Partsdeck::IDeviceLine&) {}, [&drained] { drained = true; });
+        EXPECT_TRUE(PumpUntil([&] { return drained; }));
     }
 
     // The page's set-up as the host reports it: sets filled, sets fetched, then the page's protocol.

@@ -45,7 +45,7 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_TRUE(AllEmpty(*fileSet_));
     // Filled on instantiation whatever the protocol.
     EXPECT_FALSE(querySet_->StartRecordQuery.empty());
-    EXPECT_TRUE(querySet_->Slot5.empty());
+    EXPECT_FALSE(querySet_->FindNextToJsonLater.empty());
     EXPECT_FALSE(playbackSet_->StopPlayBack.empty());
     EXPECT_FALSE(downloadSet_->StopDownload.empty());
     EXPECT_FALSE(intercomSet_->StartTalk.empty());

@@ -2,6 +2,7 @@
 // The snap manager over a recording fake of the device client's carrier, a consumer that copies
 // every delivery during the call, and a fixture with the host's registries and sets.
 #include <gtest/gtest.h>
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,6 +207,7 @@ class CSnapManagerTest : public ::testing::Test {
         registries_.Signals().RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
         deviceSet_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         carrier_.Bind(*deviceSet_);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*deviceSet_);
         auto customer = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
         customer->GetNetProtocolType.bind(this, &CSnapManagerTest::Protocol);
         customer->GetLocalAdapterAddress.bind(this, &CSnapManagerTest::LocalAddress);
@@ -256,6 +258,7 @@ class CSnapManagerTest : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceSet_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
     FakeCarrier carrier_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     std::string protocol_ = "Protocol3";
     bool adapterReadable_ = true;
     std::unique_ptr<Sidegate::CSnapManager> manager_;

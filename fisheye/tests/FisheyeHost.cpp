@@ -36,8 +36,8 @@ ModuleManager& Modules() {
 
 // ---- RecordingRender ----
 
-void RecordingRender::DrawRectangle(HDC, const wpRect*, Panekit::wpPoint a, Panekit::wpPoint b, int, float width,
-                                    Panekit::wpColor colour) {
+void RecordingRender::DrawRectangle(HDC, const wpRect*, Panekit::wpPoint a, Panekit::wpPoint b, int,
+                                    float width, Panekit::wpColor colour) {
     std::lock_guard<std::mutex> guard(lock_);
     drawn_.push_back({'r', a.x, a.y, b.x, b.y, width, colour});
 }
@@ -57,7 +57,8 @@ std::vector<Drawn> RecordingRender::Take() {
 
 // ---- FisheyeHost ----
 
-FisheyeHost::FisheyeHost() : registries(Foundation::CPageCallDispatcher::TextSink(this, &FisheyeHost::OnReply)) {
+FisheyeHost::FisheyeHost()
+    : registries(Foundation::CPageCallDispatcher::TextSink(this, &FisheyeHost::OnReply)) {
     registries.FillContext(context, &Modules());
     context.ResolveFunction.bind(this, &FisheyeHost::Resolve);
     context.SendPageText.bind(this, &FisheyeHost::OnReply);
@@ -94,6 +95,7 @@ FisheyeHost::FisheyeHost() : registries(Foundation::CPageCallDispatcher::TextSin
 
     remote = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries);
     remote->TransmitInfoOf.bind(this, &FisheyeHost::RemoteTransmitInfoOf);
+    worker = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
     devices = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
     devices->GetLastLoginResult.bind(this, &FisheyeHost::LastLogin);
     crab = HostTesting::RegisterEmptySet<Partsdeck::ISerialCrabPicSet>(registries);
@@ -147,8 +149,9 @@ void* FisheyeHost::Resolve(const char* module, const char* function) {
 
 Fisheye::CFisheye& FisheyeHost::Create() {
     component = HostTesting::RegisterShared(registries, new Fisheye::CFisheye(&context));
-    Foundation::ConnectHostSignal(&context, "FuncStatusChangedSignal",
-                                  fastdelegate::FastDelegate3<char*, int, bool>(this, &FisheyeHost::OnStatus));
+    Foundation::ConnectHostSignal(
+        &context, "FuncStatusChangedSignal",
+        fastdelegate::FastDelegate3<char*, int, bool>(this, &FisheyeHost::OnStatus));
     hostSignals.interfaceInstantiation.Emit();
     hostSignals.implComLoaded.Emit();
     return *component;
@@ -195,19 +198,24 @@ void FisheyeHost::Dispatch(int node, int kind, int x, int y, double delta) {
         int rank = 0;
         switch (kind) {
             case 5:
-                if (handler->AcceptLButtonDown(0, &event, &bid, &rank)) handler->OnLButtonDown(&event, rank);
+                if (handler->AcceptLButtonDown(0, &event, &bid, &rank))
+                    handler->OnLButtonDown(&event, rank);
                 break;
             case 6:
-                if (handler->AcceptLButtonUp(0, &event, &bid, &rank)) handler->OnLButtonUp(&event, rank);
+                if (handler->AcceptLButtonUp(0, &event, &bid, &rank))
+                    handler->OnLButtonUp(&event, rank);
                 break;
             case 10:
-                if (handler->AcceptMouseMove(0, &event, &bid, &rank)) handler->OnMouseMove(&event, rank);
+                if (handler->AcceptMouseMove(0, &event, &bid, &rank))
+                    handler->OnMouseMove(&event, rank);
                 break;
             case 11:
-                if (handler->AcceptKind11(0, &event, &bid, &rank)) handler->OnKind11(&event, rank);
+                if (handler->AcceptKind11(0, &event, &bid, &rank))
+                    handler->OnKind11(&event, rank);
                 break;
             case 12:
-                if (handler->AcceptMouseWheel(0, &event, &bid, &rank)) handler->OnMouseWheel(&event, rank);
+                if (handler->AcceptMouseWheel(0, &event, &bid, &rank))
+                    handler->OnMouseWheel(&event, rank);
                 break;
             default:
                 break;
@@ -276,104 +284,109 @@ void FisheyeHost::OnStatus(char* name, int node, bool active) {
     statuses_.emplace_back(name == nullptr ? "" : name, node, active);
 }
 
-
 // display slot RegisterWinEventHandler
 bool FisheyeHost::DisplayRegisterWinEventHandler(int node, Foundation::IWinEventHandler* handler) {
-        handlers_[node].push_back(handler);
-        return true;
-    }
+    handlers_[node].push_back(handler);
+    return true;
+}
 
 // display slot UnregisterWinEventHandler
 bool FisheyeHost::DisplayUnregisterWinEventHandler(int node, Foundation::IWinEventHandler* handler) {
-        auto& list = handlers_[node];
-        list.erase(std::remove(list.begin(), list.end(), handler), list.end());
-        return true;
-    }
+    auto& list = handlers_[node];
+    list.erase(std::remove(list.begin(), list.end(), handler), list.end());
+    return true;
+}
 
 // display slot GetWindowDisplayRect
-wpRect FisheyeHost::DisplayGetWindowDisplayRect(int) { return wpRect{0, 0, windowWidth, windowHeight}; }
+wpRect FisheyeHost::DisplayGetWindowDisplayRect(int) {
+    return wpRect{0, 0, windowWidth, windowHeight};
+}
 
 // display slot GetWindowRenderer
-Panekit::IWindowRender* FisheyeHost::DisplayGetWindowRenderer(int, HDC) { return &render; }
+Panekit::IWindowRender* FisheyeHost::DisplayGetWindowRenderer(int, HDC) {
+    return &render;
+}
 
 // display slot GetNodeIndexOfWindow
-int FisheyeHost::DisplayGetNodeIndexOfWindow(int node) { return node; }
+int FisheyeHost::DisplayGetNodeIndexOfWindow(int node) {
+    return node;
+}
 
 // display slot SetWindowSourceSize
 bool FisheyeHost::DisplaySetWindowSourceSize(int, int, int width, int height) {
-        ratios.emplace_back(width, height);
-        return true;
-    }
+    ratios.emplace_back(width, height);
+    return true;
+}
 
 // display slot SetNodeFlag
 void FisheyeHost::DisplaySetNodeFlag(int, uint8_t) {}
 
 // players slot GetActivePlayer
 int FisheyeHost::PlayersGetActivePlayer(int node) {
-        const auto found = activePlayers_.find(node);
-        return found == activePlayers_.end() ? 0 : found->second;
-    }
+    const auto found = activePlayers_.find(node);
+    return found == activePlayers_.end() ? 0 : found->second;
+}
 
 // players slot GetPlayPort
 int FisheyeHost::PlayersGetPlayPort(int player) {
-        const auto found = playerFacts_.find(player);
-        return found == playerFacts_.end() ? -1 : std::get<0>(found->second);
-    }
+    const auto found = playerFacts_.find(player);
+    return found == playerFacts_.end() ? -1 : std::get<0>(found->second);
+}
 
 // players slot GetPlayChannel
 int FisheyeHost::PlayersGetPlayChannel(int player) {
-        const auto found = playerFacts_.find(player);
-        return found == playerFacts_.end() ? 0 : std::get<1>(found->second);
-    }
+    const auto found = playerFacts_.find(player);
+    return found == playerFacts_.end() ? 0 : std::get<1>(found->second);
+}
 
 // players slot GetPlayDeviceID
 int FisheyeHost::PlayersGetPlayDeviceID(int player) {
-        const auto found = playerFacts_.find(player);
-        return found == playerFacts_.end() ? 0 : std::get<2>(found->second);
-    }
+    const auto found = playerFacts_.find(player);
+    return found == playerFacts_.end() ? 0 : std::get<2>(found->second);
+}
 
 // players slot ConnectAllPlayerStatus
 bool FisheyeHost::PlayersConnectAllPlayerStatus(Partsdeck::IPlayerMgrSet::StatusHandler handler) {
-        statusHandler_ = handler;
-        return true;
-    }
+    statusHandler_ = handler;
+    return true;
+}
 
 // players slot ConnectDraw
 bool FisheyeHost::PlayersConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
-                                  Foundation::ISignal::IDestructor* owner) {
-        auto& signal = drawSignals_[player];
-        if (!signal) {
-            signal = std::make_unique<DrawSignal>();
-        }
-        return signal->ConnectDelegate(handler, owner);
+                                     Foundation::ISignal::IDestructor* owner) {
+    auto& signal = drawSignals_[player];
+    if (!signal) {
+        signal = std::make_unique<DrawSignal>();
     }
+    return signal->ConnectDelegate(handler, owner);
+}
 
 // players slot DisconnectDraw
 bool FisheyeHost::PlayersDisconnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler) {
-        const auto found = drawSignals_.find(player);
-        if (found != drawSignals_.end()) {
-            found->second->DisconnectDelegate(handler);
-        }
-        return true;
+    const auto found = drawSignals_.find(player);
+    if (found != drawSignals_.end()) {
+        found->second->DisconnectDelegate(handler);
     }
+    return true;
+}
 
 // players slot GetPictureSize
 int FisheyeHost::PlayersGetPictureSize(int, int* width, int* height) {
     ++pictureSizeCalls;
     if (pictureWidth <= 0) {
         return 0;
-        }
-        *width = pictureWidth;
-        *height = pictureHeight;
-        return 1;
     }
+    *width = pictureWidth;
+    *height = pictureHeight;
+    return 1;
+}
 
 // remote slot TransmitInfoOf
 bool FisheyeHost::RemoteTransmitInfoOf(int device, const char* request, char* reply, int size, int) {
-        std::lock_guard<std::mutex> guard(lock_);
-        overlays_.emplace_back(device, request);
-        std::strncpy(reply, overlayReply.c_str(), static_cast<size_t>(size));
-        return true;
-    }
+    std::lock_guard<std::mutex> guard(lock_);
+    overlays_.emplace_back(device, request);
+    std::strncpy(reply, overlayReply.c_str(), static_cast<size_t>(size));
+    return true;
+}
 
 }  // namespace FisheyeTesting

@@ -30,6 +30,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISerialCrabPicSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/types/DewarpRecords.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -60,14 +61,14 @@ class RecordingRender : public Panekit::IWindowRender {
         *height = 20.0f;
         return true;
     }
-    void DrawTextInBox(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, const Panekit::wpPen*, const char*, int,
-                       int, int) override {}
+    void DrawTextInBox(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, const Panekit::wpPen*,
+                       const char*, int, int, int) override {}
     void DrawTextAt(HDC, Panekit::wpPoint, const Panekit::wpPen*, const char*, int, int) override {}
     void DrawEllipse(HDC, float, float, float, float, float, Panekit::wpColor) override {}
     void DrawBox(HDC, float, float, float, float, float, Panekit::wpColor) override {}
     void FillEllipse(HDC, float, float, float, float, float, Panekit::wpColor, Panekit::wpColor) override {}
-    void DrawPolygonLabel(HDC, int, const char*, const Panekit::wpPoint*, int, int, float, float, float, float, int,
-                          int) override {}
+    void DrawPolygonLabel(HDC, int, const char*, const Panekit::wpPoint*, int, int, float, float, float,
+                          float, int, int) override {}
     void DrawArrow(HDC, Panekit::wpPoint, Panekit::wpPoint, float, Panekit::wpColor) override {}
     bool DrawImageFile(HDC, const char*, float, float, float, float, float, float) override { return false; }
     bool GetImageSize(const char*, int*, int*) override { return false; }
@@ -119,6 +120,7 @@ class FisheyeHost {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> crab;
     RecordingRender render;
@@ -160,7 +162,7 @@ class FisheyeHost {
     int PlayersGetPlayDeviceID(int player);
     bool PlayersConnectAllPlayerStatus(Partsdeck::IPlayerMgrSet::StatusHandler handler);
     bool PlayersConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
-                                  Foundation::ISignal::IDestructor* owner);
+                            Foundation::ISignal::IDestructor* owner);
     bool PlayersDisconnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler);
     int PlayersGetPictureSize(int, int* width, int* height);
     bool RemoteTransmitInfoOf(int device, const char* request, char* reply, int size, int);

@@ -107,7 +107,7 @@ TEST_F(CFileMapProcessTest, AShortSharedMemoryFolderFailsTheRequestAndTheProcess
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=4m") != 0) {
+            ::mount("tmpfs", platform::SharedMemory::SystemFolder(), "tmpfs", 0, "size=4m") != 0) {
             ::_exit(kCannotMount);
         }
         errno = 0;

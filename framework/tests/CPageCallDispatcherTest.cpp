@@ -275,6 +275,18 @@ TEST_F(CPageCallDispatcherTest, TextOnlyMethodReadsTheRequestTextWithTheIdInPara
     EXPECT_TRUE(sent.empty());
 }
 
+// A later overload examined first does not hide an overload of another level registered after it
+// (another component's): that one sees the parameters the page sent, its own "id" among them.
+TEST_F(CPageCallDispatcherTest, AnOverloadAfterALaterOneSeesThePagesOwnParameters) {
+    Register("Watch", 5, Foundation::MakeComMethod(&calc, &Calculator::WithId, "value", "id"));
+    Register("Watch", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "id"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Watch","params":{"value":3},"id":42})"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Watch","params":{"a":1,"id":9},"id":43})"));
+    EXPECT_EQ(calc.calls, (std::vector<std::string>{"value:3 id:42", "Add"}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Styled(R"({"id":43,"result":10})")) << "the page's own id, not the request's";
+}
+
 TEST_F(CPageCallDispatcherTest, Level5IgnoredWhenTheHostIgnoresLevels) {
     dispatcher.SetOptions({true, false});
     Register("Watch", 5, Foundation::MakeComMethod(&calc, &Calculator::WithId, "value", "id"));

@@ -33,10 +33,10 @@ TEST_F(CSettingsTest, MissingFileMeansDefaults) {
 }
 
 TEST_F(CSettingsTest, ReadsTheInstallFolderFile) {
-    Write(folder_ / "settings.json", R"({"busDebugLog": "/tmp/x.log", "port": 5, "flag": true})");
+    Write(folder_ / "settings.json", R"({"busDebugLog": "/srv/pages/x.log", "port": 5, "flag": true})");
     CSettings settings = CSettings::LoadFor(folder_.string());
     EXPECT_TRUE(settings.loaded());
-    EXPECT_EQ(settings.GetString("busDebugLog", ""), "/tmp/x.log");
+    EXPECT_EQ(settings.GetString("busDebugLog", ""), "/srv/pages/x.log");
     EXPECT_EQ(settings.GetInt("port", 0), 5);
     EXPECT_TRUE(settings.GetBool("flag", false));
 }

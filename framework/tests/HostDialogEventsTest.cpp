@@ -14,10 +14,11 @@ std::vector<std::string> Names(const std::vector<HostPageEvent>& events) {
     return names;
 }
 
-TEST(HostDialogEventsTest, AcceptsIsTheTextAfterTheLastDot) {
+TEST(HostDialogEventsTest, AcceptsIsTheTextAfterTheNamesLastDot) {
     EXPECT_EQ(Foundation::AcceptsOf("/a/b.tar.gz"), "gz");
     EXPECT_EQ(Foundation::AcceptsOf("/a/noext"), "/a/noext");
     EXPECT_EQ(Foundation::AcceptsOf("name."), "");
+    EXPECT_EQ(Foundation::AcceptsOf("/a.b/noext"), "/a.b/noext") << "a folder's dot is no extension";
 }
 
 TEST(HostDialogEventsTest, FolderChosenGivesBothEvents) {

@@ -142,7 +142,8 @@ TEST_F(LocalPathTest, ACheckedPathIsCanonicalAndARefusedOneHoldsNothing) {
     const Foundation::LocalPath none = Foundation::CheckLocalPath("", Foundation::PathUse::Write);
     EXPECT_FALSE(none.Permitted());
     EXPECT_TRUE(none.Empty());
-    EXPECT_FALSE(Foundation::CheckLocalPath(std::string_view("/tmp/a\0b", 8), Foundation::PathUse::Write));
+    EXPECT_FALSE(
+        Foundation::CheckLocalPath(std::string_view("/srv/pages/a\0b", 8), Foundation::PathUse::Write));
 }
 
 TEST_F(LocalPathTest, AJsonMemberIsCheckedByTheSameRule) {

@@ -195,6 +195,7 @@ struct CGetHostByName::LookupRecord {
     int family = 0;
     int sockKind = 0;
     Resolver resolver{};
+    addrinfo hints{};
     uint64_t start = 0;
     uint64_t limit = 0;
     bool withCallback = false;
@@ -205,6 +206,7 @@ struct CGetHostByName::LookupRecord {
     int addressLength = 0;
     bool done = false;
     bool succeeded = false;
+    std::string failure;        // why it failed, logged by its waiter (the job logs nothing)
     bool waiterGone = false;    // the waiter took its answer or gave up; a callback has run
     bool countedStuck = false;  // given up while in the resolver, counted in g_stuckLookups
     Callback callback;
@@ -291,6 +293,7 @@ bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Ca
     lookup->name = request.name;
     lookup->family = request.family;
     lookup->sockKind = request.sockKind;
+    lookup->hints = hintsFor(request.family, request.sockKind);
     lookup->resolver = currentResolver();
     lookup->start = Infra::CTime::getCurrentMilliSecond();
     lookup->limit = limitMs > 0 ? static_cast<uint64_t>(limitMs) : 0;
@@ -331,8 +334,9 @@ void CGetHostByName::runLookup(const std::shared_ptr<LookupRecord>& lookup) {
     Result result{};
     sockaddr_storage address{};
     int addressLength = 0;
-    const bool succeeded = convertWith(lookup->resolver, lookup->name.c_str(), lookup->family,
-                                       lookup->sockKind, result, address, addressLength);
+    std::string failure;
+    const bool succeeded = resolveWith(lookup->resolver, lookup->name.c_str(), lookup->hints, result, address,
+                                       addressLength, failure);
     std::lock_guard<std::mutex> reporting(lookup->reporting);
     Callback callback;
     {
@@ -341,6 +345,7 @@ void CGetHostByName::runLookup(const std::shared_ptr<LookupRecord>& lookup) {
         lookup->address = address;
         lookup->addressLength = addressLength;
         lookup->succeeded = succeeded;
+        lookup->failure = std::move(failure);
         lookup->done = true;
         if (lookup->countedStuck) {
             lookup->countedStuck = false;
@@ -407,6 +412,11 @@ CGetHostByName::Answer CGetHostByName::takeAnswer(int slotIndex, void* buffer, i
     }
     if (!lookup->succeeded) {
         lookup->waiterGone = !lookup->withCallback;
+        const std::string failure = lookup->failure;
+        lock.unlock();
+        if (!failure.empty()) {
+            NET_LOG(3, "%s", failure.c_str());
+        }
         return Answer::Failed;
     }
     if (lookup->addressLength > bufferLength) {
@@ -443,18 +453,30 @@ void CGetHostByName::giveUp(int slotIndex) {
 
 bool CGetHostByName::convert(const char* name, int family, int sockKind, Result& result,
                              sockaddr_storage& address, int& addressLength) {
-    return convertWith(currentResolver(), name, family, sockKind, result, address, addressLength);
+    std::string failure;
+    const bool ok = resolveWith(currentResolver(), name, hintsFor(family, sockKind), result, address,
+                                addressLength, failure);
+    if (!failure.empty()) {
+        NET_LOG(3, "%s", failure.c_str());
+    }
+    return ok;
 }
 
-bool CGetHostByName::convertWith(const Resolver& resolver, const char* name, int family, int sockKind,
-                                 Result& result, sockaddr_storage& address, int& addressLength) {
+addrinfo CGetHostByName::hintsFor(int family, int sockKind) {
     addrinfo hints{};
     hints.ai_socktype = toSocketType(sockKind);
     hints.ai_family = toHintFamily(family);
+    return hints;
+}
+
+bool CGetHostByName::resolveWith(const Resolver& resolver, const char* name, const addrinfo& hints,
+                                 Result& result, sockaddr_storage& address, int& addressLength,
+                                 std::string& failure) {
     addrinfo* answers = nullptr;
     int error = resolver.resolve(name, &hints, &answers);
     if (error != 0) {
-        NET_LOG(3, "%s : getaddrinfo failed, errno:%d, %s!\n", NET_FN, error, gai_strerror(error));
+        failure = std::string(NET_FN) + " : getaddrinfo failed, errno:" + std::to_string(error) + ", " +
+                  gai_strerror(error) + "!\n";
         return false;
     }
     bool ok = false;
@@ -468,8 +490,8 @@ bool CGetHostByName::convertWith(const Resolver& resolver, const char* name, int
         }
         std::memcpy(&address, answer->ai_addr, answer->ai_addrlen);
         addressLength = static_cast<int>(answer->ai_addrlen);
-        if (!addrTostr(fromNativeFamily(answer->ai_family), answer->ai_addr, result.address)) {
-            NET_LOG(3, "addrToStr failed\n");
+        if (!addressText(fromNativeFamily(answer->ai_family), answer->ai_addr, result.address, failure)) {
+            failure += "addrToStr failed\n";
             break;
         }
         result.family = fromNativeFamily(answer->ai_family);
@@ -481,6 +503,15 @@ bool CGetHostByName::convertWith(const Resolver& resolver, const char* name, int
 }
 
 bool CGetHostByName::addrTostr(int family, const sockaddr* address, char* text) {
+    std::string failure;
+    const bool ok = addressText(family, address, text, failure);
+    if (!ok) {
+        NET_LOG(3, "%s", failure.c_str());
+    }
+    return ok;
+}
+
+bool CGetHostByName::addressText(int family, const sockaddr* address, char* text, std::string& failure) {
     const unsigned char* bytes = nullptr;
     if (family == NET_AF_INET) {
         bytes =
@@ -488,11 +519,12 @@ bool CGetHostByName::addrTostr(int family, const sockaddr* address, char* text) 
     } else if (family == NET_AF_INET6) {
         bytes = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr;
     } else {
-        NET_LOG(3, "addrTostr faild, Invalid address family :%d\n", family);
+        failure = "addrTostr faild, Invalid address family :" + std::to_string(family) + "\n";
         return false;
     }
     if (inet_ntop_b(family, bytes, text, 48) == nullptr) {
-        NET_LOG(3, "inet_ntop_b error:%d, %s\n", netGetLastError(), netErrorText(netGetLastError()).c_str());
+        failure = "inet_ntop_b error:" + std::to_string(netGetLastError()) + ", " +
+                  netErrorText(netGetLastError()) + "\n";
         return false;
     }
     return true;

@@ -88,8 +88,14 @@ class CGetHostByName {
     CGetHostByName() = default;
     ~CGetHostByName();
     static void runLookup(const std::shared_ptr<LookupRecord>& lookup);
-    static bool convertWith(const Resolver& resolver, const char* name, int family, int sockKind,
-                            Result& result, sockaddr_storage& address, int& addressLength);
+    // The resolver's hints for a family and a socket kind (logged as they are chosen).
+    static addrinfo hintsFor(int family, int sockKind);
+    // The resolver's first answer of the hinted family. A lookup's job runs it and may outlive the
+    // process's teardown, so it touches only what it is given and logs nothing: why it failed goes
+    // into `failure`, for its waiter to log.
+    static bool resolveWith(const Resolver& resolver, const char* name, const addrinfo& hints, Result& result,
+                            sockaddr_storage& address, int& addressLength, std::string& failure);
+    static bool addressText(int family, const sockaddr* address, char* text, std::string& failure);
     // Copies a successful answer; a waiter that took an answer, or heard of a failure, is done.
     Answer takeAnswer(int slotIndex, void* buffer, int bufferLength);
     // The waiter gives up: its slot is free for a new lookup while the old one ends on its own.

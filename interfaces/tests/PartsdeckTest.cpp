@@ -106,7 +106,9 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IServedFolderSet, 2, {""}),
         SET_ROW(IImageOperationSet, 7, {""}),
         SET_ROW(IImageOverlapSet, 3, {""}),
-        SET_ROW(IIntercomConnectionMgrSet, 5, {"Protocol2", "Protocol3"}),
+        // The talk's and the playback's later starts are one slot past the table's: neither set had
+        // a slot left empty for them.
+        SET_ROW(IIntercomConnectionMgrSet, 6, {"Protocol2", "Protocol3"}),
         SET_ROW(IIVSFrameAnalyCtrlSet, 5, {""}),
         SET_ROW(IJpegDecSet, 3, {""}),
         SET_ROW(ILocalFileSystemSet, 13, {""}),
@@ -128,7 +130,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IRemoteDeviceMgrSet, 22, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteFileDownloadMgrSet, 7, {"Protocol2"}),
         SET_ROW(IRemoteFileManagerSet, 4, {""}),
-        SET_ROW(IRemoteFileStreamMgrSet, 7, {"", "Protocol2", "Protocol3"}),
+        SET_ROW(IRemoteFileStreamMgrSet, 8, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteInfoQueryingSet, 11, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteLogOnlineBackUpMgrSet, 2, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteTrafficFlowStreamSet, 2, {"", "Protocol2", "Protocol3"}),
@@ -198,7 +200,7 @@ TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
         slots += row.slots;
     }
     EXPECT_EQ(keys.size(), 56u);
-    EXPECT_EQ(slots, 391u);
+    EXPECT_EQ(slots, 393u);  // the table's 391 and the two later slots appended
 }
 
 TEST_F(PartsdeckTest, RegistersSeventyOneEmptyInstances) {

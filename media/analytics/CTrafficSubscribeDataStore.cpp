@@ -10,6 +10,7 @@
 #include "media/core/utils/CCodeConverter.h"
 #include "media/core/utils/StringUtils.h"
 #include "media/players/PostWhileAlive.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 namespace {
@@ -57,8 +58,10 @@ bool CTrafficSubscribeDataStore::SliceImage(const Json::Value& reference, uint64
 }
 
 std::string CTrafficSubscribeDataStore::PictureName(const std::string& panorama, const std::string& suffix) {
+    // Only a ".jpg" of the file's name, never one of its folders.
+    const std::size_t name = panorama.size() - platform::FileNameOf(panorama).size();
     const std::size_t at = panorama.rfind(".jpg");
-    if (at == std::string::npos) {
+    if (at == std::string::npos || at < name) {
         return panorama + suffix;
     }
     return panorama.substr(0, at) + suffix + panorama.substr(at);

@@ -12,6 +12,7 @@
 #include "media/core/RectHelpers.h"
 #include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 
@@ -82,8 +83,7 @@ wpPoint MapPointBetweenRegions(const wpPoint& point, const wpRect& a, const wpRe
 
 std::string JpegPathOfMap(const std::string& mapPath) {
     const std::string kept = mapPath.substr(0, std::min(mapPath.size(), kMaxPathChars));
-    const size_t dot = kept.find_last_of('.');
-    return (dot == std::string::npos ? kept : kept.substr(0, dot)) + ".JPEG";
+    return std::string(platform::WithoutExtension(kept)) + ".JPEG";
 }
 
 // True when every point's "tiffPath" of a geographic point ("type" not 0) is a map the rule permits
@@ -105,12 +105,7 @@ bool MapPathsPermitted(const Json::Value& points, bool geographicOnly) {
 }
 
 bool IsMapPicture(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) {
-        return false;
-    }
-    std::string extension = path.substr(dot + 1);
+    std::string extension(platform::BareExtensionOf(path));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension.find("tif") != std::string::npos;

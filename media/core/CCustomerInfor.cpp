@@ -10,12 +10,13 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "media/core/FileNameMaker.h"
-#include "framework/LocalPath.h"
 #include "media/core/TextHelpers.h"
 #include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
@@ -49,11 +50,7 @@ bool IsPictureFile(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    std::string extension = path.substr(dot + 1);
+    std::string extension(platform::BareExtensionOf(path));
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }

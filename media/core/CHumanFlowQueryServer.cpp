@@ -1,10 +1,15 @@
 #include "media/core/CHumanFlowQueryServer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
+#include "platform/ComponentThread.h"
 
 namespace Avcore {
 
@@ -24,8 +29,7 @@ const char* TextOrEmpty(const char* text) {
 
 }  // namespace
 
-CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context)
-    : replyBuffer_(static_cast<std::size_t>(kReplyBufferSize), 0) {
+CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
@@ -33,19 +37,35 @@ CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context)
                       fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
     using C = CHumanFlowQueryServer;
     using Foundation::MakeComMethod;
-    // Page method "StartTrafficDataQuery": starts a search of the people counts of channel of deviceID from startTime to endTime (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime seconds); the search token, or 0.
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, id): starts a search of the people counts of channel of deviceID from startTime to endTime (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime seconds); answered later, once the device answered: the search token, or 0 (also when the device's login ended meanwhile).
+    bindings_.RegisterMethod(
+        "StartTrafficDataQuery", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::StartTrafficDataQueryLater, "deviceID", "channel", "startTime", "endTime",
+                      "ruleType", "granularity", "MinStayTime", "id"));
+    // Page method "StartTrafficDataQuery" (deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StartTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel",
                                            "startTime", "endTime", "ruleType", "granularity", "MinStayTime"));
     // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown token.
     bindings_.RegisterMethod("GetTrafficDataTotalCount", 0,
                              MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
-    // Page method "QueryTrafficData": count entries from beginIndex of the search token, as the device's JSON text ("" for an unknown token).
+    // Page method "QueryTrafficData" (token, beginIndex, count, id): count entries from beginIndex of the search token; answered later, once the device answered: the device's JSON text ("" for an unknown token or a login that ended meanwhile).
+    bindings_.RegisterMethod(
+        "QueryTrafficData", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::QueryTrafficDataLater, "token", "beginIndex", "count", "id"));
+    // Page method "QueryTrafficData" (token, beginIndex, count): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("QueryTrafficData", 0,
                              MakeComMethod(this, &C::QueryTrafficData, "token", "beginIndex", "count"));
-    // Page method "StopTrafficDataQuery": ends the search token; true when it existed.
+    // Page method "StopTrafficDataQuery" (token, id): ends the search token; answered later, once the device was told: true when it existed.
+    bindings_.RegisterMethod("StopTrafficDataQuery", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::StopTrafficDataQueryLater, "token", "id"));
+    // Page method "StopTrafficDataQuery" (token): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StopTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
+}
+
+CHumanFlowQueryServer::~CHumanFlowQueryServer() {
+    alive_->store(false);
 }
 
 void CHumanFlowQueryServer::OnImplComLoaded() {
@@ -57,47 +77,64 @@ void CHumanFlowQueryServer::OnImplComLoaded() {
     }
 }
 
-const char* CHumanFlowQueryServer::Transmit(int deviceID, const Json::Value& request) {
-    std::memset(replyBuffer_.data(), 0, replyBuffer_.size());
-    if (remoteDevices_ && !remoteDevices_->TransmitInfoOf.empty()) {
-        const std::string text = Foundation::WriteStyledJson(request);
-        remoteDevices_->TransmitInfoOf(deviceID, text.c_str(), replyBuffer_.data(), kReplyBufferSize - 1,
-                                       20000);
-    }
-    replyBuffer_.back() = '\0';
-    return replyBuffer_.data();
+std::string CHumanFlowQueryServer::Transmit(Partsdeck::IDeviceLine& line, const Json::Value& request) {
+    std::vector<char> reply(static_cast<std::size_t>(kReplyBufferSize), 0);
+    const std::string text = Foundation::WriteStyledJson(request);
+    line.TransmitInfo(text.c_str(), reply.data(), kReplyBufferSize - 1);
+    reply.back() = '\0';
+    return std::string(reply.data());
 }
 
-unsigned int CHumanFlowQueryServer::ServiceObjectOf(int deviceID, int channel) {
-    auto found = statObjects_.find(deviceID);
-    if (found != statObjects_.end()) {
-        return found->second;
+// The device's service object (made once per device), then the find.
+CHumanFlowQueryServer::Started CHumanFlowQueryServer::StartFind(Partsdeck::IDeviceLine& line,
+                                                                const StartAsk& ask) {
+    Started started;
+    started.object = ask.knownObject;
+    if (started.object == 0) {
+        Json::Value request;
+        request["method"] = "videoStatServer.factory.instance";
+        request["params"]["channel"] = ask.channel;
+        Json::Value reply;
+        if (!Foundation::ParseJson(Transmit(line, request), reply) || !reply.isObject() ||
+            !IsInteger(reply["result"])) {
+            return started;
+        }
+        started.object = reply["result"].asUInt();
+        if (started.object == 0) {
+            return started;
+        }
     }
-    Json::Value request;
-    request["method"] = "videoStatServer.factory.instance";
-    request["params"]["channel"] = channel;
+    Json::Value request = ask.startFind;
+    request["object"] = started.object;
     Json::Value reply;
-    if (!Foundation::ParseJson(Transmit(deviceID, request), reply) || !reply.isObject() ||
-        !IsInteger(reply["result"])) {
-        return 0;
+    if (!Foundation::ParseJson(Transmit(line, request), reply) || !reply.isObject()) {
+        return started;
     }
-    const unsigned int object = reply["result"].asUInt();
-    statObjects_[deviceID] = object;
-    return object;
+    const Json::Value& result = reply["result"];
+    const Json::Value& params = reply["params"];
+    if (!result.isBool() || !result.asBool() || !params.isObject() || !IsInteger(params["token"])) {
+        return started;
+    }
+    started.token = params["token"].asUInt();
+    const Json::Value& total = params["totalCount"];
+    if (total.isInt()) {
+        started.totalCount = total.asInt();
+    } else if (IsInteger(total)) {
+        started.totalCount = static_cast<int>(total.asUInt());
+    }
+    return started;
 }
 
-unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID, int channel,
-                                                          const char* startTime, const char* endTime,
-                                                          int ruleType, int granularity, int MinStayTime) {
+bool CHumanFlowQueryServer::AskOfStart(unsigned int deviceID, int channel, const char* startTime,
+                                       const char* endTime, int ruleType, int granularity, int MinStayTime,
+                                       StartAsk& ask) const {
     if (static_cast<unsigned int>(granularity) > 2 || static_cast<unsigned int>(ruleType) > 1) {
-        return 0;
+        return false;
     }
-    const int device = static_cast<int>(deviceID);
-    const unsigned int object = ServiceObjectOf(device, channel);
-    if (object == 0) {
-        return 0;
-    }
-    Json::Value request;
+    ask.channel = channel;
+    auto known = statObjects_.find(static_cast<int>(deviceID));
+    ask.knownObject = known == statObjects_.end() ? 0 : known->second;
+    Json::Value& request = ask.startFind;
     request["method"] = "videoStatServer.startFind";
     Json::Value& condition = request["params"]["condition"];
     condition["StartTime"] = TextOrEmpty(startTime);
@@ -105,26 +142,52 @@ unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID,
     condition["Granularity"] = kGranularityNames[granularity];
     condition["RuleType"] = kRuleTypeNames[ruleType];
     condition["MinStayTime"] = MinStayTime;
-    request["object"] = object;
-    Json::Value reply;
-    if (!Foundation::ParseJson(Transmit(device, request), reply) || !reply.isObject()) {
+    return true;
+}
+
+unsigned int CHumanFlowQueryServer::KeepStarted(int deviceID, const Started& started) {
+    if (started.object != 0) {
+        statObjects_[deviceID] = started.object;
+    }
+    if (started.token == 0) {
         return 0;
     }
-    const Json::Value& result = reply["result"];
-    const Json::Value& params = reply["params"];
-    if (!result.isBool() || !result.asBool() || !params.isObject() || !IsInteger(params["token"])) {
+    findTable_.insert_or_assign(started.token, Find{deviceID, started.object, started.totalCount});
+    return started.token;
+}
+
+unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID, int channel,
+                                                          const char* startTime, const char* endTime,
+                                                          int ruleType, int granularity, int MinStayTime) {
+    StartAsk ask;
+    if (!AskOfStart(deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, ask)) {
         return 0;
     }
-    const unsigned int token = params["token"].asUInt();
-    const Json::Value& total = params["totalCount"];
-    int totalCount = 0;
-    if (total.isInt()) {
-        totalCount = total.asInt();
-    } else if (IsInteger(total)) {
-        totalCount = static_cast<int>(total.asUInt());
+    const int device = static_cast<int>(deviceID);
+    Partsdeck::SetDeviceLine line(remoteDevices_.get(), device);
+    return KeepStarted(device, StartFind(line, ask));
+}
+
+void CHumanFlowQueryServer::StartTrafficDataQueryLater(unsigned int deviceID, int channel,
+                                                       const char* startTime, const char* endTime,
+                                                       int ruleType, int granularity, int MinStayTime,
+                                                       int id) {
+    StartAsk ask;
+    if (!AskOfStart(deviceID, channel, startTime, endTime, ruleType, granularity, MinStayTime, ask)) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+        return;
     }
-    findTable_.emplace(token, Find{device, object, totalCount});
-    return token;
+    const int device = static_cast<int>(deviceID);
+    const std::uint64_t generation = loginGeneration_[device];
+    auto run = [ask](Partsdeck::IDeviceLine& line) { return StartFind(line, ask); };
+    auto done = [this, device, generation, id](const Started& started, bool loginHeld) {
+        // A find of a login that ended went with it: nothing is kept, the page hears 0.
+        const bool held = loginHeld && generation == loginGeneration_[device];
+        Foundation::SendLaterAnswer(&context_, id, static_cast<int>(held ? KeepStarted(device, started) : 0));
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+    }
 }
 
 int CHumanFlowQueryServer::GetTrafficDataTotalCount(unsigned int token) {
@@ -132,18 +195,50 @@ int CHumanFlowQueryServer::GetTrafficDataTotalCount(unsigned int token) {
     return found == findTable_.end() ? -1 : found->second.totalCount;
 }
 
-const char* CHumanFlowQueryServer::QueryTrafficData(unsigned int token, int beginIndex, int count) {
-    auto found = findTable_.find(token);
-    if (found == findTable_.end()) {
-        return "";
-    }
+Json::Value CHumanFlowQueryServer::DoFindRequest(const Find& find, unsigned int token, int beginIndex,
+                                                 int count) {
     Json::Value request;
     request["method"] = "videoStatServer.doFind";
     request["params"]["token"] = token;
     request["params"]["beginNumber"] = beginIndex;
     request["params"]["count"] = count;
-    request["object"] = found->second.serviceObject;
-    return Transmit(found->second.deviceID, request);
+    request["object"] = find.serviceObject;
+    return request;
+}
+
+Json::Value CHumanFlowQueryServer::StopFindRequest(const Find& find, unsigned int token) {
+    Json::Value request;
+    request["method"] = "videoStatServer.stopFind";
+    request["params"]["token"] = token;
+    request["object"] = find.serviceObject;
+    return request;
+}
+
+const char* CHumanFlowQueryServer::QueryTrafficData(unsigned int token, int beginIndex, int count) {
+    auto found = findTable_.find(token);
+    if (found == findTable_.end()) {
+        return "";
+    }
+    Partsdeck::SetDeviceLine line(remoteDevices_.get(), found->second.deviceID);
+    reply_ = Transmit(line, DoFindRequest(found->second, token, beginIndex, count));
+    return reply_.c_str();
+}
+
+void CHumanFlowQueryServer::QueryTrafficDataLater(unsigned int token, int beginIndex, int count, int id) {
+    auto found = findTable_.find(token);
+    if (found == findTable_.end()) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+        return;
+    }
+    auto run = [request = DoFindRequest(found->second, token, beginIndex, count)](
+                   Partsdeck::IDeviceLine& line) { return Transmit(line, request); };
+    auto done = [this, id](const std::string& reply, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, loginHeld ? reply : std::string());
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevices_, found->second.deviceID, alive_, std::move(run),
+                                   std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
 }
 
 bool CHumanFlowQueryServer::StopTrafficDataQuery(unsigned int token) {
@@ -151,22 +246,73 @@ bool CHumanFlowQueryServer::StopTrafficDataQuery(unsigned int token) {
     if (found == findTable_.end()) {
         return false;
     }
-    Json::Value request;
-    request["method"] = "videoStatServer.stopFind";
-    request["params"]["token"] = token;
-    request["object"] = found->second.serviceObject;
-    Transmit(found->second.deviceID, request);
-    findTable_.erase(token);
+    Partsdeck::SetDeviceLine line(remoteDevices_.get(), found->second.deviceID);
+    Transmit(line, StopFindRequest(found->second, token));
+    findTable_.erase(found);
     return true;
 }
 
-void CHumanFlowQueryServer::OnPreLogout(unsigned int deviceID) {
+// The token ends at once (a query sent after the stop finds none); the answer follows the device's.
+void CHumanFlowQueryServer::StopTrafficDataQueryLater(unsigned int token, int id) {
+    auto found = findTable_.find(token);
+    if (found == findTable_.end()) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    const Find find = found->second;
+    findTable_.erase(found);
+    auto run = [request = StopFindRequest(find, token)](Partsdeck::IDeviceLine& line) {
+        Transmit(line, request);
+    };
+    auto done = [this, id] { Foundation::SendLaterAnswer(&context_, id, true); };
+    if (!Partsdeck::PostDeviceCall(remoteDevices_, find.deviceID, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, true);
+    }
+}
+
+std::vector<unsigned int> CHumanFlowQueryServer::ObjectsToDestroy() const {
+    std::vector<unsigned int> objects;
     for (const auto& [device, object] : statObjects_) {
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+void CHumanFlowQueryServer::DestroyObjects(Partsdeck::IDeviceLine& line,
+                                           const std::vector<unsigned int>& objects) {
+    for (unsigned int object : objects) {
         Json::Value request;
         request["method"] = "videoStatServer.destroy";
         request["object"] = object;
-        Transmit(static_cast<int>(deviceID), request);
+        Transmit(line, request);
     }
+}
+
+// The service objects go before the logout: a logout made where the caller waits by design has them
+// destroyed first, in the same way; one on the device's worker finds the destroys queued before it.
+// A start still waiting lets go of what it finds, and the login's searches end.
+void CHumanFlowQueryServer::OnPreLogout(unsigned int deviceID) {
+    const int device = static_cast<int>(deviceID);
+    ++loginGeneration_[device];
+    const std::vector<unsigned int> objects = ObjectsToDestroy();
+    // What the login's device held ends with it: a new login makes its own.
+    statObjects_.erase(device);
+    std::erase_if(findTable_, [device](const auto& entry) { return entry.second.deviceID == device; });
+    if (objects.empty()) {
+        return;
+    }
+    if (platform::ComponentThreadWaitAllowed::Current() != nullptr) {
+        Partsdeck::SetDeviceLine line(remoteDevices_.get(), device);
+        DestroyObjects(line, objects);
+        return;
+    }
+    // A login that ended already took the objects with it, and its handle answers nothing any more.
+    auto run = [objects](Partsdeck::IDeviceLine& line) {
+        if (line.LoginHandle() != 0) {
+            DestroyObjects(line, objects);
+        }
+    };
+    Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), [] {});
 }
 
 }  // namespace Avcore

@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -31,7 +32,7 @@ class ScopedLock {
 
 // The folder of a log path: cut before the last '\' or '/' when the path names a file.
 std::string FolderOf(const std::string& path) {
-    if (path.find('.') == std::string::npos) {
+    if (platform::ExtensionOf(path).empty()) {
         return path;
     }
     const auto separator = path.find_last_of("\\/");

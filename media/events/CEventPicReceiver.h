@@ -11,9 +11,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,9 @@ class CEventPicReceiver {
         std::string name;
         int operateType = 0;
         bool fromBatch = false;
+        // Taken by a synchronisation on its own thread: still wanted while no stop came since.
+        bool fromSync = false;
+        uint64_t syncStops = 0;
     };
 
     explicit CEventPicReceiver(const ComponentContext* context);
@@ -143,6 +147,9 @@ class CEventPicReceiver {
     // Face registration: the queue of single faces and the batch of a picture folder.
     bool RegisterFaceInfo(const char* jsonConfig, const char* name, int operateType);
     bool SyncFaceRecognitionDB();
+    // The same on a thread of its own (the device's answers are waited for there); answer(true)
+    // follows on the component thread once the queue taken is done, unless the receiver went.
+    void SyncFaceRecognitionDBLater(std::function<void(bool)> answer);
     bool StopSyncFaceRecognitionDB();
     bool DeleteOneFaceInfo(const char* tag);
     bool ScanPictureFolder(const char* folder);
@@ -182,8 +189,8 @@ class CEventPicReceiver {
     static void OnNonMotorVehicle(CEventPicReceiver& receiver, const unsigned char* record,
                                   const unsigned char* picture, int length);
     // Alarm types 533, 618 and 574.
-    static void OnHumanTrait(CEventPicReceiver& receiver, const unsigned char* record, const unsigned char* picture,
-                             int length);
+    static void OnHumanTrait(CEventPicReceiver& receiver, const unsigned char* record,
+                             const unsigned char* picture, int length);
     static void OnClassroomBehavior(CEventPicReceiver& receiver, const unsigned char* record,
                                     const unsigned char* picture, int length);
     static void OnNonMotorDetect(CEventPicReceiver& receiver, const unsigned char* record,
@@ -210,6 +217,7 @@ class CEventPicReceiver {
                       const std::string& target, bool needCut = true);
     // The web service's port now; the handlers send their event only while it is not 0.
     unsigned int CurrentPort() const;
+
   private:
     enum class JsonHandler { ByCode, Traffic };
     struct WorkerThread {
@@ -285,6 +293,9 @@ class CEventPicReceiver {
     std::string batchConfig_;
     std::vector<std::string> failedFiles_;
     std::string failCopyFolder_;
+    WorkerThread syncThread_;
+    // Counted up by every stop of the synchronisation (component thread; read by its thread).
+    std::atomic<uint64_t> syncStops_{0};
     WorkerThread countThread_;
     WorkerThread batchThread_;
     WorkerThread copyThread_;

@@ -9,6 +9,9 @@
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/events/EventPictureRules.h"
 #include "platform/FileUtf8.h"
 
@@ -50,7 +53,8 @@ CLocalServerCtrl::CLocalServerCtrl(const ComponentContext* context) : diskFree_(
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnImplComLoaded));
     bindings_.Connect("ImplComPreRelease",
                       fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnImplComPreRelease));
     bindings_.Connect("localFuncOPExitSignal",
@@ -58,6 +62,7 @@ CLocalServerCtrl::CLocalServerCtrl(const ComponentContext* context) : diskFree_(
 }
 
 CLocalServerCtrl::~CLocalServerCtrl() {
+    alive_->store(false);
     bindings_.Release();
     KillTimer(diskTimerId_);
     KillTimer(batchTimerId_);
@@ -75,8 +80,8 @@ void CLocalServerCtrl::OnImplComLoaded() {
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     httpSvr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
     snapManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
-    bindings_.Connect("RemoteDevicePreLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CLocalServerCtrl::OnRemoteDevicePreLogout));
+    bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                         this, &CLocalServerCtrl::OnRemoteDevicePreLogout));
     RegisterMethods();
     if (!receiver_) {
         receiver_ = std::make_unique<CEventPicReceiver>(&context_);
@@ -91,31 +96,47 @@ void CLocalServerCtrl::RegisterMethods() {
     methodsRegistered_ = true;
     using Foundation::MakeComMethod;
     using C = CLocalServerCtrl;
-    // Page method "SetFaceFilePath": copies the face picture fileName into the reception folder and sends its loopback address to the page; false without a reception folder or for a picture outside the page folders.
+    // Page method "SetFaceFilePath" (fileName, id): copies the face picture fileName into the reception folder and sends its loopback address to the page; answered later, once the device named the folder: false without a reception folder or for a picture outside the page folders.
+    bindings_.RegisterMethod("SetFaceFilePath", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SetFaceFilePathLater, "fileName", "id"));
+    // Page method "SetFaceFilePath" (fileName): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
     // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight) cut from the next registered face picture; true when taken.
-    bindings_.RegisterMethod("ClipFacePicture", 0,
-                             MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right",
-                                           "bottom"));
-    // Page method "StartRecvFacePic": subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; starts the picture server when none runs; false when the subscription failed, no folder is set or the picture server cannot start.
+    bindings_.RegisterMethod(
+        "ClipFacePicture", 0,
+        MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right", "bottom"));
+    // Page method "StartRecvFacePic" (nChannel, id): subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; starts the picture server when none runs; answered later, once the device named the folder and the subscription was asked of its worker: false when the subscription could not be asked, no folder is set, the picture server cannot start, or a stop or the login's end came meanwhile.
+    bindings_.RegisterMethod("StartRecvFacePic", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::StartRecvFacePicLater, "nChannel", "id"));
+    // Page method "StartRecvFacePic" (nChannel): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("StartRecvFacePic", 0, MakeComMethod(this, &C::StartRecvFacePic, "nChannel"));
-    // Page method "StartRecvFacePicEx": the same as StartRecvFacePic for nChannel (the device is the last login's); false when the subscription failed or the picture server cannot start.
+    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel, id): the same as StartRecvFacePic for nChannel (the device is the last login's), answered later; false when the subscription could not be asked or the picture server cannot start.
+    bindings_.RegisterMethod("StartRecvFacePicEx", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::StartRecvFacePicExLater, "pchDeviceIP", "pchUsrName",
+                                           "pchUsrPassWord", "nChannel", "id"));
+    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel): the same for a caller that waits.
     bindings_.RegisterMethod("StartRecvFacePicEx", 0,
                              MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel"));
     // Page method "StopRecvFacePic": ends the event subscription of nChannel; true when it existed.
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
     // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is the name of its picture in the reception folder, false for a name with a separator or "..") for registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a face without a "tag" is not queued).
-    bindings_.RegisterMethod("RegisterFaceInfo", 0,
-                             MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
-    // Page method "SyncFaceRecognitionDB": registers the queued faces one after another in the face library of the device of "StartRecvFacePic", waiting up to 3 s for each and sending "FaceInfoRegister" per face; answers when the queue is done; true.
+    bindings_.RegisterMethod(
+        "RegisterFaceInfo", 0,
+        MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
+    // Page method "SyncFaceRecognitionDB" (id): registers the queued faces one after another in the face library of the device of "StartRecvFacePic", on a thread of its own, sending "FaceInfoRegister" per face; answered later, when the queue is done: true ("FaceInfoRegister" events come before the answer).
+    bindings_.RegisterMethod("SyncFaceRecognitionDB", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SyncFaceRecognitionDBLater, "id"));
+    // Page method "SyncFaceRecognitionDB": the same for a caller that waits (the page host, the older interface), waiting up to 3 s for each face.
     bindings_.RegisterMethod("SyncFaceRecognitionDB", 0, MakeComMethod(this, &C::SyncFaceRecognitionDB));
     // Page method "StopSyncFaceRecognitionDB": empties the queue of faces not registered yet; true.
-    bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0, MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
+    bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0,
+                             MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
     // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text ("" when unknown).
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
     // Page method "StartBatchRegister": registers every face picture of the folder "GetPicFileNum" counted in the library group JsonConfig names ({"GroupID", "GroupName"}), progress sent as events; true.
-    bindings_.RegisterMethod("StartBatchRegister", 0, MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
+    bindings_.RegisterMethod("StartBatchRegister", 0,
+                             MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
     // Page method "StopBatchRegister": stops the batch registration; true.
     bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
     // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the count sent as "RegPicNum"; true, false (and no count) for a folder outside the page folders.
@@ -134,9 +155,11 @@ void CLocalServerCtrl::RegisterMethods() {
     bindings_.RegisterMethod("SetTrafficStoreFilterType", 0,
                              MakeComMethod(this, &C::SetTrafficStoreFilterType, "nType"));
     // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving their pictures (the picture server is started when none runs); false for an empty or unreadable list or when the picture server cannot start.
-    bindings_.RegisterMethod("StartBatchRecvFacePic", 0, MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
+    bindings_.RegisterMethod("StartBatchRecvFacePic", 0,
+                             MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
     // Page method "StopBatchRecvFacePic": ends the event subscriptions of the channels config lists; false for an empty or unreadable list.
-    bindings_.RegisterMethod("StopBatchRecvFacePic", 0, MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
+    bindings_.RegisterMethod("StopBatchRecvFacePic", 0,
+                             MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
 }
 
 // --- the reception folder ---
@@ -164,7 +187,8 @@ std::optional<std::string> CLocalServerCtrl::ReceptionFolder(bool fillName, bool
     }
     const std::string folder = base + divider + deviceName_;
     if (!MakeDirectoryPath(folder.c_str())) {
-        Foundation::WriteLogLevel3("Avcore", "CFileOP::MakeDir is Error!", "LocalServerCtrl", __LINE__, function);
+        Foundation::WriteLogLevel3("Avcore", "CFileOP::MakeDir is Error!", "LocalServerCtrl", __LINE__,
+                                   function);
         return std::nullopt;
     }
     if (httpSvr_ && !httpSvr_->setRootPath.empty()) {
@@ -192,6 +216,20 @@ bool CLocalServerCtrl::SetFaceFilePath(const Foundation::ReadPath& fileName) {
     return folder && receiver_->MakeFaceFileUrl(*folder, fileName.Path());
 }
 
+void CLocalServerCtrl::SetFaceFilePathLater(const Foundation::ReadPath& fileName, int id) {
+    if (!fileName || !receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    WithReceptionName([this, path = fileName.Path(), id](bool loginHeld) {
+        const auto folder = loginHeld ? ReceptionFolder(false, false, Separator::Backslash,
+                                                        "Avcore::CLocalServerCtrl::setFaceFilePath")
+                                      : std::nullopt;
+        Foundation::SendLaterAnswer(&context_, id,
+                                    folder && receiver_ && receiver_->MakeFaceFileUrl(*folder, path));
+    });
+}
+
 bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
     return !receiver_ || receiver_->ClipFacePicture(nWidth, nHeight, left, top, right, bottom);
 }
@@ -212,8 +250,34 @@ bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
         return false;
     }
+    return StartReceiving(nChannel, true);
+}
+
+void CLocalServerCtrl::StartRecvFacePicLater(int nChannel, int id) {
+    StartLater(nChannel, id, &CLocalServerCtrl::StartReceiving);
+}
+
+// The reception folder is named after the device: its name and serial come from the device's worker
+// first; a stop or the login's end meanwhile ends the start.
+void CLocalServerCtrl::StartLater(int nChannel, int id, bool (CLocalServerCtrl::*start)(int, bool)) {
+    if (!receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, true);
+        return;
+    }
+    if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    WithReceptionName([this, nChannel, id, start, stops = receptionStops_](bool loginHeld) {
+        const bool started =
+            loginHeld && stops == receptionStops_ && receiver_ && (this->*start)(nChannel, false);
+        Foundation::SendLaterAnswer(&context_, id, started);
+    });
+}
+
+bool CLocalServerCtrl::StartReceiving(int nChannel, bool fillName) {
     const auto folder =
-        ReceptionFolder(true, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startRecvFacePic");
+        ReceptionFolder(fillName, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startRecvFacePic");
     if (!folder) {
         return false;
     }
@@ -240,8 +304,17 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
     if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
         return false;
     }
-    const auto folder =
-        ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::startRecvFacePicEx");
+    return StartReceivingEx(nChannel, true);
+}
+
+void CLocalServerCtrl::StartRecvFacePicExLater(const char* /*pchDeviceIP*/, const char* /*pchUsrName*/,
+                                               const char* /*pchUsrPassWord*/, int nChannel, int id) {
+    StartLater(nChannel, id, &CLocalServerCtrl::StartReceivingEx);
+}
+
+bool CLocalServerCtrl::StartReceivingEx(int nChannel, bool fillName) {
+    const auto folder = ReceptionFolder(fillName, false, Separator::Backslash,
+                                        "Avcore::CLocalServerCtrl::startRecvFacePicEx");
     if (!folder || !receiver_->StartWorker(*folder, nChannel)) {
         return false;
     }
@@ -254,6 +327,7 @@ bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
         return true;
     }
     const bool endedByLogout = endedByLogout_.erase(nChannel) != 0;
+    ++receptionStops_;
     deviceName_.clear();
     const bool ok = receiver_->StopWorker(nChannel);
     if (ok) {
@@ -274,6 +348,15 @@ bool CLocalServerCtrl::RegisterFaceInfo(const char* JsonConfig, const Foundation
 
 bool CLocalServerCtrl::SyncFaceRecognitionDB() {
     return !receiver_ || receiver_->SyncFaceRecognitionDB();
+}
+
+void CLocalServerCtrl::SyncFaceRecognitionDBLater(int id) {
+    if (!receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, true);
+        return;
+    }
+    receiver_->SyncFaceRecognitionDBLater(
+        [this, id](bool synced) { Foundation::SendLaterAnswer(&context_, id, synced); });
 }
 
 bool CLocalServerCtrl::StopSyncFaceRecognitionDB() {
@@ -556,7 +639,9 @@ void CLocalServerCtrl::HandChannels() {
 // --- the device's name ---
 
 int CLocalServerCtrl::LastLogin() {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
+               ? deviceManager_->GetLastLoginResult()
+               : 0;
 }
 
 bool CLocalServerCtrl::IsChannelOfLastLogin(int channel) {
@@ -571,60 +656,83 @@ bool CLocalServerCtrl::IsChannelOfLastLogin(int channel) {
     return count <= 0 || channel < count;
 }
 
-bool CLocalServerCtrl::Transmit(int login, const std::string& request, Json::Value& reply) {
-    if (!remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
-        return false;
-    }
+bool CLocalServerCtrl::Transmit(Partsdeck::IDeviceLine& line, const std::string& request,
+                                Json::Value& reply) {
     char buffer[kReplySize] = {};
-    remoteDevices_->TransmitInfoOf(login, request.c_str(), buffer, kReplySize, kRequestWaitMs);
+    line.TransmitInfo(request.c_str(), buffer, kReplySize);
     buffer[kReplySize - 1] = '\0';
     return Foundation::ParseJson(buffer, reply) && reply.isObject();
 }
 
 std::string CLocalServerCtrl::GetDeviceNameAndSerial() {
     const int login = LastLogin();
-    if (login < 0) {
+    if (login < 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
         return "";
     }
+    Partsdeck::SetDeviceLine line(remoteDevices_.get(), login);
+    const DeviceNaming naming = FetchDeviceName(line, configObjectId_);
+    configObjectId_ = naming.configObject;
+    return naming.name;
+}
+
+// The device's machine name and serial; configObject is the configuration's object once known.
+CLocalServerCtrl::DeviceNaming CLocalServerCtrl::FetchDeviceName(Partsdeck::IDeviceLine& line,
+                                                                 uint32_t configObject) {
+    DeviceNaming naming{"", configObject};
     Json::Value reply;
-    if (!Transmit(login, R"({"method":"magicBox.factory.instance","params":null})", reply) ||
+    if (!Transmit(line, R"({"method":"magicBox.factory.instance","params":null})", reply) ||
         !Member(reply, "result").isUInt()) {
-        return "";
+        return naming;
     }
     char request[256];
     std::snprintf(request, sizeof(request), R"({"object":%u, "method":"magicBox.getSerialNo","params":null})",
                   reply["result"].asUInt());
-    if (!Transmit(login, request, reply)) {
-        return "";
+    if (!Transmit(line, request, reply)) {
+        return naming;
     }
     const Json::Value& sn = Member(Member(reply, "params"), "sn");
     const std::string serial = sn.isString() ? sn.asString() : "";
+    if (naming.configObject == 0 &&
+        Transmit(line, R"({"method" : "configManager.factory.instance", "params" : null})", reply) &&
+        Member(reply, "result").isUInt()) {
+        naming.configObject = reply["result"].asUInt();
+    }
     std::snprintf(request, sizeof(request),
                   R"({"object": %u, "method":"configManager.getConfig","params":{"name":"General"}})",
-                  GetConfigObjectID());
-    if (!Transmit(login, request, reply)) {
-        return "";
+                  naming.configObject);
+    if (!Transmit(line, request, reply)) {
+        return naming;
     }
     const Json::Value& machine = Member(Member(Member(reply, "params"), "table"), "MachineName");
     const std::string name = machine.isString() ? machine.asString() : "";
     // Device texts become one folder level: no separators, no control characters, no dots-only name.
-    return SafeFolderPart(name + "_" + serial);
+    naming.name = SafeFolderPart(name + "_" + serial);
+    return naming;
 }
 
-uint32_t CLocalServerCtrl::GetConfigObjectID() {
-    if (configObjectId_ != 0) {
-        return configObjectId_;
-    }
+void CLocalServerCtrl::WithReceptionName(std::function<void(bool)> then) {
     const int login = LastLogin();
-    if (login < 0) {
-        return 0;
+    if (!deviceName_.empty() || login < 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
+        then(true);
+        return;
     }
-    Json::Value reply;
-    if (Transmit(login, R"({"method" : "configManager.factory.instance", "params" : null})", reply) &&
-        Member(reply, "result").isUInt()) {
-        configObjectId_ = reply["result"].asUInt();
+    auto run = [known = configObjectId_](Partsdeck::IDeviceLine& line) {
+        return FetchDeviceName(line, known);
+    };
+    // A name asked before a stop is not kept: the stop forgot the reception's name.
+    auto done = [this, then, stops = receptionStops_](const DeviceNaming& naming, bool loginHeld) {
+        if (loginHeld && stops == receptionStops_) {
+            configObjectId_ = naming.configObject;
+            if (deviceName_.empty()) {
+                deviceName_ = naming.name;
+            }
+        }
+        then(loginHeld);
+    };
+    // A device the client does not know names nothing, as the waiting road finds.
+    if (!Partsdeck::PostDeviceCall(remoteDevices_, login, alive_, std::move(run), std::move(done))) {
+        then(true);
     }
-    return configObjectId_;
 }
 
 }  // namespace Avcore

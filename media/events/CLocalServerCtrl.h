@@ -18,6 +18,7 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IHttpSvrSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -26,6 +27,7 @@
 #include "interfaces/ITimerSet.h"
 #include "media/core/CHTTPServer.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/events/CEventPicReceiver.h"
 
 namespace Avcore {
@@ -42,13 +44,19 @@ class CLocalServerCtrl {
 
     // Page methods.
     bool SetFaceFilePath(const Foundation::ReadPath& fileName);
+    // The ...Later siblings answer once the device's name and serial came from the device's worker.
+    void SetFaceFilePathLater(const Foundation::ReadPath& fileName, int id);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
     bool StartRecvFacePic(int nChannel);
+    void StartRecvFacePicLater(int nChannel, int id);
     bool StartRecvFacePicEx(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,
                             int nChannel);
+    void StartRecvFacePicExLater(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,
+                                 int nChannel, int id);
     bool StopRecvFacePic(int nChannel);
     bool RegisterFaceInfo(const char* JsonConfig, const Foundation::NamePart& szName, int nOperateType);
     bool SyncFaceRecognitionDB();
+    void SyncFaceRecognitionDBLater(int id);
     bool StopSyncFaceRecognitionDB();
     const char* GetCarInfoByIndex(const char* szIndex);
     bool StartBatchRegister(const char* JsonConfig);
@@ -96,12 +104,23 @@ class CLocalServerCtrl {
     static void RemoveFirst(std::vector<int>& channels, int channel);
     void HandChannels();
 
-    uint32_t GetConfigObjectID();
     int LastLogin();
     // Whether the last login's device has the channel: never below 0, and below its channel count
     // when the device client knows one.
     bool IsChannelOfLastLogin(int channel);
-    bool Transmit(int login, const std::string& request, Json::Value& reply);
+    // The device's part, on whichever thread the line runs: nothing of this object is touched.
+    struct DeviceNaming {
+        std::string name;
+        uint32_t configObject = 0;
+    };
+    static bool Transmit(Partsdeck::IDeviceLine& line, const std::string& request, Json::Value& reply);
+    static DeviceNaming FetchDeviceName(Partsdeck::IDeviceLine& line, uint32_t configObject);
+    // then(loginHeld) once the reception's name is known: at once, or when the device's worker is back.
+    void WithReceptionName(std::function<void(bool)> then);
+    bool StartReceiving(int nChannel, bool fillName);
+    // A later start: start(nChannel, false) once the name is known, answered to id.
+    void StartLater(int nChannel, int id, bool (CLocalServerCtrl::*start)(int, bool));
+    bool StartReceivingEx(int nChannel, bool fillName);
 
     ComponentContext context_{};
     HostBindings bindings_{context_};
@@ -127,6 +146,9 @@ class CLocalServerCtrl {
     bool batchPending_ = false;
     uint64_t batchTimerId_ = 0;
     DiskFreeQuery diskFree_;
+    // Counted up by every stop of the reception: a start that waited for the device's name gives up.
+    uint64_t receptionStops_ = 0;
+    LivenessFlag alive_ = MakeLivenessFlag();
 };
 
 }  // namespace Avcore

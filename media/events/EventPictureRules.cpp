@@ -1,4 +1,5 @@
 #include "media/events/EventPictureRules.h"
+#include "platform/FileNameParts.h"
 
 #include <cstdio>
 
@@ -30,9 +31,7 @@ std::string FileExtensionOf(const char* path) {
     if (path == nullptr) {
         return "";
     }
-    const std::string text = path;
-    const size_t dot = text.rfind('.');
-    return dot == std::string::npos ? "" : text.substr(dot + 1);
+    return std::string(platform::BareExtensionOf(path));
 }
 
 std::string FileNameOf(const char* path) {
@@ -48,11 +47,7 @@ std::string FileTitleOf(const char* path) {
     if (path == nullptr) {
         return "";
     }
-    const std::string text = path;
-    const size_t separator = LastSeparator(text);
-    std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return std::string(platform::StemOf(path));
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -8,8 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "framework/CClosureTask.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallWaited.h"
 #include "interfaces/types/FaceAppendRecord.h"
 #include "media/events/AttributeWords.h"
 #include "media/events/CEventPicReceiver.h"
@@ -101,7 +105,8 @@ bool FillPerson(const Json::Value& person, PersonTexts& texts, Partsdeck::FaceAp
     if (const std::string country = TextOf(Member(person, "Country")); country.size() < 3) {
         std::memcpy(record.countryCode, country.c_str(), country.size());
     }
-    record.certificateType = CodeOf(TextOf(Member(person, "CertificateType")), {"IC", "Passport", "Military"});
+    record.certificateType =
+        CodeOf(TextOf(Member(person, "CertificateType")), {"IC", "Passport", "Military"});
     if (const Json::Value& important = Member(person, "Important"); important.type() == Json::uintValue) {
         record.important = static_cast<uint8_t>(important.asUInt());
     }
@@ -142,12 +147,11 @@ int ReadPicture(const std::string& path, std::vector<unsigned char>& bytes) {
     return -2;
 }
 
-const char* const kProvinces[] = {"Anhui",     "Beijing",  "Chongqing", "Fujian",   "Gansu",    "Guangdong",
-                                  "Guangxi",   "Guizhou",  "Hainan",    "Hebei",    "Heilongjiang",
-                                  "Henan",     "Hubei",    "Hunan",     "Jiangsu",  "Jiangxi",  "Jilin",
-                                  "Liaoning",  "Neimenggu", "Ningxia",  "Qinghai",  "Shaanxi",  "Shandong",
-                                  "Shanghai",  "Shanxi",   "Sichuan",   "Tianjin",  "Xinjiang", "Xizang",
-                                  "Yunnan",    "Zhejiang"};
+const char* const kProvinces[] = {
+    "Anhui",  "Beijing",  "Chongqing",    "Fujian",   "Gansu",   "Guangdong", "Guangxi",  "Guizhou",
+    "Hainan", "Hebei",    "Heilongjiang", "Henan",    "Hubei",   "Hunan",     "Jiangsu",  "Jiangxi",
+    "Jilin",  "Liaoning", "Neimenggu",    "Ningxia",  "Qinghai", "Shaanxi",   "Shandong", "Shanghai",
+    "Shanxi", "Sichuan",  "Tianjin",      "Xinjiang", "Xizang",  "Yunnan",    "Zhejiang"};
 
 const char* ProvinceOf(const std::string& value) {
     for (const char* province : kProvinces) {
@@ -182,8 +186,8 @@ bool CEventPicReceiver::RegisterFaceInfo(const char* jsonConfig, const char* nam
         return false;
     }
     if (const Json::Value& tag = Member(person, "tag"); tag.isString()) {
-        pendingFaces_.try_emplace(tag.asString(),
-                                  FaceRegisterItem{jsonConfig, name == nullptr ? "" : name, operateType, false});
+        pendingFaces_.try_emplace(
+            tag.asString(), FaceRegisterItem{jsonConfig, name == nullptr ? "" : name, operateType, false});
     }
     return true;
 }
@@ -200,7 +204,58 @@ bool CEventPicReceiver::SyncFaceRecognitionDB() {
     return true;
 }
 
+void CEventPicReceiver::SyncFaceRecognitionDBLater(std::function<void(bool)> answer) {
+    std::vector<FaceRegisterItem> items;
+    const uint64_t stops = syncStops_.load();
+    for (const auto& [tag, item] : pendingFaces_) {
+        items.push_back(item);
+        items.back().fromSync = true;
+        items.back().syncStops = stops;
+    }
+    if (items.empty()) {
+        faceFilePath_.clear();
+        answer(true);
+        return;
+    }
+    // One synchronisation at a time: a second one finds the first's queue taken and answers at once.
+    if (syncThread_.thread.joinable() && !syncThread_.done->load()) {
+        answer(true);
+        return;
+    }
+    auto finish = [this, alive = alive_, answer, stops, items] {
+        if (!alive->load()) {
+            return;
+        }
+        if (stops == syncStops_.load()) {
+            for (const FaceRegisterItem& item : items) {
+                Json::Value person;
+                if (Foundation::ParseJson(item.personJson, person) && Member(person, "tag").isString()) {
+                    pendingFaces_.erase(person["tag"].asString());
+                }
+            }
+            faceFilePath_.clear();
+        }
+        answer(true);
+    };
+    StartFaceThread(syncThread_, [this, items, stops, finish] {
+        for (const FaceRegisterItem& item : items) {
+            if (syncStops_.load() != stops) {
+                break;
+            }
+            RegisterOneFace(item);
+        }
+        Foundation::ITask* task = Foundation::MakeClosureTask(finish);
+        if (context_.RunAndReleaseTask.empty()) {
+            task->Run();
+            task->Release();
+        } else {
+            context_.RunAndReleaseTask(task);
+        }
+    });
+}
+
 bool CEventPicReceiver::StopSyncFaceRecognitionDB() {
+    syncStops_.fetch_add(1);
     faceFilePath_.clear();
     pendingFaces_.clear();
     return true;
@@ -214,10 +269,15 @@ bool CEventPicReceiver::DeleteOneFaceInfo(const char* tag) {
 }
 
 int CEventPicReceiver::LastLogin() {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
+               ? deviceManager_->GetLastLoginResult()
+               : 0;
 }
 
 bool CEventPicReceiver::StillWanted(const FaceRegisterItem& item) {
+    if (item.fromSync) {
+        return syncStops_.load() == item.syncStops;
+    }
     if (item.fromBatch) {
         std::lock_guard<std::mutex> lock(batchMutex_);
         return !batchFiles_.empty();
@@ -296,12 +356,17 @@ bool CEventPicReceiver::GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int
     if (!remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
         return false;
     }
-    char reply[kReplySize] = {};
-    remoteDevices_->TransmitInfoOf(login, R"({"method": "faceRecognitionServer.getGroupSpaceInfo", "params": null})",
-                                   reply, kReplySize, kRequestWaitMs);
-    reply[kReplySize - 1] = '\0';
+    // On the device's worker, in its order with the appends; the registering thread waits for it.
+    const std::optional<std::string> reply =
+        Partsdeck::WaitDeviceCall(remoteDevices_, login, alive_, [](Partsdeck::IDeviceLine& line) {
+            char answer[kReplySize] = {};
+            line.TransmitInfo(R"({"method": "faceRecognitionServer.getGroupSpaceInfo", "params": null})",
+                              answer, kReplySize);
+            answer[kReplySize - 1] = '\0';
+            return std::string(answer);
+        });
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply, parsed)) {
+    if (!reply || !Foundation::ParseJson(*reply, parsed)) {
         freeCount = -1;
         freeSize = -1;
         return false;
@@ -353,7 +418,8 @@ void CEventPicReceiver::StopFaceThreads() {
         batchFiles_.clear();
         failedFiles_.clear();
     }
-    for (WorkerThread* slot : {&countThread_, &batchThread_, &copyThread_}) {
+    syncStops_.fetch_add(1);
+    for (WorkerThread* slot : {&countThread_, &batchThread_, &copyThread_, &syncThread_}) {
         JoinThread(*slot, 0xFFFFFFFFu, lateFaceThreads_);
     }
     for (WorkerThread& late : lateFaceThreads_) {
@@ -363,7 +429,7 @@ void CEventPicReceiver::StopFaceThreads() {
 }
 
 bool CEventPicReceiver::FaceThreadsAlive() {
-    for (WorkerThread* slot : {&countThread_, &batchThread_, &copyThread_}) {
+    for (WorkerThread* slot : {&countThread_, &batchThread_, &copyThread_, &syncThread_}) {
         if (slot->thread.joinable() && !slot->done->load()) {
             return true;
         }
@@ -465,17 +531,39 @@ Json::Value CEventPicReceiver::PersonOfPictureName(const std::string& baseName) 
         }
         const std::string value = part.substr(1);
         switch (part[0]) {
-            case 'A': case 'a': person["HomeAddress"] = value; break;
-            case 'B': case 'b': person["Birthday"] = value; break;
-            case 'C': case 'c': person["City"] = value; break;
-            case 'M': case 'm': person["ID"] = value; break;
-            case 'R': case 'r': person["Comment"] = value; break;
-            case 'S': case 's': person["Sex"] = value == "1" ? "Male" : value == "2" ? "Female" : "Unknown"; break;
-            case 'T': case 't':
-                person["CertificateType"] =
-                    value == "1" ? "IC" : value == "2" ? "Passport" : value == "3" ? "Military" : "Unknown";
+            case 'A':
+            case 'a':
+                person["HomeAddress"] = value;
                 break;
-            case 'N': case 'n':
+            case 'B':
+            case 'b':
+                person["Birthday"] = value;
+                break;
+            case 'C':
+            case 'c':
+                person["City"] = value;
+                break;
+            case 'M':
+            case 'm':
+                person["ID"] = value;
+                break;
+            case 'R':
+            case 'r':
+                person["Comment"] = value;
+                break;
+            case 'S':
+            case 's':
+                person["Sex"] = value == "1" ? "Male" : value == "2" ? "Female" : "Unknown";
+                break;
+            case 'T':
+            case 't':
+                person["CertificateType"] = value == "1"   ? "IC"
+                                            : value == "2" ? "Passport"
+                                            : value == "3" ? "Military"
+                                                           : "Unknown";
+                break;
+            case 'N':
+            case 'n':
                 // A foreign country ends the province check; a country a province has set stays.
                 if (!value.empty() && strcasecmp(value.c_str(), "CN") != 0) {
                     provinceCheck = false;
@@ -484,7 +572,8 @@ Json::Value CEventPicReceiver::PersonOfPictureName(const std::string& baseName) 
                     person["Country"] = value;
                 }
                 break;
-            case 'P': case 'p':
+            case 'P':
+            case 'p':
                 if (!provinceCheck) {
                     break;
                 }

@@ -8,8 +8,11 @@
 // A mode lives as long as its draw connection: the connection's owner destroys it. Mouse work and
 // settings run on the component thread; the draw callback reads the band only through the ring and
 // the region, point and settings as plain values.
+#include <functional>
+
 #include <map>
 #include <string>
+#include "interfaces/DeviceCallLater.h"
 
 #include "framework/ComponentContext.h"
 #include "framework/FastDelegate.h"
@@ -55,6 +58,12 @@ class CEnlargeMode : public Foundation::IWinEventHandler {
 
     virtual const char* GetModeName() = 0;
     virtual bool SetPictureSource(const char* name) = 0;
+    // The same for a caller that does not wait: answer(fetched) follows, at once or once the
+    // device's worker is back (only while alive is up).
+    virtual void SetPictureSourceLater(const char* name, const Partsdeck::DeviceCallAlive& /*alive*/,
+                                       std::function<void(bool)> answer) {
+        answer(SetPictureSource(name));
+    }
     virtual bool DrawEnlarged(int nodeIndex, long port, HDC dc) = 0;
     virtual bool SetOperationRegion(float left, float top, float right, float bottom);
     virtual bool SetEnlargeMouseOpt(bool select, bool scroll, bool drag);

@@ -2,7 +2,9 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "media/overlays/CEnlargeModeFactory.h"
+#include "platform/ComponentThread.h"
 
 namespace Avcore {
 
@@ -27,13 +29,16 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false
-    // for an unknown name or window, or a window that plays nothing.
+    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false for an unknown name or window, or a window that plays nothing.
     add("SetEnlargeMode", MakeComMethod(this, &C::SetEnlargeMode, "nodeIndex", "mode"));
-    // Page method "SetPictureSource": the picture the enlarging mode of window nodeIndex works on (fetched from source); true when it could be fetched.
+    // Page method "SetPictureSource" (nodeIndex, source, id): the picture the enlarging mode of window nodeIndex works on (fetched from source); answered later, once a device's picture came back: true when it could be fetched (false when the mode went or another source was asked for meanwhile).
+    bindings_.RegisterMethod("SetPictureSource", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SetPictureSourceLater, "nodeIndex", "source", "id"));
+    // Page method "SetPictureSource" (nodeIndex, source): the same for a caller that waits (the page host, the older interface).
     add("SetPictureSource", MakeComMethod(this, &C::SetPictureSource, "nodeIndex", "source"));
     // Page method "SetEnlargeMouseOpt": what the mouse may do in window nodeIndex's enlarging: select a point, scroll to zoom, drag to move; false without a mode.
-    add("SetEnlargeMouseOpt", MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
+    add("SetEnlargeMouseOpt",
+        MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
     // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
     add("SetOperationRegion",
         MakeComMethod(this, &C::SetOperationRegion, "nodeIndex", "left", "top", "right", "bottom"));
@@ -45,6 +50,7 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
 }
 
 CEnlargePointOPCtrl::~CEnlargePointOPCtrl() {
+    alive_->store(false);
     bindings_.Release();
     for (auto& [node, record] : records_) {
         if (CEnlargeMode* mode = record->mode) {
@@ -90,7 +96,8 @@ CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::FindRecord(int nodeIndex) {
     auto record = std::make_unique<Record>();
     record->owner = this;
     record->nodeIndex = node;
-    record->loginHandle = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    record->loginHandle =
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
     record->channel = players_->GetPlayChannel.empty() ? 0 : players_->GetPlayChannel(player);
     Record* made = record.get();
     records_[node] = std::move(record);
@@ -105,8 +112,8 @@ bool CEnlargePointOPCtrl::SetModeOfRecord(Record& record, const char* name) {
         old->DetachMode();
     }
     if (record.mode == nullptr) {
-        record.mode =
-            CEnlargeModeFactory().Create(wanted, &context_, record.nodeIndex, record.loginHandle, record.channel);
+        record.mode = CEnlargeModeFactory().Create(wanted, &context_, record.nodeIndex, record.loginHandle,
+                                                   record.channel);
         if (record.mode == nullptr) {
             return false;
         }
@@ -115,7 +122,12 @@ bool CEnlargePointOPCtrl::SetModeOfRecord(Record& record, const char* name) {
     record.mode->SetOperationRegion(record.region.left, record.region.top, record.region.right,
                                     record.region.bottom);
     record.mode->SetEnlargeMouseOpt(record.select, record.scroll, record.drag);
-    record.mode->SetPictureSource(record.sourceName.c_str());
+    // The mode's answer does not wait for its picture, except where the caller waits by design.
+    if (platform::ComponentThreadWaitAllowed::Current() != nullptr) {
+        record.mode->SetPictureSource(record.sourceName.c_str());
+    } else {
+        record.mode->SetPictureSourceLater(record.sourceName.c_str(), alive_, [](bool) {});
+    }
     return true;
 }
 
@@ -134,6 +146,21 @@ bool CEnlargePointOPCtrl::SetPictureSource(int nodeIndex, const char* source) {
     record->sourceName = source;
     // The page learns whether the picture could be fetched.
     return record->mode != nullptr && record->mode->SetPictureSource(source);
+}
+
+void CEnlargePointOPCtrl::SetPictureSourceLater(int nodeIndex, const char* source, int id) {
+    Record* record = FindRecord(nodeIndex);
+    if (record == nullptr || source == nullptr || *source == '\0') {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    record->sourceName = source;
+    if (record->mode == nullptr) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    record->mode->SetPictureSourceLater(
+        source, alive_, [this, id](bool fetched) { Foundation::SendLaterAnswer(&context_, id, fetched); });
 }
 
 bool CEnlargePointOPCtrl::SetEnlargeMouseOpt(int nodeIndex, bool select, bool scroll, bool drag) {
@@ -179,7 +206,8 @@ bool CEnlargePointOPCtrl::EndEnlargeShape(int nodeIndex) {
         return false;
     }
     auto found = records_.find(node);
-    return found != records_.end() && found->second->mode != nullptr && found->second->mode->EndEnlargeShape();
+    return found != records_.end() && found->second->mode != nullptr &&
+           found->second->mode->EndEnlargeShape();
 }
 
 }  // namespace Avcore

@@ -13,6 +13,7 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/overlays/CEnlargeMode.h"
 
 namespace Avcore {
@@ -43,6 +44,8 @@ class CEnlargePointOPCtrl {
     // Page methods.
     bool SetEnlargeMode(int nodeIndex, const char* mode);
     bool SetPictureSource(int nodeIndex, const char* source);
+    // The same, answered later: a device's picture is fetched on the device's worker.
+    void SetPictureSourceLater(int nodeIndex, const char* source, int id);
     bool SetEnlargeMouseOpt(int nodeIndex, bool select, bool scroll, bool drag);
     bool SetOperationRegion(int nodeIndex, int left, int top, int right, int bottom);
     bool BeginEnlargeShape(int nodeIndex, const char* shape, const char* param);
@@ -63,6 +66,7 @@ class CEnlargePointOPCtrl {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

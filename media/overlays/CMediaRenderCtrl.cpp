@@ -1,6 +1,7 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "framework/CComMethod.h"
@@ -69,7 +70,9 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes), moving it there from the window it was bound to; false for an empty page or a window not shown.
+    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one
+    // picture and an information line) or "Multi" (a wall of panes), moving it there from the window it was
+    // bound to; false for another page or a window not shown, which leave the wall shown as it is.
     bindings_.RegisterMethod("EnableRenderViewLayout", 0,
                              MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
     // Page method "UnableRenderViewLayout": gives the window back to its video; true.
@@ -141,7 +144,9 @@ void CMediaRenderCtrl::SetFullScreen(bool on) {
 // Page methods.
 
 bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
-    if (page == nullptr || *page == '\0' || node < 0 || !display_) {
+    // A page other than the two walls is refused before the wall shown now is touched.
+    if (page == nullptr || (std::strcmp(page, kPreview) != 0 && std::strcmp(page, kMulti) != 0) || node < 0 ||
+        !display_) {
         return false;
     }
     const int visible = display_->GetVisibleCount.empty() ? 0 : display_->GetVisibleCount();

@@ -13,9 +13,10 @@ CPicEnlargeMode::CPicEnlargeMode(const ComponentContext* context, int nodeIndex,
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
 }
 
-bool CPicEnlargeMode::ApplyRegion(float left, float top, float right, float bottom, int gridWidth, int gridHeight,
-                                  bool) {
-    return left >= 0 && top >= 0 && right <= static_cast<float>(gridWidth) && bottom <= static_cast<float>(gridHeight);
+bool CPicEnlargeMode::ApplyRegion(float left, float top, float right, float bottom, int gridWidth,
+                                  int gridHeight, bool) {
+    return left >= 0 && top >= 0 && right <= static_cast<float>(gridWidth) &&
+           bottom <= static_cast<float>(gridHeight);
 }
 
 bool CPicEnlargeMode::MarkerPictureSize(int& width, int& height) {
@@ -24,31 +25,72 @@ bool CPicEnlargeMode::MarkerPictureSize(int& width, int& height) {
     return true;
 }
 
+CPicEnlargeMode::~CPicEnlargeMode() {
+    alive_->store(false);
+}
+
+std::string CPicEnlargeMode::PicturePathToWrite() const {
+    const char* folder =
+        customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot") : nullptr;
+    if (folder == nullptr || *folder == '\0') {
+        return {};
+    }
+    const char* separator = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
+    return std::string(folder) + (separator == nullptr ? "" : separator) + "tempPicture";
+}
+
+void CPicEnlargeMode::KeepPicture(bool fetched, const std::string& path, int width, int height) {
+    if (!fetched) {
+        picturePath_.clear();
+        return;
+    }
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    picturePath_ = path;
+}
+
 bool CPicEnlargeMode::SetPictureSource(const char* name) {
     sourceName_ = name == nullptr ? "" : name;
+    ++fetches_;
     std::unique_ptr<IPictureSource> source(
         CPictureSourceFactory().Create(sourceName_, &context_, nodeIndex_, loginHandle_, channel_));
     if (!source) {
         return false;
     }
-    const char* folder =
-        customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot") : nullptr;
-    if (folder == nullptr || *folder == '\0') {
-        picturePath_.clear();
-        return false;
-    }
-    const char* separator = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
-    const std::string path = std::string(folder) + (separator == nullptr ? "" : separator) + "tempPicture";
+    const std::string path = PicturePathToWrite();
     int width = 0;
     int height = 0;
-    if (!source->Fetch(path.c_str(), width, height)) {
-        picturePath_.clear();
-        return false;
+    const bool fetched = !path.empty() && source->Fetch(path.c_str(), width, height);
+    KeepPicture(fetched, path, width, height);
+    return fetched;
+}
+
+void CPicEnlargeMode::SetPictureSourceLater(const char* name, const Partsdeck::DeviceCallAlive& alive,
+                                            std::function<void(bool)> answer) {
+    sourceName_ = name == nullptr ? "" : name;
+    const unsigned fetch = ++fetches_;
+    std::shared_ptr<IPictureSource> source(
+        CPictureSourceFactory().Create(sourceName_, &context_, nodeIndex_, loginHandle_, channel_));
+    const std::string path = PicturePathToWrite();
+    if (!source || path.empty()) {
+        if (source) {
+            picturePath_.clear();
+        }
+        answer(false);
+        return;
     }
-    pictureWidth_ = width;
-    pictureHeight_ = height;
-    picturePath_ = path;
-    return true;
+    // The source stays until its picture is back; the mode may have gone by then (its player closed).
+    auto done = [this, mode = alive_, fetch, source, path, answer](bool fetched, int width, int height) {
+        if (!mode->load()) {
+            answer(false);
+            return;
+        }
+        if (fetch == fetches_) {
+            KeepPicture(fetched, path, width, height);
+        }
+        answer(fetched && fetch == fetches_);
+    };
+    source->FetchLater(path.c_str(), alive, std::move(done));
 }
 
 bool CPicEnlargeMode::DrawEnlarged(int, long, HDC dc) {

@@ -18,6 +18,9 @@ class CPicEnlargeMode : public CEnlargeMode {
     // Fetches the picture of the named source; false when there is no such source, no snapshot
     // folder or the fetch failed (the mode then has no picture and draws nothing).
     bool SetPictureSource(const char* name) override;
+    void SetPictureSourceLater(const char* name, const Partsdeck::DeviceCallAlive& alive,
+                               std::function<void(bool)> answer) override;
+    ~CPicEnlargeMode() override;
     bool DrawEnlarged(int nodeIndex, long port, HDC dc) override;
 
     const std::string& PicturePath() const { return picturePath_; }
@@ -29,6 +32,10 @@ class CPicEnlargeMode : public CEnlargeMode {
     bool MarkerPictureSize(int& width, int& height) override;
 
   private:
+    // Where the source writes the picture; "" without a snapshot folder.
+    std::string PicturePathToWrite() const;
+    void KeepPicture(bool fetched, const std::string& path, int width, int height);
+
     int loginHandle_;
     int channel_;
     std::string sourceName_;
@@ -37,6 +44,10 @@ class CPicEnlargeMode : public CEnlargeMode {
     int pictureHeight_ = 0;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    // Down once this mode went: a fetch that comes back then keeps nothing.
+    Partsdeck::DeviceCallAlive alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Each fetch asked counts one up: only the last one asked keeps its picture.
+    unsigned fetches_ = 0;
 };
 
 }  // namespace Avcore

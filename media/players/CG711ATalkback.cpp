@@ -37,6 +37,8 @@ CG711ATalkback::CG711ATalkback(const ComponentContext* context) {
 }
 
 CG711ATalkback::~CG711ATalkback() {
+    // A start still on its way answers nobody; the device client stops its talk.
+    starting_.reset();
     Stop();
 }
 
@@ -45,11 +47,36 @@ bool CG711ATalkback::HandlesLocalAudio() {
 }
 
 intptr_t CG711ATalkback::Start(int deviceId, int secondValue, int sampleRate, int bitsPerSample) {
-    if (started_) {
+    if (started_ || starting_) {
         Stop();
     }
     started_ = !intercom_.StartTalk.empty() && intercom_.StartTalk(deviceId, secondValue, sampleRate,
                                                                    bitsPerSample, kEncodeTypeG711A, &data_);
+    return FinishStart(deviceId);
+}
+
+void CG711ATalkback::StartLater(int deviceId, int secondValue, int sampleRate, int bitsPerSample,
+                                Started started) {
+    if (intercom_.StartTalkLater.empty()) {
+        started(Start(deviceId, secondValue, sampleRate, bitsPerSample));
+        return;
+    }
+    if (started_ || starting_) {
+        Stop();
+    }
+    auto finish = [this, deviceId, started](int result, const char*) {
+        auto done = std::move(starting_);
+        started_ = result != 0;
+        started(FinishStart(deviceId));
+    };
+    starting_ = std::make_unique<PendingStart>(finish);
+    if (!intercom_.StartTalkLater(deviceId, secondValue, sampleRate, bitsPerSample, kEncodeTypeG711A, &data_,
+                                  starting_->Answer())) {
+        starting_->Cancel(0);
+    }
+}
+
+intptr_t CG711ATalkback::FinishStart(int deviceId) {
     if (!started_) {
         return 0;
     }
@@ -65,6 +92,11 @@ intptr_t CG711ATalkback::Start(int deviceId, int secondValue, int sampleRate, in
 }
 
 bool CG711ATalkback::Stop() {
+    if (starting_) {
+        // The start answers 0 now; the device's talk, when it comes, is stopped by the device client.
+        std::unique_ptr<PendingStart> pending = std::move(starting_);
+        pending->Cancel(0);
+    }
     if (started_) {
         if (!intercom_.StopTalkOf.empty()) {
             intercom_.StopTalkOf(talkHandle_.load());

@@ -4,9 +4,11 @@
 // in talk frames, and the device's audio plays through port 99 in the shared sound output.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "framework/ComponentContext.h"
 #include "interfaces/IIntercomConnectionMgrSet.h"
+#include "media/core/PendingStart.h"
 #include "media/players/ITalkbackOP.h"
 
 namespace Avcore {
@@ -25,6 +27,8 @@ class CG711ATalkback : public ITalkbackOP {
 
     intptr_t Start(int deviceId, int secondValue, int sampleRate, int bitsPerSample) override;
     bool Stop() override;
+    void StartLater(int deviceId, int secondValue, int sampleRate, int bitsPerSample,
+                    Started started) override;
 
     // The play library's capture callback: one block of 16-bit samples.
     static void OnCapture(const char* samples, int byteCount, void* user);
@@ -36,6 +40,8 @@ class CG711ATalkback : public ITalkbackOP {
     bool StartLocalAudio();
     void StopLocalAudio();
     void SendBlock(const char* samples, int byteCount);
+    // The device's talk runs (or not): the local audio follows; the talk handle, 0 when none.
+    intptr_t FinishStart(int deviceId);
 
     ComponentContext context_{};
     bool started_ = false;
@@ -44,6 +50,7 @@ class CG711ATalkback : public ITalkbackOP {
     int playPort_ = kPlayPort;
     Partsdeck::IIntercomConnectionMgrSet intercom_{};
     std::atomic<int> talkHandle_{0};
+    std::unique_ptr<PendingStart> starting_;  // the device's talk start on its way
 };
 
 }  // namespace Avcore

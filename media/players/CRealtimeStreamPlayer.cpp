@@ -61,12 +61,15 @@ CRealtimeStreamPlayer::CRealtimeStreamPlayer(const ComponentContext* context,
     }
     if (decodedDataMgr_) {
         decodedFramesWanted_ = decodedDataMgr_->HasSubscribers(playerId_);
-        decodedDataMgr_->SetDemandHandler(
-            playerId_, CVisibleDecodeDataPublisherMgr::DemandHandler(this, &CRealtimeStreamPlayer::OnDecodedFramesWanted));
+        decodedDataMgr_->SetDemandHandler(playerId_,
+                                          CVisibleDecodeDataPublisherMgr::DemandHandler(
+                                              this, &CRealtimeStreamPlayer::OnDecodedFramesWanted));
     }
 }
 
 CRealtimeStreamPlayer::~CRealtimeStreamPlayer() {
+    // A start still on its way finds nobody waiting and stops its stream.
+    starting_.reset();
     if (decodedDataMgr_) {
         decodedDataMgr_->SetDemandHandler(playerId_, CVisibleDecodeDataPublisherMgr::DemandHandler());
     }
@@ -104,7 +107,8 @@ bool CRealtimeStreamPlayer::OpenPort() {
 
 void CRealtimeStreamPlayer::HookDecodedFrames(int port) {
     if (decodedFramesWanted_) {
-        Reel::SetVisibleDecodeCallBack(context_, port, &CPlayer::OnVisibleDecode, static_cast<CPlayer*>(this));
+        Reel::SetVisibleDecodeCallBack(context_, port, &CPlayer::OnVisibleDecode,
+                                       static_cast<CPlayer*>(this));
     } else {
         Reel::SetVisibleDecodeCallBack(context_, port, nullptr, nullptr);
     }
@@ -164,14 +168,65 @@ bool CRealtimeStreamPlayer::StopDeviceStream() {
 // --- open and close ---
 
 int CRealtimeStreamPlayer::Open(int deviceId, int channel, int stream, int protocol) {
-    if (opened_.load()) {
+    if (opened_.load() || starting_) {
         Close();
     }
     session_->fetch_add(1);
     if (!OpenPort()) {
         return -3;
     }
-    if (!StartDeviceStream(deviceId, channel, stream, protocol)) {
+    const bool started = StartDeviceStream(deviceId, channel, stream, protocol);
+    return FinishOpen(started ? streamHandle_.load() : 0);
+}
+
+void CRealtimeStreamPlayer::OpenLater(int deviceId, int channel, int stream, int protocol, Opened opened) {
+    // A device client without the later start (a test's) opens as before.
+    if (streams_.StartRealPlayLater.empty()) {
+        opened(Open(deviceId, channel, stream, protocol));
+        return;
+    }
+    if (opened_.load() || starting_) {
+        Close();
+    }
+    session_->fetch_add(1);
+    if (!OpenPort()) {
+        opened(-3);
+        return;
+    }
+    auto finish = [this, deviceId, channel, stream, protocol, opened](int handle, const char*) {
+        OnDeviceStreamStarted(handle, deviceId, channel, stream, protocol, opened);
+    };
+    starting_ = std::make_unique<PendingStart>(finish);
+    startingDevice_ = deviceId;
+    Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data(this, &CRealtimeStreamPlayer::OnStreamData);
+    if (!streams_.StartRealPlayLater(deviceId, channel, stream, protocol, &data, starting_->Answer())) {
+        starting_->Cancel(0);
+    }
+}
+
+void CRealtimeStreamPlayer::OnDeviceStreamStarted(int handle, int deviceId, int channel, int stream,
+                                                  int protocol, const Opened& opened) {
+    // Let go here: the pending start is answered, and opened may open this player anew.
+    auto done = std::move(starting_);
+    startingDevice_ = 0;
+    if (handle == 0 && port_.load() == 0) {
+        // Closed while it waited (the port went with the close).
+        opened(-4);
+        return;
+    }
+    if (handle != 0) {
+        streamHandle_.store(handle);
+        SetDeviceCacheLevel(cacheLevel_);
+        deviceId_ = deviceId;
+        channel_ = channel;
+        stream_ = stream;
+        protocol_ = protocol;
+    }
+    opened(FinishOpen(handle));
+}
+
+int CRealtimeStreamPlayer::FinishOpen(int handle) {
+    if (handle == 0) {
         FireStateChanged(2);
         ClosePort();
         return -4;
@@ -197,6 +252,13 @@ int CRealtimeStreamPlayer::Open(int deviceId, int channel, int stream, int proto
 }
 
 bool CRealtimeStreamPlayer::Close() {
+    if (starting_) {
+        // The start answers -4 now; its stream, when it comes, is stopped by the device client.
+        ClosePort();
+        session_->fetch_add(1);
+        starting_->Cancel(0);
+        return true;
+    }
     if (!opened_.load()) {
         return true;
     }
@@ -269,7 +331,8 @@ void CRealtimeStreamPlayer::FireStateChanged(int state) {
     realTime["nodeIndex"] =
         hasDisplay && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(windowId_) : 0;
     realTime["state"] = state;
-    // Page event "RealTimeVideoStateChanged" {channel, streamtype, viewIndex, nodeIndex, state}: a live window's state, as "StateChanged" but with the window's node and view index.
+    // Page event "RealTimeVideoStateChanged" {channel, streamtype, viewIndex, nodeIndex, state}: a live
+    // window's state, as "StateChanged" but with the window's node and view index.
     Foundation::FirePageEvent(context_, "RealTimeVideoStateChanged", realTime);
 }
 

@@ -3,12 +3,14 @@
 // window, fed with every block of the device's live stream. It notices the first picture, reports
 // its state to the page, and measures the stream's bit rate and silence for its manager.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "interfaces/IPromptDisplaySet.h"
-#include "media/players/BitRateMeter.h"
 #include "interfaces/IRealtimeStreamMgrSet.h"
+#include "media/core/PendingStart.h"
+#include "media/players/BitRateMeter.h"
 #include "media/players/CPlayer.h"
 #include "media/players/SessionTask.h"
 
@@ -26,6 +28,12 @@ class CRealtimeStreamPlayer : public CPlayer {
 
     // 0 opened; -3 no play port; -4 the device stream did not start.
     int Open(int deviceId, int channel, int stream, int protocol);
+    // Open with the device stream started on the device's worker: opened(the same codes) once the
+    // start is known; -4 also when the player closes (a close, a logout, a drop) while it waits.
+    using Opened = std::function<void(int)>;
+    void OpenLater(int deviceId, int channel, int stream, int protocol, Opened opened);
+    // The device whose stream start the player waits for, 0 when none.
+    int StartingDeviceId() const { return starting_ ? startingDevice_ : 0; }
     bool Close();
     bool Pause();
     bool Resume();
@@ -51,6 +59,10 @@ class CRealtimeStreamPlayer : public CPlayer {
     void ClosePort();
     void ReleasePort(int port);
     bool StartDeviceStream(int deviceId, int channel, int stream, int protocol);
+    // The device stream is known; the rest of an open, or its failure.
+    int FinishOpen(int handle);
+    void OnDeviceStreamStarted(int handle, int deviceId, int channel, int stream, int protocol,
+                               const Opened& opened);
     bool StopDeviceStream();
     bool Reset();
     void NotifyOpenState(bool closed);
@@ -87,6 +99,8 @@ class CRealtimeStreamPlayer : public CPlayer {
     // Held while the device thread feeds the port and while the port is swapped under a running stream.
     std::mutex portLock_;
     bool decodedFramesWanted_ = false;  // component thread
+    int startingDevice_ = 0;
+    std::unique_ptr<PendingStart> starting_;  // a device stream start on its way
 };
 
 }  // namespace Avcore

@@ -10,6 +10,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRealtimeVideoExceptionMgrSet.h"
 
@@ -52,21 +53,63 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "ConnectRealTimeVideo": live video of channel and stream of deviceID in the window of node viewIndex (its first view); port is not read; the player ID, or 0 or a negative code.
+    // The live starts answer later: the device stream starts on the device's worker. Their
+    // synchronous siblings, registered after them, serve the page host and the older interface,
+    // whose calls wait.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    // Page method "ConnectRealTimeVideo" (viewIndex, deviceID, port, channel, stream, protocol, id): answers
+    // later with the same value as without id, once the device stream started or failed (-4 also after a
+    // close, a logout or a drop meanwhile).
+    later("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoWithPortLater, "viewIndex",
+                                                "deviceID", "port", "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealTimeVideo" (viewIndex, deviceID, channel, stream, protocol, id): answers later
+    // with the same value as without id.
+    later("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoLater, "viewIndex", "deviceID",
+                                                "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealVideo" (deviceID, nodeIndex, viewIndex, channel, stream, protocol, id): answers
+    // later with the same value as without id, once the device stream started or failed (-4 also after a
+    // close, a logout or a drop meanwhile); "StateChanged" may come before the answer.
+    later("ConnectRealVideo", MakeComMethod(this, &C::ConnectRealVideoLater, "deviceID", "nodeIndex",
+                                            "viewIndex", "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealVideo" (channel, stream, protocol, id): answers later with the same value as
+    // without id.
+    later("ConnectRealVideo",
+          MakeComMethod(this, &C::ConnectSelectedLater, "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealVideo" (nodeIndex, viewIndex, channel, stream, protocol, id): answers later
+    // with the same value as without id.
+    later("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeOfLastLoginLater, "nodeIndex", "viewIndex",
+                                            "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealVideo" (deviceID, nodeIndex, channel, stream, protocol, id): answers later with
+    // the same value as without id.
+    later("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeLater, "deviceID", "nodeIndex", "channel",
+                                            "stream", "protocol", "id"));
+    // Page method "ConnectRealVideo" (deviceID, channel, stream, protocol, id): answers later with the same
+    // value as without id.
+    later("ConnectRealVideo",
+          MakeComMethod(this, &C::ConnectSelectedOfLater, "deviceID", "channel", "stream", "protocol", "id"));
+    // Page method "ConnectRealTimeVideo": live video of channel and stream of deviceID in the window of node
+    // viewIndex (its first view); port is not read; the player ID, or 0 or a negative code.
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoWithPort, "viewIndex", "deviceID",
                                               "port", "channel", "stream", "protocol"));
-    // Page method "ConnectRealTimeVideo" (viewIndex, deviceID, channel, stream, protocol): the same without port.
+    // Page method "ConnectRealTimeVideo" (viewIndex, deviceID, channel, stream, protocol): the same without
+    // port.
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID",
                                               "channel", "stream", "protocol"));
-    // Page method "ConnectRealVideo": live video of channel and stream of deviceID in the window of node nodeIndex and view viewIndex; the player ID, or 0 or a negative code.
+    // Page method "ConnectRealVideo": live video of channel and stream of deviceID in the window of node
+    // nodeIndex and view viewIndex; the player ID, or 0 or a negative code.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectRealVideo, "deviceID", "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
-    // Page method "ConnectRealVideo" (channel, stream, protocol): the same for the device of the last login, in the selected window.
+    // Page method "ConnectRealVideo" (channel, stream, protocol): the same for the device of the last login,
+    // in the selected window.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectSelected, "channel", "stream", "protocol"));
-    // Page method "ConnectRealVideo" (nodeIndex, viewIndex, channel, stream, protocol): the same for the device of the last login.
+    // Page method "ConnectRealVideo" (nodeIndex, viewIndex, channel, stream, protocol): the same for the
+    // device of the last login.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeOfLastLogin, "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
-    // Page method "ConnectRealVideo" (deviceID, nodeIndex, channel, stream, protocol): the same in the first view of node nodeIndex.
+    // Page method "ConnectRealVideo" (deviceID, nodeIndex, channel, stream, protocol): the same in the first
+    // view of node nodeIndex.
     add("ConnectRealVideo",
         MakeComMethod(this, &C::ConnectNode, "deviceID", "nodeIndex", "channel", "stream", "protocol"));
     // Page method "ConnectRealVideo" (deviceID, channel, stream, protocol): the same in the selected window.
@@ -78,12 +121,14 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
     add("DisConnectAllRealVideo", MakeComMethod(this, &C::DisConnectAllRealVideo));
     // Page method "DisConnectAllChannel": the same as DisConnectAllRealVideo.
     add("DisConnectAllChannel", MakeComMethod(this, &C::DisConnectAllRealVideo));
-    // Page method "SetDelayTimeAndLevel": the buffering level of every live player (lower is less delay, higher is smoother); true.
+    // Page method "SetDelayTimeAndLevel": the buffering level of every live player (lower is less delay,
+    // higher is smoother); true.
     add("SetDelayTimeAndLevel",
         MakeComMethod(this, &C::SetDelayTimeAndLevel, "delayTime", "threadShold", "level"));
     // Page method "AdjustAllFluency": the same buffering level as SetDelayTimeAndLevel; true.
     add("AdjustAllFluency", MakeComMethod(this, &C::AdjustAllFluency, "startTime", "fastTime", "level"));
-    // Page method "SetDelayTime": the buffering level of every live player (the older page's numbers translated); true.
+    // Page method "SetDelayTime": the buffering level of every live player (the older page's numbers
+    // translated); true.
     add("SetDelayTime", MakeComMethod(this, &C::SetDelayTime, "level"));
 }
 
@@ -176,7 +221,8 @@ void CRealtimeStreamPlayerMgr::OnDeviceDisconnect(unsigned int deviceId) {
 
 void CRealtimeStreamPlayerMgr::ClosePlayersOf(unsigned int deviceId) {
     for (auto& [windowId, player] : players_) {
-        if (player->GetDeviceId() == static_cast<int>(deviceId)) {
+        const int device = static_cast<int>(deviceId);
+        if (player->GetDeviceId() == device || player->StartingDeviceId() == device) {
             player->Close();
         }
     }
@@ -216,11 +262,15 @@ CRealtimeStreamPlayer* CRealtimeStreamPlayerMgr::PlayerFor(int windowId) {
     return raw;
 }
 
-int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, int stream, int protocol) {
+CRealtimeStreamPlayer* CRealtimeStreamPlayerMgr::PrepareConnect(int windowId, const StreamKey& key,
+                                                                int& refusal) {
+    const int deviceId = key.deviceId;
+    const int channel = key.channel;
     // The display numbers its windows from 1 and answers -1 for a node or view it lacks (0: no
     // display at all). Such a window gets no player and no device stream.
     if (windowId <= 0) {
-        return kNoSuchWindow;
+        refusal = kNoSuchWindow;
+        return nullptr;
     }
     if (playerMgr_ && !playerMgr_->GetActivePlayer.empty()) {
         const int active = playerMgr_->GetActivePlayer(windowId);
@@ -229,16 +279,7 @@ int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, i
             playerMgr_->ClosePlayer(active);
         }
     }
-    const StreamKey key{deviceId, channel, stream, protocol};
-    auto shown = streams_.find(key);
-    if (shown != streams_.end() && shown->second != windowId) {
-        CRealtimeStreamPlayer* other = FindPlayer(shown->second);
-        if (other != nullptr) {
-            streams_.erase(shown);
-            other->Close();
-        }
-    }
-
+    CloseOtherWindowOf(key, windowId);
     CRealtimeStreamPlayer* player = PlayerFor(windowId);
     const int playerId = player->GetPlayerId();
     if (playerMgr_ && !playerMgr_->GetDecodeType.empty() && !playerMgr_->GetRenderType.empty()) {
@@ -263,16 +304,56 @@ int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, i
                                       Partsdeck::IPromptDisplaySet::NoPlayRight);
         }
         StoreError("no authority");
-        return -2;
+        refusal = -2;
+        return nullptr;
     }
     player->SetNoWindow(noWindow_);
-    const int result = player->Open(deviceId, channel, stream, protocol);
+    return player;
+}
+
+void CRealtimeStreamPlayerMgr::CloseOtherWindowOf(const StreamKey& key, int windowId) {
+    auto shown = streams_.find(key);
+    if (shown == streams_.end() || shown->second == windowId) {
+        return;
+    }
+    if (CRealtimeStreamPlayer* other = FindPlayer(shown->second)) {
+        streams_.erase(shown);
+        other->Close();
+    }
+}
+
+int CRealtimeStreamPlayerMgr::FinishConnect(CRealtimeStreamPlayer& player, const StreamKey& key, int result) {
     if (result != 0) {
         StoreError("net error");
         return result;
     }
-    streams_[key] = windowId;
-    return playerId;
+    streams_[key] = player.GetWindowId();
+    return player.GetPlayerId();
+}
+
+int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, int stream, int protocol) {
+    const StreamKey key{deviceId, channel, stream, protocol};
+    int refusal = 0;
+    CRealtimeStreamPlayer* player = PrepareConnect(windowId, key, refusal);
+    if (player == nullptr) {
+        return refusal;
+    }
+    return FinishConnect(*player, key, player->Open(deviceId, channel, stream, protocol));
+}
+
+void CRealtimeStreamPlayerMgr::ConnectLater(int id, int windowId, int deviceId, int channel, int stream,
+                                            int protocol) {
+    const StreamKey key{deviceId, channel, stream, protocol};
+    int refusal = 0;
+    CRealtimeStreamPlayer* player = PrepareConnect(windowId, key, refusal);
+    if (player == nullptr) {
+        Foundation::SendLaterAnswer(&context_, id, refusal);
+        return;
+    }
+    // The player answers while it lives, and the manager outlives its players.
+    player->OpenLater(deviceId, channel, stream, protocol, [this, player, key, id](int result) {
+        Foundation::SendLaterAnswer(&context_, id, FinishConnect(*player, key, result));
+    });
 }
 
 void CRealtimeStreamPlayerMgr::StoreError(const char* error) {
@@ -356,6 +437,41 @@ int CRealtimeStreamPlayerMgr::ConnectNode(int deviceId, int nodeIndex, int chann
 
 int CRealtimeStreamPlayerMgr::ConnectSelectedOf(int deviceId, int channel, int stream, int protocol) {
     return Connect(SelectedWindowId(), deviceId, channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectRealTimeVideoWithPortLater(int viewIndex, int deviceId, int /*port*/,
+                                                                 int channel, int stream, int protocol,
+                                                                 int id) {
+    ConnectRealTimeVideoLater(viewIndex, deviceId, channel, stream, protocol, id);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectRealTimeVideoLater(int viewIndex, int deviceId, int channel, int stream,
+                                                         int protocol, int id) {
+    ConnectLater(id, WindowIdOf(viewIndex, 0), deviceId, channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectRealVideoLater(int deviceId, int nodeIndex, int viewIndex, int channel,
+                                                     int stream, int protocol, int id) {
+    ConnectLater(id, WindowIdOf(nodeIndex, viewIndex), deviceId, channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectSelectedLater(int channel, int stream, int protocol, int id) {
+    ConnectLater(id, SelectedWindowId(), LastLogin(), channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectNodeOfLastLoginLater(int nodeIndex, int viewIndex, int channel,
+                                                           int stream, int protocol, int id) {
+    ConnectLater(id, WindowIdOf(nodeIndex, viewIndex), LastLogin(), channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectNodeLater(int deviceId, int nodeIndex, int channel, int stream,
+                                                int protocol, int id) {
+    ConnectLater(id, WindowIdOf(nodeIndex, 0), deviceId, channel, stream, protocol);
+}
+
+void CRealtimeStreamPlayerMgr::ConnectSelectedOfLater(int deviceId, int channel, int stream, int protocol,
+                                                      int id) {
+    ConnectLater(id, SelectedWindowId(), deviceId, channel, stream, protocol);
 }
 
 bool CRealtimeStreamPlayerMgr::DisConnectRealVideo(int channel) {

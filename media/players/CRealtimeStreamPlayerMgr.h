@@ -48,6 +48,9 @@ class CRealtimeStreamPlayerMgr {
 
     // The player id, or -1 no such window, -2 no right, -3 no play port, -4 no device stream.
     int Connect(int windowId, int deviceId, int channel, int stream, int protocol);
+    // The same with the device stream started on the device's worker: the page's call id hears the
+    // same value once the start is known (-4 also after a close, a logout or a drop meanwhile).
+    void ConnectLater(int id, int windowId, int deviceId, int channel, int stream, int protocol);
     bool CloseWindowPlayer(int windowId);
 
     // Page methods.
@@ -59,6 +62,17 @@ class CRealtimeStreamPlayerMgr {
     int ConnectNodeOfLastLogin(int nodeIndex, int viewIndex, int channel, int stream, int protocol);
     int ConnectNode(int deviceId, int nodeIndex, int channel, int stream, int protocol);
     int ConnectSelectedOf(int deviceId, int channel, int stream, int protocol);
+    void ConnectRealTimeVideoWithPortLater(int viewIndex, int deviceId, int port, int channel, int stream,
+                                           int protocol, int id);
+    void ConnectRealTimeVideoLater(int viewIndex, int deviceId, int channel, int stream, int protocol,
+                                   int id);
+    void ConnectRealVideoLater(int deviceId, int nodeIndex, int viewIndex, int channel, int stream,
+                               int protocol, int id);
+    void ConnectSelectedLater(int channel, int stream, int protocol, int id);
+    void ConnectNodeOfLastLoginLater(int nodeIndex, int viewIndex, int channel, int stream, int protocol,
+                                     int id);
+    void ConnectNodeLater(int deviceId, int nodeIndex, int channel, int stream, int protocol, int id);
+    void ConnectSelectedOfLater(int deviceId, int channel, int stream, int protocol, int id);
     bool DisConnectRealVideo(int channel);
     bool DisConnectAllRealVideo();
     bool SetDelayTimeAndLevel(int delayTime, int threshold, int level);
@@ -89,6 +103,11 @@ class CRealtimeStreamPlayerMgr {
     void BindStreams(const char* protocolName);
     void OnPlayerClosed(int windowId, int deviceId, int channel, int stream, int protocol);
     CRealtimeStreamPlayer* PlayerFor(int windowId);
+    // The window's player, ready to open; null with the refusal (-1, -2) in refusal.
+    CRealtimeStreamPlayer* PrepareConnect(int windowId, const StreamKey& key, int& refusal);
+    int FinishConnect(CRealtimeStreamPlayer& player, const StreamKey& key, int result);
+    // Another window that shows the stream closes: one stream shows in one window.
+    void CloseOtherWindowOf(const StreamKey& key, int windowId);
     CRealtimeStreamPlayer* FindPlayer(int windowId);
     void StoreError(const char* error);
     void ApplyCacheLevel(int level);

@@ -7,9 +7,16 @@
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/IVoiceIntercomCtrlSet.h"
 
 namespace Avcore {
+
+template <auto Body, bool asBool, class... A>
+void CVoiceIntercomCtrl::Later(A... args, int id) {
+    later_.Run(
+        id, [&] { return static_cast<int>((this->*Body)(args...)); }, asBool);
+}
 
 CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
     if (context != nullptr) {
@@ -20,21 +27,54 @@ CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVoiceTalk": starts talking to deviceID (the microphone sent to the device, its sound played here) in the default codec; port is not read; true when the talk started.
+    // The talk starts answer later: the device's talk starts on the device's worker. Their
+    // synchronous siblings, registered after them, serve the page host and the older interface,
+    // whose calls wait.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    using Text = const char*;
+    // Page method "OpenVoiceTalk" (deviceID, port, id): answers later with the same value as without id, once
+    // the device's talk started or failed (false also after a stop or a logout meanwhile).
+    later("OpenVoiceTalk", MakeComMethod(this, &C::Later<&C::OpenVoiceTalkOnPort, true, unsigned int, int>,
+                                         "deviceID", "port", "id"));
+    // Page method "ControlIntercom" (sampleRate, depth, encode, enable, id): answers later with the same
+    // value as without id.
+    later("ControlIntercom", MakeComMethod(this, &C::Later<&C::ControlIntercom, false, int, int, Text, bool>,
+                                           "sampleRate", "depth", "encode", "enable", "id"));
+    // Page method "StartIntercom" (deviceID, id): answers later with the same value as without id, once the
+    // device's talk started or failed (0 also after a stop or a logout meanwhile).
+    later("StartIntercom",
+          MakeComMethod(this, &C::Later<&C::StartIntercom, false, unsigned int>, "deviceID", "id"));
+    // Page method "OpenVoiceTalk" (deviceID, id): answers later with the same value as without id.
+    later("OpenVoiceTalk",
+          MakeComMethod(this, &C::Later<&C::OpenVoiceTalk, true, unsigned int>, "deviceID", "id"));
+    // Page method "OpenVoiceTalk" (deviceID, sampleRate, depth, encode, id): answers later with the same
+    // value as without id.
+    later("OpenVoiceTalk",
+          MakeComMethod(this, &C::Later<&C::OpenVoiceTalkWithCodec, true, unsigned int, int, int, Text>,
+                        "deviceID", "sampleRate", "depth", "encode", "id"));
+    // Page method "OpenVoiceTalk": starts talking to deviceID (the microphone sent to the device, its sound
+    // played here) in the default codec; port is not read; true when the talk started.
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalkOnPort, "deviceID", "port"));
-    // Page method "ControlIntercom": starts (enable) or stops the talk with the last login at sampleRate and depth; 1 when done, else 0.
-    add("ControlIntercom", MakeComMethod(this, &C::ControlIntercom, "sampleRate", "depth", "encode", "enable"));
+    // Page method "ControlIntercom": starts (enable) or stops the talk with the last login at sampleRate and
+    // depth; 1 when done, else 0.
+    add("ControlIntercom",
+        MakeComMethod(this, &C::ControlIntercom, "sampleRate", "depth", "encode", "enable"));
     // Page method "StopIntercom": stops the talk with deviceID; true when one was running.
     add("StopIntercom", MakeComMethod(this, &C::StopIntercom, "deviceID"));
-    // Page method "StartIntercom": starts the talk with deviceID in the default codec; the talk's number, or 0.
+    // Page method "StartIntercom": starts the talk with deviceID in the default codec; the talk's number, or
+    // 0.
     add("StartIntercom", MakeComMethod(this, &C::StartIntercom, "deviceID"));
     // Page method "CloseVoiceTalk": the same as StopIntercom.
     add("CloseVoiceTalk", MakeComMethod(this, &C::CloseVoiceTalk, "deviceID"));
-    // Page method "SetTransferMode": the talk with deviceID passes through the device to its channels (transferMode) or not; true when the device took it.
+    // Page method "SetTransferMode": the talk with deviceID passes through the device to its channels
+    // (transferMode) or not; true when the device took it.
     add("SetTransferMode", MakeComMethod(this, &C::SetTransferMode, "deviceID", "transferMode"));
     // Page method "OpenVoiceTalk" (deviceID): the same without port.
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalk, "deviceID"));
-    // Page method "OpenVoiceTalk" (deviceID, sampleRate, depth, encode): the same in the codec encode at sampleRate and depth bits instead of the default one.
+    // Page method "OpenVoiceTalk" (deviceID, sampleRate, depth, encode): the same in the codec encode at
+    // sampleRate and depth bits instead of the default one.
     add("OpenVoiceTalk",
         MakeComMethod(this, &C::OpenVoiceTalkWithCodec, "deviceID", "sampleRate", "depth", "encode"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -45,6 +85,8 @@ CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
 
 CVoiceIntercomCtrl::~CVoiceIntercomCtrl() {
     alive_->store(false);
+    // The sessions stop their talks as they go: a start still on its way answers nobody.
+    later_.Close();
     bindings_.Release();
     sessions_.clear();
 }
@@ -59,14 +101,14 @@ void CVoiceIntercomCtrl::OnImplComLoaded() {
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     intercomProtocol_ = ProtocolName();
-    intercom_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_,
-                                                                                      intercomProtocol_.c_str());
+    intercom_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(
+        &context_, intercomProtocol_.c_str());
     // The device manager fires the pre-logout signal before every logout; the other name is kept
     // for a host that fires it.
-    bindings_.Connect("RemoteDevicePreLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
-    bindings_.Connect("RemoteDeviceLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
+    bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                         this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
+    bindings_.Connect("RemoteDeviceLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                      this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
 }
 
 Partsdeck::IIntercomConnectionMgrSet* CVoiceIntercomCtrl::IntercomSet() {
@@ -74,8 +116,8 @@ Partsdeck::IIntercomConnectionMgrSet* CVoiceIntercomCtrl::IntercomSet() {
     const std::string protocol = ProtocolName();
     if (protocol != intercomProtocol_) {
         intercomProtocol_ = protocol;
-        intercom_ =
-            Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_, protocol.c_str());
+        intercom_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_,
+                                                                                          protocol.c_str());
     }
     return intercom_.get();
 }
@@ -114,13 +156,20 @@ const CTalkbackSession* CVoiceIntercomCtrl::SessionOf(unsigned int deviceId) con
 }
 
 int CVoiceIntercomCtrl::PortOf(unsigned int deviceId) {
-    return devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(static_cast<int>(deviceId)) : 0;
+    return devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(static_cast<int>(deviceId))
+                                                        : 0;
 }
 
 unsigned int CVoiceIntercomCtrl::StartSession(unsigned int deviceId, const std::string& codec, int sampleRate,
                                               int bits) {
     CTalkbackSession& session = SessionFor(deviceId);
-    return session.Start(codec, PortOf(deviceId), sampleRate, bits);
+    if (!later_.Active()) {
+        return session.Start(codec, PortOf(deviceId), sampleRate, bits);
+    }
+    // The session answers while it lives.
+    session.StartLater(codec, PortOf(deviceId), sampleRate, bits,
+                       [answer = later_.Defer()](unsigned int talk) { answer(static_cast<int>(talk)); });
+    return 0;
 }
 
 unsigned int CVoiceIntercomCtrl::StartIntercom(unsigned int deviceID) {
@@ -156,7 +205,9 @@ int CVoiceIntercomCtrl::ControlIntercom(int sampleRate, int depth, const char* e
     const unsigned int deviceId = static_cast<unsigned int>(
         devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0);
     if (enable) {
-        return StartSession(deviceId, kCodec, sampleRate, depth) != 0 ? 1 : 0;
+        later_.MapValue([](int talk) { return talk != 0 ? 1 : 0; });
+        const unsigned int talk = StartSession(deviceId, kCodec, sampleRate, depth);
+        return later_.Active() ? 0 : (talk != 0 ? 1 : 0);
     }
     return StopIntercom(deviceId) ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IIntercomConnectionMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterCalls.h"
 #include "media/players/PostWhileAlive.h"
 #include "media/ptz/CTalkbackSession.h"
 
@@ -58,6 +59,10 @@ class CVoiceIntercomCtrl {
     CTalkbackSession& SessionFor(unsigned int deviceId);
     int PortOf(unsigned int deviceId);
     unsigned int StartSession(unsigned int deviceId, const std::string& codec, int sampleRate, int bits);
+    // The later sibling of a page method (Body), with the call's id last; asBool for one answering
+    // true or false.
+    template <auto Body, bool asBool, class... A>
+    void Later(A... args, int id);
     const char* ProtocolName();
     Partsdeck::IIntercomConnectionMgrSet* IntercomSet();
 
@@ -68,6 +73,7 @@ class CVoiceIntercomCtrl {
     Foundation::CSharedPtr<Partsdeck::IIntercomConnectionMgrSet> intercom_;
     std::string intercomProtocol_;
     LivenessFlag alive_ = MakeLivenessFlag();
+    LaterCalls later_{&context_};
     HostBindings bindings_{context_};
 };
 

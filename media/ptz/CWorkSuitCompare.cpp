@@ -9,9 +9,11 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "framework/LogWriter.h"
-#include "interfaces/types/WorkSuitAppendRecord.h"
 #include "framework/LocalPath.h"
+#include "framework/LogWriter.h"
+#include "interfaces/DeviceCallWaited.h"
+#include "interfaces/types/WorkSuitAppendRecord.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 namespace {
@@ -22,7 +24,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsJpegExtension(const std::filesystem::path& name) {
-    const std::string extension = name.extension().string();
+    const std::string_view extension = platform::ExtensionOf(name.native());
     return extension == ".jpg" || extension == ".JPG";
 }
 
@@ -66,11 +68,13 @@ void CWorkSuitCompare::RegisterMethods() {
     bindings_.RegisterMethod("StartWorkSuitBatchRegister", 0,
                              MakeComMethod(this, &C::StartWorkSuitBatchRegister, "JsonConfig"));
     // Page method "GetWorkSuitPicFileNum": counts the pictures in the folder szFilePath, the count sent as "WorkSuitRegPicNum"; false for a folder outside the permitted ones or while a job runs.
-    bindings_.RegisterMethod("GetWorkSuitPicFileNum", 0, MakeComMethod(this, &C::GetWorkSuitPicFileNum, "szFilePath"));
+    bindings_.RegisterMethod("GetWorkSuitPicFileNum", 0,
+                             MakeComMethod(this, &C::GetWorkSuitPicFileNum, "szFilePath"));
     // Page method "SetWorkSuitDBToken": the work-suit library token the registrations use; false for 0.
     bindings_.RegisterMethod("SetWorkSuitDBToken", 0, MakeComMethod(this, &C::SetWorkSuitDBToken, "nToken"));
     // Page method "RegisterOneWorkSuit": the one picture filename the next registration sends; false for a path outside the permitted ones or while a job runs.
-    bindings_.RegisterMethod("RegisterOneWorkSuit", 0, MakeComMethod(this, &C::RegisterOneWorkSuit, "filename"));
+    bindings_.RegisterMethod("RegisterOneWorkSuit", 0,
+                             MakeComMethod(this, &C::RegisterOneWorkSuit, "filename"));
 }
 
 int CWorkSuitCompare::LastLogin() const {
@@ -170,14 +174,17 @@ bool CWorkSuitCompare::QueryWorkSuitSpace(int device, unsigned& freeCount, unsig
     Json::Value request;
     request["method"] = "WorkSuitCompareServer.getGroupSpaceInfo";
     request["params"] = Json::Value(Json::objectValue);
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kReplySize + 1, '\0');
-    if (!remoteDevice_->TransmitInfoOf(device, text.c_str(), reply.data(), kReplySize, kDeviceWaitMs)) {
-        return false;
-    }
+    // On the device's worker, in its order; this job's own thread waits for it.
+    const std::optional<std::string> reply = Partsdeck::WaitDeviceCall(
+        remoteDevice_, device, alive_,
+        [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+            std::vector<char> answer(kReplySize + 1, '\0');
+            return line.TransmitInfo(text.c_str(), answer.data(), kReplySize) ? std::string(answer.data())
+                                                                              : std::string();
+        });
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply.data(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
-        !parsed["result"].asBool() || !parsed["params"].isObject()) {
+    if (!reply || reply->empty() || !Foundation::ParseJson(*reply, parsed) || !parsed.isObject() ||
+        !parsed["result"].isBool() || !parsed["result"].asBool() || !parsed["params"].isObject()) {
         return false;
     }
     const Json::Value& params = parsed["params"];
@@ -302,7 +309,8 @@ void CWorkSuitCompare::BatchJob() {
     EndJob();
 }
 
-Json::Value CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last) {
+Json::Value CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::string& path,
+                                               bool last) {
     const int token = request["Token"].isInt() ? request["Token"].asInt() : 0;
     const std::string fileName = request["SourceFileName"].asString();
     Json::Value event;
@@ -315,8 +323,8 @@ Json::Value CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const
     if (!file || bytes.empty()) {
         // A picture that cannot be read is not registered (an empty entry would reach the library)
         // and, like one whose length cannot be taken, is skipped without an event.
-        Foundation::WriteLogLevel3("Avcore", "an unreadable work-suit picture is skipped: " + fileName, __FILE__,
-                                   __LINE__, "Avcore::CWorkSuitCompare::RegisterWorkSuit");
+        Foundation::WriteLogLevel3("Avcore", "an unreadable work-suit picture is skipped: " + fileName,
+                                   __FILE__, __LINE__, "Avcore::CWorkSuitCompare::RegisterWorkSuit");
         return Json::Value();
     }
     Partsdeck::WorkSuitAppendRecord record{};

@@ -10,6 +10,8 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "interfaces/DeviceCallWaited.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 namespace {
@@ -24,7 +26,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsJpegExtension(const std::filesystem::path& name) {
-    const std::string extension = name.extension().string();
+    const std::string_view extension = platform::ExtensionOf(name.native());
     return extension == ".jpg" || extension == ".JPG";
 }
 
@@ -41,14 +43,17 @@ ClibrarySamplesMgr::ClibrarySamplesMgr(const ComponentContext* context) {
     using C = ClibrarySamplesMgr;
     using Foundation::MakeComMethod;
     // Page method "StatisticsSampleLibrarySpaceInfo": counts the sample pictures of materialDir and asks the last login's device for its library's room, the answer sent as "SampleLibSpaceInfo"; false for an empty name or a folder outside the permitted ones.
-    bindings_.RegisterMethod("StatisticsSampleLibrarySpaceInfo", 0,
-                             MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
+    bindings_.RegisterMethod(
+        "StatisticsSampleLibrarySpaceInfo", 0,
+        MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
     // Page method "StatisticaSampleLibrarySpaceInfo": the same as StatisticsSampleLibrarySpaceInfo.
-    bindings_.RegisterMethod("StatisticaSampleLibrarySpaceInfo", 0,
-                             MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
+    bindings_.RegisterMethod(
+        "StatisticaSampleLibrarySpaceInfo", 0,
+        MakeComMethod(this, &C::StatisticsSampleLibrarySpaceInfo, "svrName", "materialDir"));
     // Page method "UploadLibrarySamples": uploads the sample pictures of materialDir into the library group config names ({"GroupID", "GroupName"}) with token, each result sent as "UploadLibrarySmapleResult"; false for missing values or a folder outside the permitted ones.
-    bindings_.RegisterMethod("UploadLibrarySamples", 0,
-                             MakeComMethod(this, &C::UploadLibrarySamples, "svrName", "materialDir", "token", "config"));
+    bindings_.RegisterMethod(
+        "UploadLibrarySamples", 0,
+        MakeComMethod(this, &C::UploadLibrarySamples, "svrName", "materialDir", "token", "config"));
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
@@ -104,7 +109,8 @@ bool ClibrarySamplesMgr::StatisticsSampleLibrarySpaceInfo(const char* svrName,
     folder_ = folder;
     statisticsServer_ = svrName;
     // Taken here: the device manager lives on the component thread.
-    statisticsDevice_ = deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+    statisticsDevice_ =
+        deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
     statisticsRunning_ = true;
     statisticsThread_.Start(CDelegateThread::Body(this, &ClibrarySamplesMgr::StatisticsJob));
     return true;
@@ -136,8 +142,8 @@ bool ClibrarySamplesMgr::UploadLibrarySamples(const char* svrName, const Foundat
     return true;
 }
 
-bool ClibrarySamplesMgr::ScanSampleFolder(const std::string& folder, std::vector<std::string>& pictures, int& count,
-                                          double& sizeKiB) {
+bool ClibrarySamplesMgr::ScanSampleFolder(const std::string& folder, std::vector<std::string>& pictures,
+                                          int& count, double& sizeKiB) {
     pictures.clear();
     count = 0;
     sizeKiB = 0;
@@ -174,14 +180,17 @@ bool ClibrarySamplesMgr::QueryGroupSpace(int device, Json::Value& space) {
     Json::Value request;
     request["method"] = "ExperienceRegistry.getGroupSpaceInfo";
     request["params"]["GroupType"] = "IVSFilterEvent";
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kReplySize + 1, '\0');
-    if (!remoteDevice_->TransmitInfoOf(device, text.c_str(), reply.data(), kReplySize, kDeviceWaitMs)) {
-        return false;
-    }
+    // On the device's worker, in its order; this job's own thread waits for it.
+    const std::optional<std::string> reply = Partsdeck::WaitDeviceCall(
+        remoteDevice_, device, alive_,
+        [text = Foundation::WriteFastJson(request)](Partsdeck::IDeviceLine& line) {
+            std::vector<char> answer(kReplySize + 1, '\0');
+            return line.TransmitInfo(text.c_str(), answer.data(), kReplySize) ? std::string(answer.data())
+                                                                              : std::string();
+        });
     Json::Value parsed;
-    if (!Foundation::ParseJson(reply.data(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
-        !parsed["result"].asBool()) {
+    if (!reply || reply->empty() || !Foundation::ParseJson(*reply, parsed) || !parsed.isObject() ||
+        !parsed["result"].isBool() || !parsed["result"].asBool()) {
         return false;
     }
     space = parsed["params"].isObject() ? parsed["params"] : Json::Value(Json::objectValue);
@@ -266,15 +275,25 @@ void ClibrarySamplesMgr::UploadJob() {
         picture["GroupID"] = groupId_;
         picture["BigName"] = BaseName(current);
         request["params"]["PicInfo"][0] = picture;
-        const std::string text = Foundation::WriteFastJson(request);
-        std::vector<char> reply(kReplySize + 1, '\0');
-        if (!remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty() ||
-            !remoteDevice_->TransmitInfoExOf(device_, text.c_str(), reply.data(), kReplySize, bytes.data(),
-                                             static_cast<int>(bytes.size()), nullptr, kDeviceWaitMs)) {
+        const std::optional<std::string> reply =
+            remoteDevice_ && !remoteDevice_->TransmitInfoExOf.empty()
+                ? Partsdeck::WaitDeviceCall(
+                      remoteDevice_, device_, alive_,
+                      [text = Foundation::WriteFastJson(request),
+                       bytes = std::move(bytes)](Partsdeck::IDeviceLine& line) {
+                          std::vector<char> answer(kReplySize + 1, '\0');
+                          return line.TransmitInfoEx(text.c_str(), answer.data(), kReplySize, bytes.data(),
+                                                     static_cast<int>(bytes.size()), nullptr, kDeviceWaitMs)
+                                     ? std::optional<std::string>(answer.data())
+                                     : std::nullopt;
+                      })
+                      .value_or(std::nullopt)
+                : std::nullopt;
+        if (!reply) {
             failed = true;
             break;
         }
-        if (!ReportPictureResult(reply.data(), current, count, index)) {
+        if (!ReportPictureResult(reply->c_str(), current, count, index)) {
             failed = true;
             break;
         }
@@ -288,7 +307,8 @@ void ClibrarySamplesMgr::UploadJob() {
 
 int ClibrarySamplesMgr::ErrorCodeOf(const Json::Value& reply) {
     int errorCode = kUploadFailed;
-    const Json::Value& codes = reply["params"].isObject() ? reply["params"]["ErrCode"] : Json::Value::nullSingleton();
+    const Json::Value& codes =
+        reply["params"].isObject() ? reply["params"]["ErrCode"] : Json::Value::nullSingleton();
     if (codes.isArray() && !codes.empty() && codes[0].isInt()) {
         errorCode = codes[0].asInt();
     }
@@ -305,7 +325,8 @@ int ClibrarySamplesMgr::ErrorCodeOf(const Json::Value& reply) {
     return errorCode;
 }
 
-bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::string& path, int count, int index) {
+bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::string& path, int count,
+                                             int index) {
     Json::Value parsed;
     if (!Foundation::ParseJson(reply, parsed) || !parsed.isObject() || !parsed["result"].isBool()) {
         return false;
@@ -314,8 +335,8 @@ bool ClibrarySamplesMgr::ReportPictureResult(const char* reply, const std::strin
     return true;
 }
 
-void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, int index, bool result, int errorCode,
-                                          bool last) {
+void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, int index, bool result,
+                                          int errorCode, bool last) {
     Json::Value params;
     params["svrName"] = uploadServer_;
     params["meterialName"] = path;

@@ -15,6 +15,7 @@
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -46,11 +47,7 @@ int IntOf(const Json::Value& value) {
 void SplitLinkPath(const std::string& path, std::string& folder, std::string& name) {
     const size_t cut = path.find_last_of("\\/");
     folder = cut == std::string::npos ? "" : path.substr(0, cut);
-    name = cut == std::string::npos ? path : path.substr(cut + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        name.resize(dot);
-    }
+    name = platform::StemOf(path);
 }
 
 }  // namespace
@@ -244,8 +241,7 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx, Ba
         }
         const std::string& picture = linked.Path();
         if (batch.linkToPicture && !picture.empty()) {
-            const size_t dot = picture.rfind('.');
-            record.linkPath = (dot == std::string::npos ? picture : picture.substr(0, dot)) + ".dav";
+            record.linkPath = std::string(platform::WithoutExtension(picture)) + ".dav";
         }
         record.format = format;
         record.timeSpan = timeSpan;

@@ -20,6 +20,7 @@
 #include "media/core/utils/CCodeConverter.h"
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 #include "platform/ModulePath.h"
 #include "platform/WholeFile.h"
@@ -111,12 +112,7 @@ uint64_t FreeBytesFor(const std::string& folder) {
 
 // The path with a part inserted before its last '.' (at the end when it has none in its name).
 std::string InsertBeforeExtension(const std::string& path, const std::string& part) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return path + part;
-    }
-    return path.substr(0, dot) + part + path.substr(dot);
+    return std::string(platform::WithoutExtension(path)) + part + std::string(platform::ExtensionOf(path));
 }
 
 // A picture's own name when nobody names it: its time (UTC), its channel and its record number.

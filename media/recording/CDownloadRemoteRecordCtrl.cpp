@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "framework/MethodRegistry.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
@@ -39,8 +40,9 @@ Devlink::RecordTime ScanTime(const char* text) {
     long fields[6] = {0, 0, 0, 0, 0, 0};
     std::sscanf(text == nullptr ? "" : text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", &fields[0], &fields[1],
                 &fields[2], &fields[3], &fields[4], &fields[5]);
-    return {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]), static_cast<int32_t>(fields[2]),
-            static_cast<int32_t>(fields[3]), static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
+    return {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]),
+            static_cast<int32_t>(fields[2]), static_cast<int32_t>(fields[3]),
+            static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
 }
 
 }  // namespace
@@ -64,34 +66,102 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     bindings_.Connect("PluginInitializedSignal", Handler(this, &C::OnPluginInitialized));
 }
 
+template <auto Body, class... A>
+void CDownloadRemoteRecordCtrl::Later(A... args, int id) {
+    later_.Run(id, [&] { return (this->*Body)(args...); });
+}
+
 void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
     using C = CDownloadRemoteRecordCtrl;
     using Foundation::MakeComMethod;
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
-    add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
-    // Page method "DownloadByFile" (fileInfo text, path, savedName, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
-    add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
-    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
+    // The downloads answer later: the device stream starts on the device's worker. Their synchronous
+    // siblings, registered after them, serve the page host and the older interface, whose calls wait.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    using Text = const char*;
+    using Object = const Json::Value&;
+    // Page method "DownloadByFile" (fileInfo, path, savedName, format, id): answers later with the same value
+    // as without id, once the device stream started or failed (0 also after a logout, a drop or
+    // "StopAllDownload" meanwhile).
+    later("DownloadByFile", MakeComMethod(this, &C::Later<&C::DownloadByFileObject, Object, Text, Text, Text>,
+                                          "fileInfo", "path", "savedName", "format", "id"));
+    later("DownloadByFile", MakeComMethod(this, &C::Later<&C::DownloadByFileText, Text, Text, Text, Text>,
+                                          "fileInfo", "path", "savedName", "format", "id"));
+    // Page method "DownloadByTime" (fileInfo, path, savedName, startTime, endTime, format, id): answers later
+    // with the same value as without id.
+    later("DownloadByTime",
+          MakeComMethod(this, &C::Later<&C::DownloadByTimeObject, Object, Text, Text, Text, Text, Text>,
+                        "fileInfo", "path", "savedName", "startTime", "endTime", "format", "id"));
+    later("DownloadByTime",
+          MakeComMethod(this, &C::Later<&C::DownloadByTimeText, Text, Text, Text, Text, Text, Text>,
+                        "fileInfo", "path", "savedName", "startTime", "endTime", "format", "id"));
+    // Page method "DownloadOneVideoFile" (deviceID, port, fileInfo, prefix, format, id): answers later with
+    // the same value as without id.
+    later("DownloadOneVideoFile",
+          MakeComMethod(this, &C::Later<&C::DownloadOneVideoFileOfPort, int, int, Text, Text, Text>,
+                        "deviceID", "port", "fileInfo", "prefix", "format", "id"));
+    // Page method "ClipRemoteVideoFiles" (deviceID, port, fileInfo, startTime, endTime, prefix, format, id):
+    // answers later with the same value as without id.
+    later(
+        "ClipRemoteVideoFiles",
+        MakeComMethod(this, &C::Later<&C::ClipRemoteVideoFilesOfPort, int, int, Text, Text, Text, Text, Text>,
+                      "deviceID", "port", "fileInfo", "startTime", "endTime", "prefix", "format", "id"));
+    // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format, id): answers later with the
+    // same value as without id.
+    later("DownloadOneVideoFile",
+          MakeComMethod(this, &C::Later<&C::DownloadOneVideoFile, int, Text, Text, Text>, "deviceID",
+                        "fileInfo", "prefix", "format", "id"));
+    // Page method "ClipRemoteVideoFiles" (deviceID, fileInfo, startTime, endTime, prefix, format, id):
+    // answers later with the same value as without id.
+    later("ClipRemoteVideoFiles",
+          MakeComMethod(this, &C::Later<&C::ClipRemoteVideoFiles, int, Text, Text, Text, Text, Text>,
+                        "deviceID", "fileInfo", "startTime", "endTime", "prefix", "format", "id"));
+    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's
+    // device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID,
+    // or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or
+    // ".."). A local path (path) must lie inside a page folder or come from the file dialog.
+    add("DownloadByFile",
+        MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
+    // Page method "DownloadByFile" (fileInfo text, path, savedName, format): the same with fileInfo as a JSON
+    // text (0 when it does not parse), keeping only the file name part of savedName.
+    add("DownloadByFile",
+        MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
+    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from
+    // the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the
+    // request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a
+    // separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
-    // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
+    // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same
+    // with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
-    // Page method "StopAllDownload": stops every record download the page started (a "DownloadMultiRecords" batch ends with "StopDownloadMultiRecords"); true.
+    // Page method "StopAllDownload": stops every record download the page started (a "DownloadMultiRecords"
+    // batch ends with "StopDownloadMultiRecords"); true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
-    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
+    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the
+    // last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the
+    // request ID (progress through "GetDownoadProgress"), or 0 (also for a storage folder outside the page
+    // folders, or a prefix or format holding a separator or "..").
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
-    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
+    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text)
+    // from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as
+    // prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or
+    // format holding a separator or "..").
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
-    // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without port.
+    // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without
+    // port.
     add("DownloadOneVideoFile",
         MakeComMethod(this, &C::DownloadOneVideoFile, "deviceID", "fileInfo", "prefix", "format"));
-    // Page method "ClipRemoteVideoFiles" (deviceID, fileInfo, startTime, endTime, prefix, format): the same clip without port, but 0 when a file of that name is still being written or in use ("DownLoadError" with type -2 follows); for a camera product it downloads in clip mode and sends the progress.
+    // Page method "ClipRemoteVideoFiles" (deviceID, fileInfo, startTime, endTime, prefix, format): the same
+    // clip without port, but 0 when a file of that name is still being written or in use ("DownLoadError"
+    // with type -2 follows); for a camera product it downloads in clip mode and sends the progress.
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFiles, "deviceID", "fileInfo",
                                               "startTime", "endTime", "prefix", "format"));
 }
@@ -99,8 +169,9 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
 CDownloadRemoteRecordCtrl::~CDownloadRemoteRecordCtrl() {
     bindings_.Release();
     session_->fetch_add(1);
-    // Each download stops its device stream before it goes.
+    // Each download stops its device stream before it goes; a start on its way answers nobody.
     downloads_.clear();
+    pending_.clear();
 }
 
 // --- signals ---
@@ -146,6 +217,14 @@ void CDownloadRemoteRecordCtrl::OnRemoteComExit() {
 
 // Each stopped download keeps its ".part" and answers -1 from then on.
 void CDownloadRemoteRecordCtrl::StopAll() {
+    // A start on its way answers 0 now; its stream, when it comes, is stopped by the device client.
+    std::vector<CRecordStreamDownload*> starting;
+    for (auto& [serial, download] : pending_) {
+        starting.push_back(download.get());
+    }
+    for (CRecordStreamDownload* download : starting) {
+        download->CancelStart();
+    }
     std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> stopped;
     stopped.swap(downloads_);
     permilles_.clear();
@@ -156,6 +235,15 @@ void CDownloadRemoteRecordCtrl::StopAll() {
 
 // A download cut off by its device is not complete: it ends as a failure.
 void CDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
+    std::vector<CRecordStreamDownload*> starting;
+    for (auto& [serial, download] : pending_) {
+        if (download->DeviceID() == static_cast<int>(deviceID)) {
+            starting.push_back(download.get());
+        }
+    }
+    for (CRecordStreamDownload* download : starting) {
+        download->CancelStart();
+    }
     std::vector<uint32_t> gone;
     for (const auto& [id, download] : downloads_) {
         if (download->DeviceID() == static_cast<int>(deviceID)) {
@@ -170,7 +258,9 @@ void CDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
 // --- helpers ---
 
 int CDownloadRemoteRecordCtrl::LatestDevice() {
-    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
+               ? deviceManager_->GetLastLoginResult()
+               : 0;
 }
 
 std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const char* key) {
@@ -193,12 +283,14 @@ bool CDownloadRemoteRecordCtrl::PermittedTarget(std::string& folder, const std::
         return true;
     }
     const Foundation::LocalPath checked = Foundation::CheckLocalPath(folder, Foundation::PathUse::Write);
-    if (!checked || !Foundation::CheckNamePart(savedName) || !Foundation::CheckNamePart(format == nullptr ? "" : format)) {
+    if (!checked || !Foundation::CheckNamePart(savedName) ||
+        !Foundation::CheckNamePart(format == nullptr ? "" : format)) {
         return false;
     }
     folder = checked.Path();
     // The name the download is written under, made from the page's parts inside the page's folder.
-    const std::string target = JoinRecordingPath(files_, folder, savedName + "." + (format == nullptr ? "" : format));
+    const std::string target =
+        JoinRecordingPath(files_, folder, savedName + "." + (format == nullptr ? "" : format));
     return static_cast<bool>(Foundation::CheckLocalPath(target, Foundation::PathUse::Write));
 }
 
@@ -230,13 +322,15 @@ bool CDownloadRemoteRecordCtrl::IsProductType(const char* type) {
 }
 
 bool CDownloadRemoteRecordCtrl::ParseText(const char* fileInfo, Json::Value& parsed) const {
-    return fileInfo != nullptr && std::strlen(fileInfo) <= kMaxFileInfoText && Foundation::ParseJson(fileInfo, parsed);
+    return fileInfo != nullptr && std::strlen(fileInfo) <= kMaxFileInfoText &&
+           Foundation::ParseJson(fileInfo, parsed);
 }
 
 std::unique_ptr<CRecordStreamDownload> CDownloadRemoteRecordCtrl::NewDownload() {
     auto download = std::make_unique<CRecordStreamDownload>(&context_, streamSlots_, ++nextSerial_);
-    download->SetHandlers(CRecordStreamDownload::FailureHandler(this, &CDownloadRemoteRecordCtrl::OnDownloadFailed),
-                          CRecordStreamDownload::DiskFullHandler(this, &CDownloadRemoteRecordCtrl::OnDiskFull));
+    download->SetHandlers(
+        CRecordStreamDownload::FailureHandler(this, &CDownloadRemoteRecordCtrl::OnDownloadFailed),
+        CRecordStreamDownload::DiskFullHandler(this, &CDownloadRemoteRecordCtrl::OnDiskFull));
     return download;
 }
 
@@ -270,15 +364,47 @@ int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const
     if (!PermittedTarget(folder, savedName, format) || !UsableFolder("DownloadByFile", path, folder)) {
         return 0;
     }
-    auto download = NewDownload();
-    if (!download->StartByFile(device, fileInfo, folder, savedName, format)) {
-        return 0;
-    }
-    const unsigned int id = Register(std::move(download));
-    if (id != 0 && IsProductType("XVR")) {
-        timers_.StartPoll(kXvrPollMs);
-    }
-    return static_cast<int>(id);
+    auto start = [device, fileInfo, folder, savedName, format = std::string(format)](
+                     CRecordStreamDownload& download, bool later, CRecordStreamDownload::Started started) {
+        if (!later) {
+            started(download.StartByFile(device, fileInfo, folder, savedName, format));
+            return;
+        }
+        download.StartByFileLater(device, fileInfo, folder, savedName, format, std::move(started));
+    };
+    return StartDownload(NewDownload(), start, [this](unsigned int id) {
+        if (id != 0 && IsProductType("XVR")) {
+            timers_.StartPoll(kXvrPollMs);
+        }
+        return static_cast<int>(id);
+    });
+}
+
+int CDownloadRemoteRecordCtrl::StartDownload(std::unique_ptr<CRecordStreamDownload> download,
+                                             const Starter& start,
+                                             const std::function<int(unsigned int)>& registered) {
+    const uint64_t serial = download->Serial();
+    CRecordStreamDownload& starting = *download;
+    pending_[serial] = std::move(download);
+    // Answered now (a synchronous call) or later; the download waits among the pending ones meanwhile.
+    int now = 0;
+    auto answer = later_.Defer();
+    // now is written only by the synchronous start, inside this call.
+    start(starting, static_cast<bool>(answer), [this, serial, answer, registered, &now](bool started) {
+        auto found = pending_.find(serial);
+        std::unique_ptr<CRecordStreamDownload> own;
+        if (found != pending_.end()) {
+            own = std::move(found->second);
+            pending_.erase(found);
+        }
+        const int value = started && own ? registered(Register(std::move(own))) : 0;
+        if (answer) {
+            answer(value);
+            return;
+        }
+        now = value;
+    });
+    return now;
 }
 
 int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const std::string& path,
@@ -304,11 +430,17 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
     }
     const Devlink::RecordTime start = ScanTime(startTime);
     const Devlink::RecordTime end = ScanTime(endTime);
-    auto download = NewDownload();
-    if (!download->StartByTime(device, fileInfo, start, end, folder, savedName, format)) {
-        return 0;
-    }
-    return static_cast<int>(Register(std::move(download)));
+    auto begin = [device, fileInfo, start, end, folder, savedName,
+                  format = std::string(format == nullptr ? "" : format)](
+                     CRecordStreamDownload& download, bool later, CRecordStreamDownload::Started started) {
+        if (!later) {
+            started(download.StartByTime(device, fileInfo, start, end, folder, savedName, format));
+            return;
+        }
+        download.StartByTimeLater(device, fileInfo, start, end, folder, savedName, format,
+                                  std::move(started));
+    };
+    return StartDownload(NewDownload(), begin, [](unsigned int id) { return static_cast<int>(id); });
 }
 
 int CDownloadRemoteRecordCtrl::DownloadByFileObject(const Json::Value& fileInfo, const char* path,
@@ -319,8 +451,8 @@ int CDownloadRemoteRecordCtrl::DownloadByFileObject(const Json::Value& fileInfo,
     return DownloadByFile(fileInfo, path, savedName, format);
 }
 
-int CDownloadRemoteRecordCtrl::DownloadByFileText(const char* fileInfo, const char* path, const char* savedName,
-                                                  const char* format) {
+int CDownloadRemoteRecordCtrl::DownloadByFileText(const char* fileInfo, const char* path,
+                                                  const char* savedName, const char* format) {
     Json::Value parsed;
     if (path == nullptr || savedName == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
@@ -337,8 +469,9 @@ int CDownloadRemoteRecordCtrl::DownloadByTimeObject(const Json::Value& fileInfo,
     return DownloadByTime(fileInfo, path, savedName, startTime, endTime, format);
 }
 
-int CDownloadRemoteRecordCtrl::DownloadByTimeText(const char* fileInfo, const char* path, const char* savedName,
-                                                  const char* startTime, const char* endTime, const char* format) {
+int CDownloadRemoteRecordCtrl::DownloadByTimeText(const char* fileInfo, const char* path,
+                                                  const char* savedName, const char* startTime,
+                                                  const char* endTime, const char* format) {
     Json::Value parsed;
     if (path == nullptr || savedName == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
@@ -360,9 +493,9 @@ int CDownloadRemoteRecordCtrl::DownloadOneVideoFile(int deviceID, const char* fi
     return DownloadOneVideoFileOfPort(deviceID, 0, fileInfo, prefix, format);
 }
 
-int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int, int, const char* fileInfo, const char* startTime,
-                                                          const char* endTime, const char* prefix,
-                                                          const char* format) {
+int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int, int, const char* fileInfo,
+                                                          const char* startTime, const char* endTime,
+                                                          const char* prefix, const char* format) {
     Json::Value parsed;
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
@@ -371,7 +504,8 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int, int, const char* 
 }
 
 int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, const char* startTime,
-                                                    const char* endTime, const char* prefix, const char* format) {
+                                                    const char* endTime, const char* prefix,
+                                                    const char* format) {
     Json::Value parsed;
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
@@ -399,12 +533,17 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
         }
         clipMode_ = 2;
     }
+    auto value = [this, productAware](int result) {
+        lastClipResult_ = result;
+        if (result > 0 && productAware) {
+            timers_.StartPoll(kClipPollMs);
+        }
+        return result;
+    };
+    // A later call applies the same to its answer.
+    later_.MapValue(value);
     const int result = DownloadByTime(parsed, "", prefix, startTime, endTime, format);
-    lastClipResult_ = result;
-    if (result > 0 && productAware) {
-        timers_.StartPoll(kClipPollMs);
-    }
-    return result;
+    return later_.Active() ? result : value(result);
 }
 
 bool CDownloadRemoteRecordCtrl::StopAllDownload() {
@@ -545,7 +684,8 @@ void CDownloadRemoteRecordCtrl::OnFailureReported(uint64_t serial) {
 void CDownloadRemoteRecordCtrl::OnDiskFull(const char* folder) {
     Json::Value params;
     params["path"] = folder;
-    // Page event "RecordDiskFull" {path}: a download or a local recording stopped because the disk of its folder is full.
+    // Page event "RecordDiskFull" {path}: a download or a local recording stopped because the disk of its
+    // folder is full.
     Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
 }
 

@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterCalls.h"
 #include "media/players/SessionTask.h"
 #include "media/recording/CDownloadTimers.h"
 #include "media/recording/CRecordStreamDownload.h"
@@ -41,7 +43,7 @@ class CDownloadRemoteRecordCtrl {
     static constexpr int kErrorInvalidProgress = -1;
     static constexpr int kErrorFileInUse = CDownloadTimers::kErrorFileInUse;
     static constexpr int kErrorTransferFailed = -3;
-    static constexpr int kDeviceGone = -1;  // failure value of a download whose device disconnected
+    static constexpr int kDeviceGone = -1;    // failure value of a download whose device disconnected
     static constexpr int kUnregistered = -2;  // failure value of a download the registry gave no ID
 
     explicit CDownloadRemoteRecordCtrl(const ComponentContext* context);
@@ -55,8 +57,8 @@ class CDownloadRemoteRecordCtrl {
     int DownloadByFileText(const char* fileInfo, const char* path, const char* savedName, const char* format);
     int DownloadByTimeObject(const Json::Value& fileInfo, const char* path, const char* savedName,
                              const char* startTime, const char* endTime, const char* format);
-    int DownloadByTimeText(const char* fileInfo, const char* path, const char* savedName, const char* startTime,
-                           const char* endTime, const char* format);
+    int DownloadByTimeText(const char* fileInfo, const char* path, const char* savedName,
+                           const char* startTime, const char* endTime, const char* format);
     bool StopAllDownload();
     int DownloadOneVideoFileOfPort(int deviceID, int port, const char* fileInfo, const char* prefix,
                                    const char* format);
@@ -65,6 +67,12 @@ class CDownloadRemoteRecordCtrl {
     int DownloadOneVideoFile(int deviceID, const char* fileInfo, const char* prefix, const char* format);
     int ClipRemoteVideoFiles(int deviceID, const char* fileInfo, const char* startTime, const char* endTime,
                              const char* prefix, const char* format);
+
+    // The later sibling of a page method above (Body), with the call's id last: the download's device
+    // stream starts on the device's worker, and the id hears the body's value once it is known (0
+    // also after a logout, a drop or StopAllDownload meanwhile).
+    template <auto Body, class... A>
+    void Later(A... args, int id);
 
     // The registry's callbacks; also used by the multi-record downloads for their own part.
     int Progress(unsigned int requestID);
@@ -99,6 +107,13 @@ class CDownloadRemoteRecordCtrl {
     bool UsableFolder(const char* method, const std::string& path, const std::string& folder);
     bool IsProductType(const char* type);
     unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);
+    // (download, later, started): the synchronous start, or the later one for a later call.
+    using Starter = std::function<void(CRecordStreamDownload&, bool, CRecordStreamDownload::Started)>;
+    // Starts the download: now (the request ID, 0 when it did not start), or for a later call
+    // among the pending ones until its stream is known, then registered and answered (and 0 now).
+    // registered(id) finishes a registered download and gives the call's value.
+    int StartDownload(std::unique_ptr<CRecordStreamDownload> download, const Starter& start,
+                      const std::function<int(unsigned int)>& registered);
     std::unique_ptr<CRecordStreamDownload> NewDownload();
     // Stops, removes and forgets a failed download; the page hears "DownLoadError" type -3.
     bool Complete(unsigned int requestID);
@@ -124,6 +139,9 @@ class CDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     Partsdeck::IRemoteFileStreamMgrSet streamSlots_{};
     std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> downloads_;
+    // Downloads whose device stream start is on its way, by serial.
+    std::map<uint64_t, std::unique_ptr<CRecordStreamDownload>> pending_;
+    LaterCalls later_{&context_};
     CDownloadTimers timers_{context_,
                             Partsdeck::ITimerSet::Handler(this, &CDownloadRemoteRecordCtrl::OnPoll)};
     // The last progress of each running download, the downloads that ended whole (1000 when asked

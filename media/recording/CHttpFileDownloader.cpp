@@ -14,6 +14,7 @@
 #include "media/recording/CRecordPackagerFactory.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -57,10 +58,9 @@ CHttpFileDownloader::~CHttpFileDownloader() {
 }
 
 std::string CHttpFileDownloader::PackagerNameFor(const std::string& remotePath, const std::string& format) {
-    const size_t cut = remotePath.find_last_of("\\/");
-    const std::string name = cut == std::string::npos ? remotePath : remotePath.substr(cut + 1);
-    const size_t dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? name : name.substr(dot);
+    // A name without an extension is compared whole, its first character cut as a dot would be.
+    const std::string_view dotted = platform::ExtensionOf(remotePath);
+    std::string extension(dotted.empty() ? platform::FileNameOf(remotePath) : dotted);
     std::erase(extension, '_');
     const std::string bare = extension.empty() ? "" : extension.substr(1);
     return Lower(bare) == Lower(format) ? "none" : format;

@@ -10,6 +10,7 @@
 #include "framework/LogWriter.h"
 #include "media/core/utils/StringUtils.h"
 #include "media/recording/RecordingPaths.h"
+#include "platform/FileNameParts.h"
 
 namespace Avcore {
 
@@ -60,12 +61,8 @@ CLinkRequest::~CLinkRequest() {
 std::string CLinkRequest::UniqueName(const std::string& fileName,
                                      const Partsdeck::ILocalFileSystemSet* files) {
     const std::string name = fileName.substr(0, std::min(fileName.size(), kMaxFileName));
-    // The extension is the file name's own, not a dot of its folder.
-    const size_t slash = name.find_last_of("\\/");
-    const size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string base = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot) : "";
+    const std::string base(platform::WithoutExtension(name));
+    const std::string extension(platform::ExtensionOf(name));
     std::string candidate = name;
     for (int n = 1; (Exists(files, candidate) || Exists(files, PartNameOf(candidate))) &&
                     n < std::numeric_limits<int>::max();

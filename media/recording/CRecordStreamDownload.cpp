@@ -10,7 +10,8 @@
 namespace Avcore {
 
 CRecordStreamDownload::CRecordStreamDownload(const ComponentContext* context,
-                                             const Partsdeck::IRemoteFileStreamMgrSet& streams, uint64_t serial)
+                                             const Partsdeck::IRemoteFileStreamMgrSet& streams,
+                                             uint64_t serial)
     : serial_(serial), streams_(streams) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
@@ -22,6 +23,11 @@ CRecordStreamDownload::CRecordStreamDownload(const ComponentContext* context,
 }
 
 CRecordStreamDownload::~CRecordStreamDownload() {
+    // A start still on its way answers nobody; the device client stops its stream.
+    if (starting_) {
+        starting_.reset();
+        CloseFile(false);
+    }
     Stop();
 }
 
@@ -70,21 +76,29 @@ bool CRecordStreamDownload::CloseFile(bool whole) {
     return !whole || KeepWholeStream(PartPath(), FilePath());
 }
 
-bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
-                                        const std::string& savedName, const std::string& format) {
-    if (playHandle_ != 0 || !OpenFile(folder, savedName, format)) {
+bool CRecordStreamDownload::Prepare(int device, const std::string& folder, const std::string& savedName,
+                                    const std::string& format) {
+    if (playHandle_ != 0 || starting_ || !OpenFile(folder, savedName, format)) {
         return false;
     }
     deviceID_ = device;
     reportFlag_ = 1;
     writeFailed_ = false;
     spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
+    return true;
+}
+
+bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
+                                        const std::string& savedName, const std::string& format) {
+    if (!Prepare(device, folder, savedName, format)) {
+        return false;
+    }
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
     playHandle_ = streams_.PlayBackByFileInfo.empty()
                       ? 0
-                      : streams_.PlayBackByFileInfo(device, text.c_str(), "", &dataHandler_, &positionHandler_,
-                                                    &ignored);
+                      : streams_.PlayBackByFileInfo(device, text.c_str(), "", &dataHandler_,
+                                                    &positionHandler_, &ignored);
     if (playHandle_ == 0) {
         CloseFile(false);
         return false;
@@ -92,16 +106,13 @@ bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo,
     return true;
 }
 
-bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo, const Devlink::RecordTime& start,
-                                        const Devlink::RecordTime& end, const std::string& folder,
-                                        const std::string& savedName, const std::string& format) {
-    if (playHandle_ != 0 || !OpenFile(folder, savedName, format)) {
+bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo,
+                                        const Devlink::RecordTime& start, const Devlink::RecordTime& end,
+                                        const std::string& folder, const std::string& savedName,
+                                        const std::string& format) {
+    if (!Prepare(device, folder, savedName, format)) {
         return false;
     }
-    deviceID_ = device;
-    reportFlag_ = 1;
-    writeFailed_ = false;
-    spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
     playHandle_ = streams_.PlayBackByTime.empty()
@@ -113,6 +124,71 @@ bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo,
         return false;
     }
     return true;
+}
+
+void CRecordStreamDownload::StartByFileLater(int device, const Json::Value& fileInfo,
+                                             const std::string& folder, const std::string& savedName,
+                                             const std::string& format, Started started) {
+    // A device client without the later start (a test's) starts as before.
+    if (streams_.PlayBackLater.empty()) {
+        started(StartByFile(device, fileInfo, folder, savedName, format));
+        return;
+    }
+    if (!Prepare(device, folder, savedName, format)) {
+        started(false);
+        return;
+    }
+    using Request = Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest;
+    const std::string text = Foundation::WriteFastJson(fileInfo);
+    StartLater({Request::ByFileInfo, device, 0, text.c_str(), "", nullptr, nullptr, &dataHandler_,
+                &positionHandler_},
+               started);
+}
+
+void CRecordStreamDownload::StartByTimeLater(int device, const Json::Value& fileInfo,
+                                             const Devlink::RecordTime& start, const Devlink::RecordTime& end,
+                                             const std::string& folder, const std::string& savedName,
+                                             const std::string& format, Started started) {
+    if (streams_.PlayBackLater.empty()) {
+        started(StartByTime(device, fileInfo, start, end, folder, savedName, format));
+        return;
+    }
+    if (!Prepare(device, folder, savedName, format)) {
+        started(false);
+        return;
+    }
+    using Request = Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest;
+    const std::string text = Foundation::WriteFastJson(fileInfo);
+    StartLater(
+        {Request::ByTime, device, 0, text.c_str(), nullptr, &start, &end, &dataHandler_, &positionHandler_},
+        started);
+}
+
+void CRecordStreamDownload::StartLater(const Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest& request,
+                                       const Started& started) {
+    starting_ = std::make_unique<PendingStart>(
+        [this, started](int handle, const char*) { OnStarted(handle, started); });
+    if (!streams_.PlayBackLater(&request, starting_->Answer())) {
+        starting_->Cancel(0);
+    }
+}
+
+void CRecordStreamDownload::CancelStart() {
+    if (starting_) {
+        std::unique_ptr<PendingStart> pending = std::move(starting_);
+        pending->Cancel(0);
+    }
+}
+
+void CRecordStreamDownload::OnStarted(int handle, const Started& started) {
+    auto done = std::move(starting_);
+    if (handle <= 0) {
+        CloseFile(false);
+        started(false);
+        return;
+    }
+    playHandle_ = handle;
+    started(true);
 }
 
 bool CRecordStreamDownload::OnData(int, int, unsigned char* buffer, int length) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/types/RecordTime.h"
+#include "media/core/PendingStart.h"
 #include "media/overlays/CLatestValueRing.h"
 #include "media/recording/IRecordPackager.h"
 
@@ -52,6 +54,17 @@ class CRecordStreamDownload {
     bool StartByTime(int device, const Json::Value& fileInfo, const Devlink::RecordTime& start,
                      const Devlink::RecordTime& end, const std::string& folder, const std::string& savedName,
                      const std::string& format);
+    // The same starts with the device stream started on the device's worker: started(the same
+    // answer) once it is known; false also when CancelStart comes first. A download let go while it
+    // waits answers nobody.
+    using Started = std::function<void(bool)>;
+    void StartByFileLater(int device, const Json::Value& fileInfo, const std::string& folder,
+                          const std::string& savedName, const std::string& format, Started started);
+    void StartByTimeLater(int device, const Json::Value& fileInfo, const Devlink::RecordTime& start,
+                          const Devlink::RecordTime& end, const std::string& folder,
+                          const std::string& savedName, const std::string& format, Started started);
+    bool IsStarting() const { return starting_ != nullptr; }
+    void CancelStart();
     // The newest report; sets the failure value from it.
     Progress ReadProgress();
     // Ends the device stream, then closes the file: its ".part" kept unless the download failed.
@@ -77,6 +90,12 @@ class CRecordStreamDownload {
     void OnPosition(int total, int received, int failure);
 
   private:
+    // What both starts prepare; false when the file cannot be opened.
+    bool Prepare(int device, const std::string& folder, const std::string& savedName,
+                 const std::string& format);
+    void StartLater(const Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest& request,
+                    const Started& started);
+    void OnStarted(int handle, const Started& started);
     bool OpenFile(const std::string& folder, const std::string& savedName, const std::string& format);
     bool End(bool whole);
     // Kept whole under its name, kept as its ".part", or deleted when the download failed.
@@ -98,6 +117,7 @@ class CRecordStreamDownload {
     CLatestValueRing<Progress> ring_;
     Partsdeck::IRemoteFileStreamMgrSet streams_{};
     int failureValue_ = 0;
+    std::unique_ptr<PendingStart> starting_;  // a device stream start on its way
     std::atomic<uint8_t> reportFlag_{1};
     // Raised on the SDK's thread by the first block that did not reach the file whole.
     std::atomic<bool> writeFailed_{false};

@@ -98,10 +98,11 @@ void CRecordVideoCtrl::RegisterMethods() {
         bindings_.RegisterMethod(name, 0, method);
     };
     // Page method "OpenVideoRecording": records the selected window's video into the folder path in format;
-    // true when recording started (false for a folder outside the page folders or a format with a separator
-    // or "..", which leave a running recording as it is; not with less than 64 MiB free there; a recording
-    // whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path
-    // (path) must lie inside a page folder or come from the file dialog.
+    // true when recording started (false for a folder outside the page folders, a format with a separator
+    // or ".." or one no recording is written in ("mkv", "DAV"), which leave a running recording as it is; not
+    // with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent"
+    // BtStatus 2 and "RecordDiskFull"). A local path (path) must lie inside a page folder or come from the
+    // file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name;
     // true, also when the disk cut the recording short (the frames before are kept and "RecordDiskFull"
@@ -231,6 +232,10 @@ int CRecordVideoCtrl::StartRecording(int formatIndex, int playerId, const char* 
 
 int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) {
     if (path == nullptr || std::strlen(path) > kMaxPathLength || IsEmpty(format)) {
+        return -1;
+    }
+    // A format no transcoder writes is refused before the window's running recording is stopped.
+    if (!CRecordTranscoderFactory().Contains(format)) {
         return -1;
     }
     std::string directory;

@@ -1,9 +1,13 @@
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 
+#include <string>
+#include <vector>
+
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "interfaces/ICustomerInfoSet.h"
 #include "framework/LocalPath.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/ICustomerInfoSet.h"
 
 namespace Avcore {
 
@@ -29,25 +33,39 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "QueryRecordFileBitmap": which days of year and month have records of recordType on channel of deviceID, as the device's JSON text ("" when unknown).
+    // Page method "QueryRecordFileBitmap": which days of year and month have records of recordType on channel
+    // of deviceID, as the device's JSON text ("" when unknown).
     add("QueryRecordFileBitmap", MakeComMethod(this, &C::QueryRecordFileBitmap, "deviceID", "channel",
                                                "recordType", "year", "month", "cardInfo"));
-    // Page method "StartRecordInfoQuerying": starts a search of the device's records in a span; the search handle for "FindNextRecordInfo", or 0.
+    // Page method "StartRecordInfoQuerying": starts a search of the device's records in a span; the search
+    // handle for "FindNextRecordInfo", or 0.
     add("StartRecordInfoQuerying",
         MakeComMethod(this, &C::StartRecordInfoQuerying, "deviceID", "channel", "streamType", "recordType",
                       "startTime", "endTime", "cardInfo"));
-    // Page method "FindNextRecordInfo": up to count records of the search as JSON text {"infos": [...]}; "" once none is left, and for a search that was stopped or whose login ended.
+    // Page method "FindNextRecordInfo" (handle, count, id): answers later with the same text as without id,
+    // once the device sent the batch ("" also after a stop, a logout or the page's exit meanwhile; one
+    // search's batches answer in the order asked).
+    bindings_.RegisterMethod("FindNextRecordInfo", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::FindNextRecordInfoLater, "handle", "count", "id"));
+    // Page method "FindNextRecordInfo": up to count records of the search as JSON text {"infos": [...]}; ""
+    // once none is left, and for a search that was stopped or whose login ended.
     add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
-    // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open search (stopped, unknown, or its login ended).
+    // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open
+    // search (stopped, unknown, or its login ended).
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
-    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied, false for a path outside the page folders.
+    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true
+    // when copied, false for a path outside the page folders.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
-    // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
+    // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device
+    // as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
-    // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path outside those folders.
+    // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in
+    // pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path
+    // outside those folders.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
-    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1 when copied, else 0 (also for a path outside the page folders).
+    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1
+    // when copied, else 0 (also for a path outside the page folders).
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }
@@ -79,13 +97,26 @@ void CRemoteFileInforInquiryMgr::CopyQuerySlots(const char* objectName) {
     querySlots_ = set ? *set : Partsdeck::IRemoteInfoQueryingSet{};
 }
 
+void CRemoteFileInforInquiryMgr::CancelFinds(const std::function<bool(uint32_t handle)>& which) {
+    std::vector<int> ids;
+    for (const auto& [id, find] : finds_) {
+        if (which(find.handle)) {
+            ids.push_back(id);
+        }
+    }
+    for (int id : ids) {
+        auto found = finds_.find(id);
+        if (found != finds_.end()) {
+            found->second.pending->Cancel(0);
+        }
+    }
+}
+
 // Every query still open is cancelled on the device.
 void CRemoteFileInforInquiryMgr::OnRemoteComExit() {
+    CancelFinds([](uint32_t) { return true; });
     for (const auto& [handle, deviceId] : openQueries_) {
         CancelOnDevice(handle);
-        if (!querySlots_.Slot5.empty()) {
-            querySlots_.Slot5(static_cast<int>(handle));
-        }
     }
     openQueries_.clear();
 }
@@ -93,6 +124,10 @@ void CRemoteFileInforInquiryMgr::OnRemoteComExit() {
 // A query keeps the login it started with: it ends with that login, so that no later batch asks the
 // device with a handle the logout ended.
 void CRemoteFileInforInquiryMgr::OnPreLogout(unsigned int deviceID) {
+    CancelFinds([this, deviceID](uint32_t handle) {
+        auto found = openQueries_.find(handle);
+        return found != openQueries_.end() && found->second == deviceID;
+    });
     for (auto it = openQueries_.begin(); it != openQueries_.end();) {
         if (it->second != deviceID) {
             ++it;
@@ -142,7 +177,29 @@ const char* CRemoteFileInforInquiryMgr::FindNextRecordInfo(unsigned int handle, 
     return querySlots_.FindNextToJson(static_cast<int>(handle), count);
 }
 
+void CRemoteFileInforInquiryMgr::FindNextRecordInfoLater(unsigned int handle, int count, int id) {
+    if (querySlots_.FindNextToJsonLater.empty()) {
+        Foundation::SendLaterAnswer(&context_, id, std::string(FindNextRecordInfo(handle, count)));
+        return;
+    }
+    if (openQueries_.count(handle) == 0 || finds_.count(id) != 0) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+        return;
+    }
+    auto finish = [this, id](int, const char* text) {
+        finds_.erase(id);
+        Foundation::SendLaterAnswer(&context_, id, std::string(text == nullptr ? "" : text));
+    };
+    PendingFind& find = finds_[id];
+    find.handle = handle;
+    find.pending = std::make_unique<PendingStart>(finish);
+    if (!querySlots_.FindNextToJsonLater(static_cast<int>(handle), count, find.pending->Answer())) {
+        find.pending->Cancel(0);
+    }
+}
+
 bool CRemoteFileInforInquiryMgr::StopRecordInfoQuerying(unsigned int handle) {
+    CancelFinds([handle](uint32_t of) { return of == handle; });
     if (openQueries_.erase(handle) == 0) {
         return false;
     }
@@ -163,7 +220,8 @@ const Partsdeck::IRemoteFileManagerSet* CRemoteFileInforInquiryMgr::Files() cons
     return fileManager_ ? fileManager_.get() : nullptr;
 }
 
-bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const Foundation::WritePath& localPath) {
+bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath,
+                                              const Foundation::WritePath& localPath) {
     if (!localPath) {
         return false;
     }
@@ -182,8 +240,9 @@ bool CRemoteFileInforInquiryMgr::UploadFile(const Foundation::ReadPath& localPat
            files->UploadFile(LastLogin(), localPath.c_str(), remotePath, remoteFileName);
 }
 
-int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
-                                                      const char* remoteFileName, unsigned int size) {
+int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const Foundation::ReadPath& localPath,
+                                                      const char* remotePath, const char* remoteFileName,
+                                                      unsigned int size) {
     if (!localPath) {
         return 0;
     }

@@ -4,16 +4,19 @@
 // logged in last. Queries go to the device client's record-query set of the page's protocol, files
 // to its file set; this class adds no device work of its own.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 
-#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
 
 namespace Avcore {
 
@@ -30,14 +33,19 @@ class CRemoteFileInforInquiryMgr {
     unsigned int StartRecordInfoQuerying(unsigned int deviceID, int channel, int streamType, int recordType,
                                          const char* startTime, const char* endTime, const char* cardInfo);
     const char* FindNextRecordInfo(unsigned int handle, int count);
+    void FindNextRecordInfoLater(unsigned int handle, int count, int id);
     bool StopRecordInfoQuerying(unsigned int handle);
     bool DownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
-    bool UploadFile(const Foundation::ReadPath& localPath, const char* remotePath, const char* remoteFileName);
-    int SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath, const char* remoteFileName,
-                              unsigned int size);
+    bool UploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
+                    const char* remoteFileName);
+    int SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
+                              const char* remoteFileName, unsigned int size);
     int SubcontractDownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
 
   private:
+    // The searches' batches on their way, by call id: a stop, a logout or a remote exit answers them
+    // "" at once.
+    void CancelFinds(const std::function<bool(uint32_t handle)>& which);
     void RegisterMethods();
     void OnImplComLoaded();
     void OnPluginInitialized();
@@ -52,6 +60,11 @@ class CRemoteFileInforInquiryMgr {
     // Open query handle -> the device it searches; a query goes with its stop, its login's end or the
     // component's exit.
     std::map<uint32_t, uint32_t> openQueries_;
+    struct PendingFind {
+        uint32_t handle;
+        std::unique_ptr<PendingStart> pending;
+    };
+    std::map<int, PendingFind> finds_;
     Partsdeck::IRemoteInfoQueryingSet querySlots_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> fileManager_;

@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -45,37 +46,96 @@ CRemoteRecordPlaybackCtrl::~CRemoteRecordPlaybackCtrl() {
     players_.clear();
 }
 
+template <auto Body, class... A>
+void CRemoteRecordPlaybackCtrl::Later(A... args, int id) {
+    later_.Run(id, [&] { return (this->*Body)(args...); });
+}
+
 void CRemoteRecordPlaybackCtrl::RegisterMethods() {
     using Foundation::MakeComMethod;
     using C = CRemoteRecordPlaybackCtrl;
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "PlaybackRemoteRecord": plays the record fileInfo (a JSON text, or an object in the next row, as the search gave it) of the last login's device from locateTime in the window of node viewIndex, which it selects (deviceID and port are not read); the player ID, or 0.
+    // The playbacks answer later: the device stream starts on the device's worker. Their
+    // synchronous siblings, registered after them, serve the page host and the older interface,
+    // whose calls wait.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    using Text = const char*;
+    using Object = const Json::Value&;
     const char* play = "PlaybackRemoteRecord";
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, port, fileInfo, locateTime, id): answers later
+    // with the same value as without id, once the device stream started or failed (0 also after a close, a
+    // logout or a drop meanwhile).
+    later(play, MakeComMethod(this, &C::Later<&C::PlayInNodeText, int, int, int, Text, Text>, "viewIndex",
+                              "deviceID", "port", "fileInfo", "locateTime", "id"));
+    later(play, MakeComMethod(this, &C::Later<&C::PlayInNodeObject, int, int, int, Object, Text>, "viewIndex",
+                              "deviceID", "port", "fileInfo", "locateTime", "id"));
+    // Page method "PlaybackRemoteRecord" (deviceID, port, fileInfo, locateTime, id): answers later with the
+    // same value as without id.
+    later(play, MakeComMethod(this, &C::Later<&C::PlaySelectedText, int, int, Text, Text>, "deviceID", "port",
+                              "fileInfo", "locateTime", "id"));
+    later(play, MakeComMethod(this, &C::Later<&C::PlaySelectedObject, int, int, Object, Text>, "deviceID",
+                              "port", "fileInfo", "locateTime", "id"));
+    // Page method "PlayBackByRecordFileEx" (fileInfo, locateTime, id): answers later with the same value as
+    // without id.
+    later("PlayBackByRecordFileEx",
+          MakeComMethod(this, &C::Later<&C::PlayRecordText, Text, Text>, "fileInfo", "locateTime", "id"));
+    // Page method "PlaybackRemoteRecord" (fileInfo, locateTime, id): answers later with the same value as
+    // without id.
+    later(play,
+          MakeComMethod(this, &C::Later<&C::PlayRecordText, Text, Text>, "fileInfo", "locateTime", "id"));
+    later(play,
+          MakeComMethod(this, &C::Later<&C::PlayRecordObject, Object, Text>, "fileInfo", "locateTime", "id"));
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo, locateTime, id): answers later with
+    // the same value as without id.
+    later(play, MakeComMethod(this, &C::Later<&C::PlayNodeWindowText, int, int, Text, Text>, "viewIndex",
+                              "deviceID", "fileInfo", "locateTime", "id"));
+    later(play, MakeComMethod(this, &C::Later<&C::PlayNodeWindowObject, int, int, Object, Text>, "viewIndex",
+                              "deviceID", "fileInfo", "locateTime", "id"));
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo, id): answers later with the same
+    // value as without id.
+    later(play, MakeComMethod(this, &C::Later<&C::PlayTimeSpan, int, int, Text>, "viewIndex", "deviceID",
+                              "fileInfo", "id"));
+
+    // Page method "PlaybackRemoteRecord": plays the record fileInfo (a JSON text, or an object in the next
+    // row, as the search gave it) of the last login's device from locateTime in the window of node viewIndex,
+    // which it selects (deviceID and port are not read); the player ID, or 0.
     add(play,
         MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayInNodeObject, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
-    // Page method "PlaybackRemoteRecord" (deviceID, port, fileInfo, locateTime): the same in the selected window, fileInfo a JSON text or an object (deviceID and port are not read).
+    // Page method "PlaybackRemoteRecord" (deviceID, port, fileInfo, locateTime): the same in the selected
+    // window, fileInfo a JSON text or an object (deviceID and port are not read).
     add(play, MakeComMethod(this, &C::PlaySelectedText, "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedObject, "deviceID", "port", "fileInfo", "locateTime"));
-    // Page method "PlayBackByRecordFileEx": plays the record fileInfo of the last login from locateTime in the selected window; the player ID, or 0 or a negative code.
+    // Page method "PlayBackByRecordFileEx": plays the record fileInfo of the last login from locateTime in
+    // the selected window; the player ID, or 0 or a negative code.
     add("PlayBackByRecordFileEx", MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
-    // Page method "PlaybackRemoteRecord" (fileInfo, locateTime): the same in the selected window, fileInfo a JSON text or an object.
+    // Page method "PlaybackRemoteRecord" (fileInfo, locateTime): the same in the selected window, fileInfo a
+    // JSON text or an object.
     add(play, MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayRecordObject, "fileInfo", "locateTime"));
-    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo, locateTime): plays from the device deviceID in the window of node viewIndex, which it selects, fileInfo a JSON text or an object; the player ID, or 0.
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo, locateTime): plays from the device
+    // deviceID in the window of node viewIndex, which it selects, fileInfo a JSON text or an object; the
+    // player ID, or 0.
     add(play, MakeComMethod(this, &C::PlayNodeWindowText, "viewIndex", "deviceID", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayNodeWindowObject, "viewIndex", "deviceID", "fileInfo", "locateTime"));
-    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo): plays the span of TimeSpan seconds around the moment UTC of Channel, fileInfo a JSON text with those members, in the window of node viewIndex; the player ID, or -1 (fileInfo too long), -2 (not JSON), -3 (members missing or wrong) or -4 (no such channel of deviceID, or it did not play).
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo): plays the span of TimeSpan seconds
+    // around the moment UTC of Channel, fileInfo a JSON text with those members, in the window of node
+    // viewIndex; the player ID, or -1 (fileInfo too long), -2 (not JSON), -3 (members missing or wrong) or -4
+    // (no such channel of deviceID, or it did not play).
     add(play, MakeComMethod(this, &C::PlayTimeSpan, "viewIndex", "deviceID", "fileInfo"));
-    // Page method "GetPlayTime": the time the selected window's playback shows, "YYYY-MM-DD hh:mm:ss" with " stop" once it ended; "" when it plays nothing.
+    // Page method "GetPlayTime": the time the selected window's playback shows, "YYYY-MM-DD hh:mm:ss" with "
+    // stop" once it ended; "" when it plays nothing.
     add("GetPlayTime", MakeComMethod(this, &C::GetPlayTime));
     // Page method "GetPlaybackTime": the same as GetPlayTime.
     add("GetPlaybackTime", MakeComMethod(this, &C::GetPlayTime));
-    // Page method "setPlayRefWin": plays every playback in step with the one in window nWinID (enable) or each on its own again; true when done.
+    // Page method "setPlayRefWin": plays every playback in step with the one in window nWinID (enable) or
+    // each on its own again; true when done.
     add("setPlayRefWin", MakeComMethod(this, &C::SetPlayRefWin, "nWinID", "enable"));
 }
 
@@ -122,7 +182,8 @@ void CRemoteRecordPlaybackCtrl::OnRemoteComExit() {
 
 void CRemoteRecordPlaybackCtrl::OnDeviceDisconnect(unsigned int deviceId) {
     for (auto& [windowId, player] : players_) {
-        if (player->IsOpened() && player->GetDeviceId() == deviceId) {
+        const bool open = player->IsOpened() && player->GetDeviceId() == deviceId;
+        if (open || player->StartingDeviceId() == deviceId) {
             player->Close();
         }
     }
@@ -256,12 +317,18 @@ int CRemoteRecordPlaybackCtrl::PlayTimeSpan(int viewIndex, int deviceID, const c
     record["EndTime"] = end;
     record["subClassID"] = info.isMember("subClassID") ? info["subClassID"] : Json::Value("");
     SelectNode(viewIndex);
+    const int windowId = WindowOfNode(viewIndex);
+    auto value = [this, windowId, start](int result) {
+        if (result == 0) {
+            return -4;
+        }
+        startTexts_[windowId] = start;
+        return result;
+    };
+    // A later call applies the same to its answer.
+    later_.MapValue(value);
     const int result = PlayInSelectedWindow(record, "");
-    if (result == 0) {
-        return -4;
-    }
-    startTexts_[WindowOfNode(viewIndex)] = start;
-    return result;
+    return later_.Active() ? result : value(result);
 }
 
 // --- opening ---
@@ -341,7 +408,14 @@ int CRemoteRecordPlaybackCtrl::OpenInWindow(const Json::Value& fileInfo, unsigne
     if (playerMgr_ && !playerMgr_->GetDecodeType.empty() && !playerMgr_->GetRenderType.empty()) {
         player.SetDecodeRenderType(playerMgr_->GetDecodeType(), playerMgr_->GetRenderType());
     }
-    return player.Open(deviceId, fileInfo, locateTime) ? player.GetPlayerId() : 0;
+    if (!later_.Active()) {
+        return player.Open(deviceId, fileInfo, locateTime) ? player.GetPlayerId() : 0;
+    }
+    // The player answers while it lives.
+    player.OpenLater(
+        deviceId, fileInfo, locateTime,
+        [answer = later_.Defer(), playerId = player.GetPlayerId()](bool ok) { answer(ok ? playerId : 0); });
+    return 0;
 }
 
 // --- play time ---

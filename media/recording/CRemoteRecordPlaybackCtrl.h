@@ -22,6 +22,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterCalls.h"
 #include "media/recording/CRemoteRecordPlayer.h"
 
 namespace Avcore {
@@ -48,6 +49,10 @@ class CRemoteRecordPlaybackCtrl {
     int PlayNodeWindowObject(int viewIndex, int deviceID, const Json::Value& fileInfo,
                              const char* locateTime);
     int PlayTimeSpan(int viewIndex, int deviceID, const char* fileInfo);
+    // The later sibling of a page method above (Body), with the call's id last: the body runs with
+    // the device stream started on the device's worker, and the id hears the body's value.
+    template <auto Body, class... A>
+    void Later(A... args, int id);
     const char* GetPlayTime();
     bool SetPlayRefWin(int nWinID, bool enable);
 
@@ -77,6 +82,7 @@ class CRemoteRecordPlaybackCtrl {
     std::map<int, std::unique_ptr<CRemoteRecordPlayer>> players_;
     std::map<int, std::string> startTexts_;
     ComponentContext context_{};
+    LaterCalls later_{&context_};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;

@@ -91,6 +91,11 @@ CRemoteRecordPlayer::CRemoteRecordPlayer(const ComponentContext* context,
 
 CRemoteRecordPlayer::~CRemoteRecordPlayer() {
     session_->fetch_add(1);
+    // A start still on its way answers nobody; the device client stops its stream.
+    if (starting_) {
+        starting_.reset();
+        ClosePort();
+    }
     if (opened_.load()) {
         Close();
     }
@@ -163,7 +168,7 @@ bool CRemoteRecordPlayer::StartDeviceStream(unsigned int deviceId, const Json::V
 // --- open and close ---
 
 bool CRemoteRecordPlayer::Open(unsigned int deviceId, const Json::Value& record, const char* locateTime) {
-    if (opened_.load()) {
+    if (opened_.load() || starting_) {
         Close();
     }
     session_->fetch_add(1);
@@ -176,6 +181,70 @@ bool CRemoteRecordPlayer::Open(unsigned int deviceId, const Json::Value& record,
         Close();
         return false;
     }
+    FinishOpen(deviceId, record);
+    return true;
+}
+
+void CRemoteRecordPlayer::OpenLater(unsigned int deviceId, const Json::Value& record, const char* locateTime,
+                                    Opened opened) {
+    // A device client without the later start (a test's) opens as before.
+    if (streams_.PlayBackLater.empty()) {
+        opened(Open(deviceId, record, locateTime));
+        return;
+    }
+    if (opened_.load() || starting_) {
+        Close();
+    }
+    session_->fetch_add(1);
+    positions_.Clear();
+    if (!OpenPort()) {
+        opened(false);
+        return;
+    }
+    auto finish = [this, deviceId, record, opened](int handle, const char*) {
+        OnDeviceStreamStarted(handle, deviceId, record, opened);
+    };
+    starting_ = std::make_unique<PendingStart>(finish);
+    startingDevice_ = deviceId;
+    // As StartDeviceStream: a record with a file path is played from that file.
+    using Request = Partsdeck::IRemoteFileStreamMgrSet::PlaybackRequest;
+    const bool byFile = record.isObject() && record.isMember("FilePath");
+    const std::string text = Foundation::WriteFastJson(record);
+    const Request request{byFile ? Request::ByRecordFile : Request::ByFileInfo,
+                          static_cast<int>(deviceId),
+                          0,
+                          text.c_str(),
+                          locateTime == nullptr ? "" : locateTime,
+                          nullptr,
+                          nullptr,
+                          &dataHandler_,
+                          &positionHandler_};
+    if (!streams_.PlayBackLater(&request, starting_->Answer())) {
+        starting_->Cancel(0);
+    }
+}
+
+void CRemoteRecordPlayer::OnDeviceStreamStarted(int handle, unsigned int deviceId, const Json::Value& record,
+                                                const Opened& opened) {
+    // A close took the pending start already: it answers false and leaves the port closed.
+    const bool closed = !starting_;
+    auto done = std::move(starting_);
+    startingDevice_ = 0;
+    if (closed) {
+        opened(false);
+        return;
+    }
+    if (handle <= 0) {
+        Close();
+        opened(false);
+        return;
+    }
+    streamHandle_.store(handle);
+    FinishOpen(deviceId, record);
+    opened(true);
+}
+
+void CRemoteRecordPlayer::FinishOpen(unsigned int deviceId, const Json::Value& record) {
     deviceId_ = deviceId;
     const Json::Value& channel = record["Channel"];
     channel_ = channel.isUInt() && !channel.isInt() ? static_cast<int>(channel.asUInt()) : channel.asInt();
@@ -194,10 +263,15 @@ bool CRemoteRecordPlayer::Open(unsigned int deviceId, const Json::Value& record,
     record_ = record;
     playState_.store(Waiting);
     ReportStatus(Set::PlayerOpened, playingSubState_);
-    return true;
 }
 
 bool CRemoteRecordPlayer::Close() {
+    if (starting_) {
+        // The start answers false now; its stream, when it comes, is stopped by the device client.
+        std::unique_ptr<PendingStart> pending = std::move(starting_);
+        startingDevice_ = 0;
+        pending->Cancel(0);
+    }
     const bool wasOpen = opened_.exchange(false);
     if (wasOpen) {
         Foundation::DisconnectHostSignal(context_, "ViewDrawSignal",

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
+#include "media/core/PendingStart.h"
 #include "media/players/CPlayer.h"
 #include "media/players/SessionTask.h"
 #include "media/recording/CPlaybackStatus.h"
@@ -27,8 +29,14 @@ class CRemoteRecordPlayer : public CPlayer {
     ~CRemoteRecordPlayer();
 
     bool Open(unsigned int deviceId, const Json::Value& record, const char* locateTime);
+    // Open with the device stream started on the device's worker: opened(the same answer) once the
+    // start is known; false also when the player closes (a close, a logout, a drop) while it waits.
+    using Opened = std::function<void(bool)>;
+    void OpenLater(unsigned int deviceId, const Json::Value& record, const char* locateTime, Opened opened);
     bool Close();
     bool IsOpened() const { return opened_.load(); }
+    // The device whose stream start the player waits for, 0 when none.
+    unsigned int StartingDeviceId() const { return starting_ ? startingDevice_ : 0; }
     unsigned int GetDeviceId() const { return deviceId_; }
     // True once the device reported the end of the record and the library's buffers ran empty.
     bool HasEnded();
@@ -55,6 +63,9 @@ class CRemoteRecordPlayer : public CPlayer {
     bool OpenPort();
     void ClosePort();
     bool StartDeviceStream(unsigned int deviceId, const Json::Value& record, const char* locateTime);
+    void FinishOpen(unsigned int deviceId, const Json::Value& record);
+    void OnDeviceStreamStarted(int handle, unsigned int deviceId, const Json::Value& record,
+                               const Opened& opened);
     void ResetAfterClose();
     void OnFirstData(uint64_t session);
     bool NoticeSpeed(int step);
@@ -83,6 +94,8 @@ class CRemoteRecordPlayer : public CPlayer {
     // Each open is a session; the first-data report handed to the component thread for an older
     // session, or for a player that went, does nothing.
     SessionCounter session_ = MakeSessionCounter();
+    unsigned int startingDevice_ = 0;
+    std::unique_ptr<PendingStart> starting_;  // a device stream start on its way
 };
 
 }  // namespace Avcore

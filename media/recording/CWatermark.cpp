@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "framework/CComMethod.h"
-#include "framework/LocalPath.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
 #include "media/players/CPictureFile.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 #include "platform/FolderScan.h"
 
@@ -101,11 +102,7 @@ int32_t Int32At(const uint8_t* bytes) {
 }
 
 bool IsPictureName(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    const std::string extension = path.substr(dot);
+    const std::string_view extension = platform::ExtensionOf(path);
     return extension == ".jpg" || extension == ".JPG" || extension == ".jpeg" || extension == ".JPEG";
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "framework/LocalPath.h"
+#include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -63,11 +64,8 @@ namespace {
 
 // "stem_n.ext" of a name or path, the extension being what follows the last dot of its last part.
 std::string NumberedName(const std::string& name, int n) {
-    const size_t slash = name.find_last_of('/');
-    const size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    return stem + "_" + std::to_string(n) + (hasExtension ? name.substr(dot) : "");
+    return std::string(platform::WithoutExtension(name)) + "_" + std::to_string(n) +
+           std::string(platform::ExtensionOf(name));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include "platform/StaticTls.h"
+
 namespace platform::com {
 
 namespace {
 
 std::optional<std::u16string>& Current() {
-    thread_local std::optional<std::u16string> description;
+    PP_THREAD_LOCAL std::optional<std::u16string> description;
     return description;
 }
 

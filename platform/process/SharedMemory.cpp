@@ -59,6 +59,10 @@ std::string objectNameWithinLimit(const std::string& name) {
 
 }  // namespace
 
+const char* SharedMemory::SystemFolder() {
+    return "/dev/shm";
+}
+
 std::string SharedMemory::objectName(const std::string& name) {
     return "/pp-" + namespaceTag() + NamedMutex::encodedName(name);
 }

@@ -33,6 +33,9 @@ class SharedMemory {
     // (NamedMutex::encodedName), so two names never share a region. A region whose object name passes
     // 255 bytes after the '/' is neither made nor opened.
     static std::string objectName(const std::string& name);
+    // The system folder that holds every region (what shm_open names): a test that gives the
+    // process a small one of its own mounts it here.
+    static const char* SystemFolder();
 
   private:
     SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size, bool owner);

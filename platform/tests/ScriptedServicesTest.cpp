@@ -55,14 +55,14 @@ TEST(SoundTest, RecordsPlayAndStopAndCanBeRefused) {
 
 TEST(ShellTest, RecordsRequestsWithoutRunningThem) {
     Shell::reset();
-    EXPECT_TRUE(Shell::execute("open", "/tmp/does-not-run.sh", "--flag"));
+    EXPECT_TRUE(Shell::execute("open", "/srv/pages/does-not-run.sh", "--flag"));
     EXPECT_FALSE(Shell::execute("open", ""));
     Shell::setAccepts(false);
-    EXPECT_FALSE(Shell::execute("open", "/tmp/x"));
+    EXPECT_FALSE(Shell::execute("open", "/srv/pages/x"));
     const auto log = Shell::log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].verb, "open");
-    EXPECT_EQ(log[0].file, "/tmp/does-not-run.sh");
+    EXPECT_EQ(log[0].file, "/srv/pages/does-not-run.sh");
     EXPECT_EQ(log[0].parameters, "--flag");
     Shell::reset();
 }

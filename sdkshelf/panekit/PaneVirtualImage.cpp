@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/FileNameParts.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/panekit/PaneCallLog.h"
 #include "sdkshelf/panekit/PaneCanvas.h"
@@ -18,10 +19,7 @@ int Whole(float value) {
 }
 
 bool EndsWithBmp(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string tail = path.substr(path.size() - 4);
+    std::string tail(platform::ExtensionOf(path));
     for (char& c : tail) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }

@@ -16,6 +16,7 @@
 #include "platform/KeptForTheProcess.h"
 #include "platform/ModulePath.h"
 #include "platform/PictureBound.h"
+#include "platform/StaticTls.h"
 #include "platform/WholeFile.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -60,7 +61,7 @@ std::string PictureFiles::PathOf(const std::string& name) {
 
 namespace {
 
-thread_local PictureFiles::PaintScope* tCurrentScope = nullptr;
+PP_THREAD_LOCAL PictureFiles::PaintScope* tCurrentScope = nullptr;
 
 // Below this a picture's memory goes back with the allocator's own rhythm.
 constexpr std::size_t kReturnedBytes = std::size_t{1} << 20;

@@ -23,6 +23,8 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const device = h.deviceControl('huge-frame-e2e-');
   const service = await h.startPushport(out, { env: device.env });
+  // Counted from where the launcher's own start left it (a sanitized one starts far higher).
+  const started = peakResidentMb(service.pid);
   const opened = [];
   let ok = false;
   try {
@@ -69,7 +71,7 @@ async function main() {
       }],
       ['the launcher\'s resident memory stayed far below what the claimed picture takes', async () => {
         const peak = peakResidentMb(service.pid);
-        assert.ok(peak < 2048, 'peak resident memory ' + peak.toFixed(0) + ' MB');
+        assert.ok(peak - started < 2048, 'peak resident memory ' + peak.toFixed(0) + ' MB, ' + started.toFixed(0) + ' MB after its start');
       }],
     ]);
   } finally {

@@ -33,6 +33,10 @@ const statusMb = (pid, key) => {
   return Number(line.replace(/[^0-9]/g, '')) / 1024;
 };
 const peakMb = (pid) => statusMb(pid, 'VmHWM');
+// How far the launcher's peak may grow from where its own start left it: far below the 256 MB the
+// claimed picture takes, or 2,000 copies of an attachment. Measured from its start, not from zero, so
+// a sanitized launcher, which starts near 300 MB, is held to the same.
+const GROWTH_MB = 200;
 const residentMb = (pid) => statusMb(pid, 'VmRSS');
 
 // A devices file whose gate camera sends `notifications` to every new event subscription.
@@ -90,8 +94,8 @@ async function claimingScene(out, folder, opened) {
     assert.strictEqual(fs.statSync(path.join(live, written[0])).size, CLAIMING_SCENE.length);
     assert.strictEqual(typeof await page.call('GetVersion', {}, 5000), 'string');
     const peak = peakMb(service.pid);
-    assert.ok(peak < 300, 'peak resident memory ' + peak.toFixed(0) + ' MB (' + started.toFixed(0) + ' MB before)');
-    console.log('  the claiming scene: peak ' + peak.toFixed(0) + ' MB');
+    assert.ok(peak - started < GROWTH_MB, 'peak resident memory ' + peak.toFixed(0) + ' MB (' + started.toFixed(0) + ' MB before)');
+    console.log('  the claiming scene: peak ' + peak.toFixed(0) + ' MB, ' + started.toFixed(0) + ' MB before');
   } finally {
     await service.stop();
   }
@@ -161,8 +165,8 @@ async function oneAttachmentForManyEvents(out, folder, opened) {
     }
     assert.strictEqual(typeof await page.call('GetVersion', {}, 5000), 'string');
     const peak = peakMb(service.pid);
-    assert.ok(peak < 300, 'peak resident memory ' + peak.toFixed(0) + ' MB (' + started.toFixed(0) + ' MB before)');
-    console.log('  2,000 face events: peak ' + peak.toFixed(0) + ' MB');
+    assert.ok(peak - started < GROWTH_MB, 'peak resident memory ' + peak.toFixed(0) + ' MB (' + started.toFixed(0) + ' MB before)');
+    console.log('  2,000 face events: peak ' + peak.toFixed(0) + ' MB, ' + started.toFixed(0) + ' MB before');
   } finally {
     await service.stop();
   }

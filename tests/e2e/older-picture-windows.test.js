@@ -1,6 +1,7 @@
 // The older interface's picture over the video, seen on the screen picture: on a display of four
 // windows, "ShowImageInWindow" after a click on window 1, 2 and 3 shows the picture over the window
-// clicked and over no other; a picture it cannot read answers false and shows nothing new.
+// clicked and over no other; a picture it cannot read answers false and leaves the picture shown
+// where it was.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -37,26 +38,50 @@ async function main() {
     // The 64 x 32 picture lies in the window's cell (its edges blur in the screen's JPEG).
     const covered = (count) => count > 1000;
     ok = await h.runChecks([
-      ['the older page makes a display of four windows', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetWebType', { info: 'gen4.0' }), true);
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-      }],
-      ['after a click on window 1, 2 and 3 the picture shows over the window clicked and over no other', async () => {
-        for (const node of [1, 2, 3]) {
-          await clickOn(node);
-          assert.strictEqual(await page.call('ShowImageInWindow', { Path: picture, enable: true }), true, 'window ' + node);
-          const screen = await h.waitForScreen(service.port, (s) => badges(s).every((count, n) => (n === node ? covered(count) : count < 50)), 10000);
-          assert.ok(!screen.error, 'window ' + node + ': ' + screen.error + ': picture pixels per window ' + JSON.stringify(badges(screen)));
-        }
-      }],
-      ['a picture that cannot be read answers false and shows nothing new', async () => {
-        await clickOn(0);
-        assert.strictEqual(await page.call('ShowImageInWindow', { Path: path.join(folder, 'missing.png'), enable: true }), false);
-        const screen = await h.waitForScreen(service.port, (s) => badges(s).every((count) => count < 50), 10000);
-        assert.ok(!screen.error, screen.error + ': picture pixels per window ' + JSON.stringify(badges(screen)));
-      }],
+        [
+            'the older page makes a display of four windows',
+            async () => {
+                assert.strictEqual(await page.call('CreatePluginWindow', {browser: 'chrome'}), true);
+                assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
+                assert.strictEqual(await page.call('SetWebType', {info: 'gen4.0'}), true);
+                assert.strictEqual(await page.call('CreateMultiNodeDisplay', {num: 4}), true);
+            }
+        ],
+        [
+            'after a click on window 1, 2 and 3 the picture shows over the window clicked and over no other',
+            async () => {
+                for (const node of [1, 2, 3]) {
+                    await clickOn(node);
+                    assert.strictEqual(
+                        await page.call('ShowImageInWindow', {Path: picture, enable: true}), true,
+                        'window ' + node);
+                    const screen = await h.waitForScreen(
+                        service.port,
+                        (s) => badges(s).every((count, n) => (n === node ? covered(count) : count < 50)),
+                        10000);
+                    assert.ok(
+                        !screen.error,
+                        'window ' + node + ': ' + screen.error + ': picture pixels per window ' +
+                            JSON.stringify(badges(screen)));
+                }
+            }
+        ],
+        [
+            'a picture that cannot be read answers false and leaves the picture over window 3 as it was',
+            async () => {
+                await clickOn(0);
+                assert.strictEqual(
+                    await page.call(
+                        'ShowImageInWindow', {Path: path.join(folder, 'missing.png'), enable: true}),
+                    false);
+                const screen = await h.waitForScreen(
+                    service.port,
+                    (s) => badges(s).every((count, n) => (n === 3 ? covered(count) : count < 50)), 10000);
+                assert.ok(
+                    !screen.error,
+                    screen.error + ': picture pixels per window ' + JSON.stringify(badges(screen)));
+            }
+        ],
     ]);
   } finally {
     for (const socket of opened) { socket.terminate(); }

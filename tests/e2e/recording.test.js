@@ -133,6 +133,22 @@ async function main() {
           assert.deepStrictEqual([frame.picture.width, frame.picture.height], [352, 288]);
         }
       }],
+      ['a format no recording is written in is refused and leaves the running recording as it was', async () => {
+        const before = filesOf(records);
+        await startRecording();
+        for (const format of ['mkv', 'DAV']) {
+          assert.strictEqual(await page.call('OpenVideoRecording', { format, path: records }), false, format);
+        }
+        const running = filesOf(records).filter((name) => !before.includes(name));
+        assert.strictEqual(running.length, 1, 'new files: ' + running);
+        assert.match(running[0], /\.dav\.part$/, 'still written under its ".part" name');
+        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: false }), true);
+        const names = filesOf(records).filter((name) => !before.includes(name));
+        assert.strictEqual(names.length, 1, 'new files: ' + names);
+        assert.match(names[0], /\.dav$/);
+        const picture = framesOf(fs.readFileSync(path.join(records, names[0])))[0].picture;
+        assert.ok(picture.width > 0 && picture.height > 0, 'the first frame decoded');
+      }],
       ['a hang-up during a recording stops the launcher with 0 and the recording is finalised', async () => {
         const before = filesOf(records);
         await startRecording();

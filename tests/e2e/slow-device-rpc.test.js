@@ -15,6 +15,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
 const { radarDevice } = require('./lib/radar');
+const slow = require('./lib/slow-device');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -50,25 +51,8 @@ async function main() {
     device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
     await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
 
-    // The call, and the other page's "GetVersion" 100 ms into it: both answers and their times.
-    const whileTheOtherAsks = async (method, params) => {
-      const started = Date.now();
-      const answer = page.call(method, params);
-      await h.sleep(100);
-      const asked = Date.now();
-      const version = await other.call('GetVersion', {});
-      const otherMs = Date.now() - asked;
-      const result = await answer;
-      return { result, version, otherMs, callMs: Date.now() - started };
-    };
-    // The slowed call took at least the slow time of each of its device calls; the other page did
-    // not wait for it.
-    const heldOnlyItself = (timed, deviceCalls, what) => {
-      assert.ok(timed.version, 'GetVersion answered ' + JSON.stringify(timed.version));
-      assert.ok(timed.otherMs < 100 * h.SLOWDOWN, 'the other page waited ' + timed.otherMs + ' ms during ' + what);
-      assert.ok(timed.callMs >= deviceCalls * SLOW_MS * 0.9, what + ' answered after ' + timed.callMs + ' ms, before its ' +
-                deviceCalls + ' slowed calls');
-    };
+    const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
+    const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);
 
     ok = await h.runChecks([
       ['"ActiveRadarLive" on answers true after its four slowed calls; another page is not held', async () => {

@@ -13,14 +13,14 @@
 #include "framework/IComInterface.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "platform/FileNameParts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string FileStem(const std::string& path) {
-    std::string file = fs::path(path).filename().string();
-    return file.substr(0, file.find('.'));
+    return std::string(platform::StemOf(path));
 }
 
 // The JSON type a parameter accepts, told by the default its description shows.

@@ -8,6 +8,7 @@
 #include "framework/ComponentContext.h"
 #include "infra/net/CNetThread.h"
 #include "interfaces/IHttpSvrSet.h"
+#include "platform/RunFolder.h"
 #include "webservice/CHttpSvrCtrl.h"
 #include "webservice/tests/TestClient.h"
 
@@ -59,8 +60,9 @@ TEST(CHttpSvrCtrlTest, FillsTheSetAndRunsServersThroughIt) {
         const int port = host.set_->start("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         EXPECT_EQ(host.set_->start("127.0.0.1", port), port);
-        EXPECT_EQ(host.set_->setRootPath(port, "/tmp"), 1);
-        EXPECT_EQ(host.set_->setRootPath(port + 1, "/tmp"), 0);
+        const platform::RunFolder root("http-root");
+        EXPECT_EQ(host.set_->setRootPath(port, root.Path().c_str()), 1);
+        EXPECT_EQ(host.set_->setRootPath(port + 1, root.Path().c_str()), 0);
         TestClient client(port);
         client.Send("GET /missing.jpg HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
         auto head = client.ReadUntil("\r\n\r\n");

@@ -590,7 +590,7 @@ TEST(ServerControlTest, PortsAndFailures) {
     EXPECT_EQ(StartServerOnPort("127.0.0.1", port, false), port);
     EXPECT_EQ(StartServerOnPort("127.0.0.1", port + 0, false), port);
     EXPECT_TRUE(StopServerOnPort(port + 1 == 65536 ? 1 : port + 1));
-    EXPECT_EQ(SetServerRootPath(port + 1, "/tmp"), 0);
+    EXPECT_EQ(SetServerRootPath(port + 1, "/srv/pages"), 0) << "no server on that port";
     EXPECT_FALSE(NoServerRuns());
     EXPECT_TRUE(StopServerOnPort(port));
     EXPECT_TRUE(NoServerRuns());

@@ -129,6 +129,6 @@ TEST_F(FileDefaultOptTest, MakeDirectoriesCreatesParents) {
 
 TEST(FileDefaultOptDeathTest, EmptyModeIsACallersError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(defaultFileSystem()->fopen("/tmp/x", ""), "assertion \\(len > 0\\) failed");
-    EXPECT_DEATH(defaultFileSystem()->fopen("/tmp/x", nullptr), "assertion \\(mode != NULL\\) failed");
+    EXPECT_DEATH(defaultFileSystem()->fopen("/srv/pages/x", ""), "assertion \\(len > 0\\) failed");
+    EXPECT_DEATH(defaultFileSystem()->fopen("/srv/pages/x", nullptr), "assertion \\(mode != NULL\\) failed");
 }

@@ -259,7 +259,10 @@ TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndTakeAnyPairOfInts) {
     EXPECT_EQ(heat->grid()[0], Avcore::CHeatMapDataHandler::CellByte(5, 40));
 }
 
-TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) { EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>("/tmp/x.bmp"))); }
+TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) {
+    EXPECT_FALSE(
+        ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>("/srv/pages/x.bmp")));
+}
 
 TEST_F(AIHeatMapTest, AnUnknownTypeLeavesTheMixerToTheDevicesReportedType) {
     ASSERT_EQ(Create("Nothing"), 0);

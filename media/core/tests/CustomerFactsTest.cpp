@@ -1,15 +1,16 @@
 // Customer facts through the page methods and ICustomerInfoSet.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/core/CCustomerInfor.h"
 #include "media/core/tests/MediaHost.h"
+#include "platform/RunFolder.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
 #include "platform/tests/BytesWritten.h"
@@ -223,43 +224,28 @@ TEST_F(CustomerFactsTest, AnAppendThroughThePageWritesOnlyItsBytes) {
     EXPECT_EQ(std::filesystem::file_size(data), size + 9);
 }
 
-// A folder of its own right in /tmp with a name of three characters, so that the path of a name of
-// 250 bytes in it stays within the 260 characters of the page methods.
+// A folder of its own right below the system's temporary root with a short name, so that the path
+// of a name of 250 bytes in it stays within the 260 characters of the page methods.
 class ShortFolder {
   public:
-    ShortFolder() {
-        std::random_device random;
-        const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-            std::string name = "/tmp/";
-            for (int i = 0; i < 3; ++i) {
-                name += letters[random() % (sizeof letters - 1)];
-            }
-            if (::mkdir(name.c_str(), 0700) == 0) {
-                path_ = name;
-            }
-        }
-    }
-    ~ShortFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    ShortFolder(const ShortFolder&) = delete;
-    ShortFolder& operator=(const ShortFolder&) = delete;
     const std::string& Path() const { return path_; }
 
   private:
-    std::string path_;
+    const platform::RunFolder folder_{"s", platform::RunFolder::ShortRoot()};
+    const std::string path_ = folder_.Path().string();
 };
 
-// A name of 250 bytes, written anew and appended to, through both page writers: the helper's
-// temporary beside it fits the file system's limit as the name itself does.
+// A name of some 250 bytes (as long as the page methods' 260 characters allow in the short folder),
+// written anew and appended to, through both page writers: the helper's temporary beside it fits the
+// file system's limit as the name itself does.
 TEST_F(CustomerFactsTest, LongNamesAreWrittenThroughThePageWriters) {
     ShortFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     ScopedPageFileFolders folders(tempDir_ + "/short.json", {folder.Path()});
-    const std::string text = folder.Path() + "/" + std::string(246, 't') + ".txt";
-    const std::string data = folder.Path() + "/" + std::string(246, 'd') + ".bin";
+    const std::size_t stem = std::min<std::size_t>(246, 260 - folder.Path().size() - 1 - 4);
+    ASSERT_GE(stem, 240u) << folder.Path();
+    const std::string text = folder.Path() + "/" + std::string(stem, 't') + ".txt";
+    const std::string data = folder.Path() + "/" + std::string(stem, 'd') + ".bin";
     ASSERT_LE(text.size(), 260u);
     EXPECT_EQ(Result("WriteFile", Params({{"fileName", text}, {"data", "first"}, {"mode", "wb"}})).asInt(),
               5);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/core/tests/MediaHost.h"
 
 namespace {
@@ -18,9 +19,10 @@ class HumanFlowTest : public MediaHost {
   protected:
     void SetUp() override {
         MediaHost::SetUp();
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remoteDevices_);
         StartUp();
     }
-    Json::Value Start(int channel, int ruleType, int granularity) {
+    Json::Value StartParams(int channel, int ruleType, int granularity) {
         Json::Value params;
         params["deviceID"] = 4;
         params["channel"] = channel;
@@ -29,8 +31,39 @@ class HumanFlowTest : public MediaHost {
         params["ruleType"] = ruleType;
         params["granularity"] = granularity;
         params["MinStayTime"] = 5;
-        return Result("StartTrafficDataQuery", params);
+        return params;
     }
+    Json::Value Start(int channel, int ruleType, int granularity) {
+        return Result("StartTrafficDataQuery", StartParams(channel, ruleType, granularity));
+    }
+    // A call whose answer may come later: its id, to look the answer up with Answer.
+    int Send(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return nextId_;
+    }
+    Json::Value Answer(int id) const { return texts_.Reply(id)["result"]; }
+    Json::Value Token(unsigned int token) const {
+        Json::Value params;
+        params["token"] = token;
+        return params;
+    }
+    int LogIn() {
+        Json::Value login;
+        login["ip"] = "10.1.0.9";
+        login["svrPort"] = 37777;
+        login["userName"] = "admin";
+        login["password"] = "secret1";
+        login["specCap"] = 0;
+        return Result("LoginDevice", login).asInt();
+    }
+    void LogOut(int id) {
+        Json::Value logout;
+        logout["deviceID"] = id;
+        Result("LogoutDevice", logout);
+    }
+
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
+
     Json::Value Request(std::size_t index) {
         Json::Value request;
         EXPECT_TRUE(Foundation::ParseJson(devices_.requests.at(index).second, request));
@@ -73,22 +106,64 @@ TEST_F(HumanFlowTest, FindSequence) {
     EXPECT_EQ(Result("QueryTrafficData", query).asString(), "");
 
     // A logout destroys the service objects on the device being logged out.
-    Json::Value login;
-    login["ip"] = "10.1.0.9";
-    login["svrPort"] = 37777;
-    login["userName"] = "admin";
-    login["password"] = "secret1";
-    login["specCap"] = 0;
-    const int id = Result("LoginDevice", login).asInt();
+    const int id = LogIn();
     ASSERT_GT(id, 0);
-    Json::Value logout;
-    logout["deviceID"] = id;
-    Result("LogoutDevice", logout);
+    LogOut(id);
     EXPECT_EQ(devices_.requests.back().first, id);
     Json::Value destroy;
     ASSERT_TRUE(Foundation::ParseJson(devices_.requests.back().second, destroy));
     EXPECT_EQ(destroy["method"], "videoStatServer.destroy");
     EXPECT_EQ(destroy["object"], 77);
+}
+
+// The device answers on its worker: a search that a logout or a lost login overtook keeps nothing
+// and answers 0; a stop sent while a query waits ends the token at once and answers after the query.
+TEST_F(HumanFlowTest, WhatALoginThatEndedWhileItWaitedFoundIsLetGo) {
+    const int device = LogIn();
+    ASSERT_GT(device, 0);
+    worker_->Hold(true);
+    devices_.replies = {R"({"result": 77})", R"({"result": true, "params": {"token": 5, "totalCount": 12}})"};
+    Json::Value params = StartParams(1, 0, 0);
+    params["deviceID"] = device;
+    const int start = Send("StartTrafficDataQuery", params);
+    EXPECT_TRUE(texts_.Reply(start).isNull()) << "answered before the device did";
+    LogOut(device);
+    EXPECT_EQ(worker_->RunHeld(), 1u);
+    EXPECT_EQ(Answer(start).asUInt(), 0u);
+    EXPECT_EQ(Result("GetTrafficDataTotalCount", Token(5)).asInt(), -1);
+
+    worker_->Hold(false);
+    worker_->SetLoginHeld(false);
+    devices_.replies = {R"({"result": 78})", R"({"result": true, "params": {"token": 6}})"};
+    EXPECT_EQ(Start(1, 0, 0).asUInt(), 0u);
+    EXPECT_EQ(Result("GetTrafficDataTotalCount", Token(6)).asInt(), -1);
+}
+
+TEST_F(HumanFlowTest, AStopWhileAQueryWaitsAnswersAfterItAndEndsTheTokenAtOnce) {
+    devices_.replies = {R"({"result": 77})", R"({"result": true, "params": {"token": 5, "totalCount": 2}})"};
+    ASSERT_EQ(Start(1, 0, 0).asUInt(), 5u);
+    worker_->Hold(true);
+    devices_.replies = {R"({"params": {"found": 2}})", R"({"result": true})"};
+    Json::Value query = Token(5);
+    query["beginIndex"] = 0;
+    query["count"] = 2;
+    const int asked = Send("QueryTrafficData", query);
+    const int stopped = Send("StopTrafficDataQuery", Token(5));
+    EXPECT_EQ(Result("GetTrafficDataTotalCount", Token(5)).asInt(), -1);
+    EXPECT_EQ(worker_->RunHeld(), 2u);
+    EXPECT_EQ(Answer(asked).asString(), R"({"params": {"found": 2}})");
+    EXPECT_TRUE(Answer(stopped).asBool());
+    const std::vector<Json::Value> texts = texts_.Parsed();
+    std::vector<int> order;
+    for (const Json::Value& text : texts) {
+        if (text.isObject() && (text["id"] == asked || text["id"] == stopped)) {
+            order.push_back(text["id"].asInt());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{asked, stopped}));
+    Json::Value stop;
+    ASSERT_TRUE(Foundation::ParseJson(devices_.requests.back().second, stop));
+    EXPECT_EQ(stop["method"], "videoStatServer.stopFind");
 }
 
 TEST_F(HumanFlowTest, NumbersPastAnUnsignedIntAreNoObjectTokenOrCount) {

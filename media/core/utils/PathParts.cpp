@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/FileNameParts.h"
+
 namespace {
 
 bool isSeparator(char c) {
@@ -33,8 +35,8 @@ char* GetFileExtensionPart(char* path) {
     if (name == nullptr) {
         return nullptr;
     }
-    char* dot = std::strrchr(name, '.');
-    return dot != nullptr ? dot : name;
+    const std::size_t extension = platform::ExtensionOf(name).size();
+    return extension != 0 ? name + std::strlen(name) - extension : name;
 }
 
 char* SplitPathInPlace(char* path) {

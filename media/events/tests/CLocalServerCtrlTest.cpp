@@ -83,14 +83,15 @@ TEST_F(CLocalServerCtrlTest, DeviceAnsweringNothingGivesTheBaseFolder) {
 TEST_F(CLocalServerCtrlTest, NoStoragePathStartsNothing) {
     n_.storage.clear();
     EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false);
-    EXPECT_EQ(Call("StartRecvFacePicEx", [] {
-                  Json::Value p;
-                  p["pchDeviceIP"] = "1.2.3.4";
-                  p["pchUsrName"] = "u";
-                  p["pchUsrPassWord"] = "p";
-                  p["nChannel"] = 1;
-                  return p;
-              }()),
+    EXPECT_EQ(Call("StartRecvFacePicEx",
+                   [] {
+                       Json::Value p;
+                       p["pchDeviceIP"] = "1.2.3.4";
+                       p["pchUsrName"] = "u";
+                       p["pchUsrPassWord"] = "p";
+                       p["nChannel"] = 1;
+                       return p;
+                   }()),
               false);
     EXPECT_TRUE(snap_.Calls().empty());
 }
@@ -210,8 +211,8 @@ TEST_F(CLocalServerCtrlTest, BatchStartSubscribesItsChannelsOnTheNextTimerRun) {
 
     EXPECT_EQ(Call("StopBatchRecvFacePic", Channels({1, 2})), true);
     EXPECT_FALSE(control_->Receiver()->WorkerRunning()) << "the last channel stops everything at once";
-    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1", "detach 5 1 1",
-                                                       "detach 5 2 1"}))
+    EXPECT_EQ(snap_.Calls(),
+              (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1", "detach 5 1 1", "detach 5 2 1"}))
         << "every started channel is detached";
     EXPECT_EQ(control_->Channels(), (std::vector<int>{1, 2})) << "the timer stops the channels";
     timers_.Fire(100);
@@ -334,9 +335,41 @@ TEST_F(CLocalServerCtrlTest, CarInfoComesFromTheCarIndexFile) {
     control_->Receiver()->LoadCarIndex(index.string());
     Json::Value params;
     params["szIndex"] = "12";
-    EXPECT_EQ(Call("GetCarInfoByIndex", params), "{\n   \"VehicleSeries\" : \"S\",\n   \"VehicleSign\" : \"Brand\"\n}\n");
+    EXPECT_EQ(Call("GetCarInfoByIndex", params),
+              "{\n   \"VehicleSeries\" : \"S\",\n   \"VehicleSign\" : \"Brand\"\n}\n");
     params["szIndex"] = "13";
     EXPECT_EQ(Call("GetCarInfoByIndex", params), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The device's name and serial come from its worker before the reception starts: a stop or the
+// login's end while they are asked ends the start, which answers false and subscribes nothing.
+TEST_F(CLocalServerCtrlTest, AStartWhoseNameWaitsEndsWithAStopOrTheLoginsEnd) {
+    n_.product = "IPC";
+    worker_->Hold(true);
+    const int start = Send("StartRecvFacePic", Channel(1));
+    EXPECT_TRUE(Answer(start).isNull()) << "answered before the device named the folder";
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), true);
+    EXPECT_EQ(worker_->RunHeld(), 1u);
+    EXPECT_EQ(Answer(start), false);
+    EXPECT_TRUE(snap_.calls.empty()) << "no subscription after the stop";
+
+    worker_->SetLoginHeld(false);
+    const int ended = Send("StartRecvFacePic", Channel(1));
+    worker_->RunHeld();
+    EXPECT_EQ(Answer(ended), false);
+    EXPECT_TRUE(snap_.calls.empty());
+    EXPECT_EQ(control_->DeviceName(), "");
+
+    worker_->SetLoginHeld(true);
+    const int started = Send("StartRecvFacePic", Channel(1));
+    worker_->RunHeld();
+    EXPECT_EQ(Answer(started), true);
+    EXPECT_EQ(control_->DeviceName(), "Gate camera_SIM0000108");
+    EXPECT_EQ(snap_.calls.size(), 1u);
 }
 
 }  // namespace

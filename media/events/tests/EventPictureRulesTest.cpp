@@ -47,11 +47,11 @@ TEST(EventPictureRulesTest, PictureTypesAndPathParts) {
     EXPECT_EQ(PictureTypeOfPath("/a/b.Jpg"), 0);
     EXPECT_EQ(PictureTypeOfPath("/a/b"), 0);
     EXPECT_EQ(FileNameOf("C:\\pics\\x.jpg"), "x.jpg");
-    EXPECT_EQ(FileNameOf("/tmp/p/x.jpg"), "x.jpg");
+    EXPECT_EQ(FileNameOf("/srv/pages/p/x.jpg"), "x.jpg");
     EXPECT_EQ(FileNameOf("x.jpg"), "");
-    EXPECT_EQ(FileTitleOf("/tmp/p/x.y.jpg"), "x.y");
+    EXPECT_EQ(FileTitleOf("/srv/pages/p/x.y.jpg"), "x.y");
     EXPECT_EQ(FileExtensionOf(nullptr), "");
-    EXPECT_EQ(HandlerPictureUrl(8080, "/tmp/p/FD_1.jpg"), "http://127.0.0.1:8080//FD_1.jpg");
+    EXPECT_EQ(HandlerPictureUrl(8080, "/srv/pages/p/FD_1.jpg"), "http://127.0.0.1:8080//FD_1.jpg");
 }
 
 TEST(EventPictureRulesTest, AttributeWordsByGroupWithUnknownOutside) {

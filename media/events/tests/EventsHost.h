@@ -43,6 +43,7 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/types/FaceAppendRecord.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/events/DeviceEventMessage.h"
@@ -95,7 +96,7 @@ struct Neighbours {
     int login = 5;
     unsigned int port = 8080;
     std::vector<std::pair<int, std::string>> roots;  // setRootPath calls
-    std::map<std::string, std::string> replies;       // JSON-RPC method -> reply text
+    std::map<std::string, std::string> replies;      // JSON-RPC method -> reply text
     std::vector<std::string> requests;
     Partsdeck::IRemoteDeviceMgrSet::StateHandler stateHandler;
     std::map<std::string, std::string> translations;
@@ -218,18 +219,21 @@ struct FakeSnapManager {
         char birthday[32];
         std::snprintf(birthday, sizeof(birthday), "%d-%02d-%02d", record->birthYear, record->birthMonth,
                       record->birthDay);
-        persons.push_back({record->name, birthday, record->sex, record->province,
-                           std::string(record->countryCode, strnlen(record->countryCode, 3)), record->token,
-                           std::string(reinterpret_cast<const char*>(record->pictureData),
-                                       record->pictureData == nullptr ? 0 : static_cast<size_t>(record->pictureDataLength)),
-                           record->groupName == nullptr ? "" : record->groupName});
+        persons.push_back(
+            {record->name, birthday, record->sex, record->province,
+             std::string(record->countryCode, strnlen(record->countryCode, 3)), record->token,
+             std::string(reinterpret_cast<const char*>(record->pictureData),
+                         record->pictureData == nullptr ? 0 : static_cast<size_t>(record->pictureDataLength)),
+             record->groupName == nullptr ? "" : record->groupName});
         calls.push_back("append");
         return appendAnswer;
     }
 
-    int AttachSnap(int login, int channel, int kind, int, const Partsdeck::ISnapManagerSet::SnapConsumer* consumer) {
+    int AttachSnap(int login, int channel, int kind, int,
+                   const Partsdeck::ISnapManagerSet::SnapConsumer* consumer) {
         std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back("attach " + std::to_string(login) + " " + std::to_string(channel) + " " + std::to_string(kind));
+        calls.push_back("attach " + std::to_string(login) + " " + std::to_string(channel) + " " +
+                        std::to_string(kind));
         consumers[kind] = *consumer;
         if (!nextAttachAnswers.empty()) {
             const int answer = nextAttachAnswers.front();
@@ -240,7 +244,8 @@ struct FakeSnapManager {
     }
     bool DetachSnap(int login, int channel, int kind) {
         std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back("detach " + std::to_string(login) + " " + std::to_string(channel) + " " + std::to_string(kind));
+        calls.push_back("detach " + std::to_string(login) + " " + std::to_string(channel) + " " +
+                        std::to_string(kind));
         return true;
     }
     bool Snapshot(int login, int channel, int count) {
@@ -326,13 +331,15 @@ class EventsHost : public ::testing::Test {
         logins->GetDeviceAddress.bind(&n_, &Neighbours::GetDeviceAddress);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&n_, &Neighbours::TransmitInfoOf);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         remote->ConnectStateSignal.bind(&n_, &Neighbours::ConnectStateSignal);
         remote->GetDeviceByte.bind(&n_, &Neighbours::GetDeviceByte);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>();
         timers->AddTimer.bind(&timers_, &FakeTimers::AddTimer);
         timers->KillTimer.bind(&timers_, &FakeTimers::KillTimer);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
-        files->CreateDirectoryPath.bind(&fileService_, &Foundation::HostFileService::CreateDirectoryPathWithRoot);
+        files->CreateDirectoryPath.bind(&fileService_,
+                                        &Foundation::HostFileService::CreateDirectoryPathWithRoot);
         files->GetRootPath.bind(&fileService_, &Foundation::HostFileService::GetRootPath);
         files->OpenFile.bind(&fileService_, &Foundation::HostFileService::OpenFileWithRoot);
         files->CloseFile.bind(&fileService_, &Foundation::HostFileService::CloseFile);
@@ -390,11 +397,25 @@ class EventsHost : public ::testing::Test {
     }
     size_t PendingTasks() { return tasks_.Pending(); }
 
+    // A page call and its answer; one answered later (from a thread of its own) is waited for, the
+    // tasks handed over run meanwhile, up to 10 s.
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
         Json::Value reply = texts_.Reply(nextId_);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reply.isNull() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+            reply = texts_.Reply(nextId_);
+        }
         return reply.isMember("result") ? reply["result"] : reply;
     }
+    // A page call whose answer may come later: its id, for Answer.
+    int Send(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return nextId_;
+    }
+    Json::Value Answer(int id) { return texts_.Reply(id)["result"]; }
     // The page events sent so far of that name (all when empty), as their params.
     std::vector<Json::Value> Events(const std::string& name = "") {
         std::vector<Json::Value> events;
@@ -422,6 +443,7 @@ class EventsHost : public ::testing::Test {
     Neighbours n_;
     FakeTimers timers_;
     FakeSnapManager snap_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
     const platform::RunFolder own_{"events"};

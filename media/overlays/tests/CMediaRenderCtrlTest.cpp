@@ -163,6 +163,14 @@ TEST_F(CMediaRenderCtrlTest, BindingAPageAndWhatIsRefused) {
     EXPECT_EQ(ItemAt(25)["Media"], "0");
     EXPECT_EQ(ItemAt(3)["Row"], -1) << "a 1 x 1 wall shows pane 0 only";
 
+    // A refused page leaves the wall shown as it was.
+    for (const char* refused : {"Gallery", "", "multi"}) {
+        EXPECT_EQ(Enable(refused), false) << refused;
+        EXPECT_EQ(ctrl_->Page(), "Multi") << refused;
+        EXPECT_EQ(ItemAt(25)["Type"], "CheckBox") << refused;
+        EXPECT_FALSE(ctrl_->RedrawPending()) << refused;
+    }
+
     EXPECT_EQ(Call("UnableRenderViewLayout", Json::Value()), true);
     EXPECT_TRUE(ctrl_->Page().empty());
     EXPECT_EQ(Call("UnableRenderViewLayout", Json::Value()), true);

@@ -12,6 +12,7 @@
 
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/overlays/CEnlargePointOPCtrl.h"
 #include "media/overlays/CPicEnlargeMode.h"
 #include "media/overlays/CPictureFromNUC.h"
@@ -70,6 +71,7 @@ class MagnifierTest : public OverlayHost {
         devices->GetLastLoginResult.bind(&device_, &FakeDevice::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&device_, &FakeDevice::Transmit);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         display_->GetNodeIndexOfWindow.bind(&windows_, &Windows::NodeOfWindow);
         fakes_.windowKeyOffset = 100;
         players_->GetPlayChannel.bind(&windows_, &Windows::Channel);
@@ -135,11 +137,13 @@ class MagnifierTest : public OverlayHost {
     }
     void FrameOfDevice(int width, int height, int bytes) {
         device_.reply = "{\"params\":{\"dataInfo\":{\"Width\":" + std::to_string(width) +
-                        ",\"Height\":" + std::to_string(height) + ",\"Length\":" + std::to_string(bytes) + "}}}";
+                        ",\"Height\":" + std::to_string(height) + ",\"Length\":" + std::to_string(bytes) +
+                        "}}}";
         device_.frame.assign(static_cast<size_t>(bytes), static_cast<char>(40));
     }
 
     FakeDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     Windows windows_;
     Avcore::CEnlargePointOPCtrl* ctrl_ = nullptr;
 };
@@ -365,7 +369,7 @@ TEST_F(MagnifierTest, SetPictureSourceAnswersTheFetch) {
     EXPECT_FALSE(Method("SetPictureSource", params));
     params["source"] = "NUC";
     EXPECT_FALSE(Method("SetPictureSource", params));  // no mode yet
-    FrameOfDevice(4, 2, 1);  // too few bytes
+    FrameOfDevice(4, 2, 1);                            // too few bytes
     ASSERT_TRUE(SetMode("picture"));
     EXPECT_FALSE(Method("SetPictureSource", params));
     FrameOfDevice(4, 2, 8);
@@ -375,6 +379,38 @@ TEST_F(MagnifierTest, SetPictureSourceAnswersTheFetch) {
     params["source"] = "Elsewhere";
     EXPECT_FALSE(Method("SetPictureSource", params));
     EXPECT_EQ(ctrl_->RecordOf(fakes_.selectedWindow)->sourceName, "Elsewhere");
+}
+
+// The device's frame is fetched on its worker: the page's answer follows it; a second source asked
+// meanwhile, or a login that ended, leaves the first one's picture unkept and answered false.
+TEST_F(MagnifierTest, SetPictureSourceAnswersOnceTheDeviceIsBack) {
+    FrameOfDevice(4, 2, 8);
+    ASSERT_TRUE(SetMode("picture"));
+    auto* mode = static_cast<Avcore::CPicEnlargeMode*>(Mode());
+    worker_->Hold(true);
+    Json::Value params;
+    params["nodeIndex"] = fakes_.selectedWindow;
+    params["source"] = "NUC";
+    auto reply = [this](int id) {
+        for (const Json::Value& text : Texts()) {
+            if (text.isObject() && text["id"] == id) {
+                return text;
+            }
+        }
+        return Json::Value();
+    };
+    HostTesting::DispatchCall(registries_, 901, "SetPictureSource", params);
+    HostTesting::DispatchCall(registries_, 902, "SetPictureSource", params);
+    EXPECT_TRUE(reply(901).isNull()) << "answered before the device did";
+    EXPECT_EQ(worker_->RunHeld(), 2u);
+    EXPECT_FALSE(reply(901)["result"].asBool()) << "a later source was asked for";
+    EXPECT_TRUE(reply(902)["result"].asBool());
+    EXPECT_EQ(mode->PicturePath(), windows_.folder + "/tempPicture");
+
+    worker_->Hold(false);
+    worker_->SetLoginHeld(false);
+    EXPECT_FALSE(Method("SetPictureSource", params));
+    EXPECT_EQ(mode->PicturePath(), "");
 }
 
 TEST_F(MagnifierTest, MarkerIsDrawnAtThePickedPoint) {
@@ -420,11 +456,12 @@ TEST_F(MagnifierTest, MarkerWidthAndRadiusAreHeldToTheView) {
 
 TEST(MagnifierGeometry, PointsMapBetweenRectsFromTheFirstOnesOrigin) {
     // The left and top of the first rectangle are not subtracted.
-    const Avcore::wpPoint mapped =
-        Avcore::MapPointBetweenRects(Avcore::wpPoint{100, 50}, wpRect{1000, 1000, 1200, 1100}, wpRect{10, 20, 410, 220});
+    const Avcore::wpPoint mapped = Avcore::MapPointBetweenRects(
+        Avcore::wpPoint{100, 50}, wpRect{1000, 1000, 1200, 1100}, wpRect{10, 20, 410, 220});
     EXPECT_FLOAT_EQ(mapped.x, 100 * 2.0f + 10);
     EXPECT_FLOAT_EQ(mapped.y, 50 * 2.0f + 20);
-    const Avcore::wpPoint rounded = Avcore::ScalePointRounded(Avcore::wpPoint{8191, 4095.5f}, 320, 240, 8191, 8191);
+    const Avcore::wpPoint rounded =
+        Avcore::ScalePointRounded(Avcore::wpPoint{8191, 4095.5f}, 320, 240, 8191, 8191);
     EXPECT_EQ(rounded.x, 320.0f);
     EXPECT_EQ(rounded.y, 120.0f);
     const wpRect moved = CEnlargeMode::OffsetRegionInGrid(wpRect{100, 8000, 1100, 8100}, 500, -500);

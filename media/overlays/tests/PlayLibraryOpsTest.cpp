@@ -32,8 +32,9 @@ TEST(PlayLibraryOpsTest, WithoutThePlayLibraryEveryOperationAnswersZero) {
         const int rect[4] = {0, 0, 10, 10};
         EXPECT_EQ(Ops::SetDisplayRegion(context, 1, Ops::kOwnWindowRegion, {0, 0, 10, 10}, 5, true), 0);
         EXPECT_EQ(Ops::SetDisplayRegion(context, 1, Ops::kSecondWindowRegion, {}, 0, false), 0);
-        EXPECT_EQ(Ops::ConvertToBmpFile(context, reinterpret_cast<const char*>(rect), 16, 2, 2, "/tmp/x.bmp"),
-                  0);
+        EXPECT_EQ(
+            Ops::ConvertToBmpFile(context, reinterpret_cast<const char*>(rect), 16, 2, 2, "/srv/pages/x.bmp"),
+            0);
         EXPECT_EQ(Ops::SetDemuxCallBack(context, 1, nullptr, nullptr), 0);
         int width = 7;
         int height = 9;

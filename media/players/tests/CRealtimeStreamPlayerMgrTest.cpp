@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CVisibleDecodeDataPublisherMgr.h"
@@ -118,15 +120,19 @@ TEST_F(LiveViewTest, AWindowTheDisplayLacksGetsNoPlayerAndNoStream) {
         const char* params;
     };
     const Case cases[] = {
-        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":99,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
-        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":-1,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
-        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":0,"viewIndex":5,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo",
+         R"({"deviceID":1,"nodeIndex":99,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo",
+         R"({"deviceID":1,"nodeIndex":-1,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo",
+         R"({"deviceID":1,"nodeIndex":0,"viewIndex":5,"channel":0,"stream":1,"protocol":0})"},
         {"ConnectRealVideo", R"({"channel":0,"stream":1,"protocol":0})"},
         {"ConnectRealVideo", R"({"nodeIndex":99,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
         {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":99,"channel":0,"stream":1,"protocol":0})"},
         {"ConnectRealVideo", R"({"deviceID":1,"channel":0,"stream":1,"protocol":0})"},
         {"ConnectRealTimeVideo", R"({"viewIndex":99,"deviceID":1,"channel":0,"stream":1,"protocol":0})"},
-        {"ConnectRealTimeVideo", R"({"viewIndex":-1,"deviceID":1,"port":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealTimeVideo",
+         R"({"viewIndex":-1,"deviceID":1,"port":0,"channel":0,"stream":1,"protocol":0})"},
     };
     for (const Case& c : cases) {
         Json::Value params;
@@ -467,6 +473,87 @@ TEST_F(LiveViewTest, DestroyingAPlayerWithSoundStopsItsShare) {
 }
 
 // The exit signal's work is not done again by the destructor: the fluency timer is killed once
+// The device client starts the stream on the device's worker: the call answers once the start is known.
+class LiveLaterTest : public LiveViewTest {
+  protected:
+    void SetUp() override {
+        auto streams =
+            Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamMgrSet>(&context_, "Protocol2");
+        ASSERT_TRUE(streams);
+        streams->StartRealPlayLater.bind(&fakes_, &PlayersTesting::LiveFakes::StartRealPlayLater);
+        LiveViewTest::SetUp();
+        NoticeInitialized("Protocol2");
+    }
+    // Sends the call and answers its id; its answer waits for the start.
+    int ConnectWaiting(int node, int channel, int deviceId = 1) {
+        Call("ConnectRealVideo", ConnectParams(node, channel, deviceId));
+        return LastCallId();
+    }
+    Strings Stops() {
+        Strings stops;
+        for (const std::string& line : fakes_.Log()) {
+            if (line.rfind("stop ", 0) == 0) {
+                stops.push_back(line);
+            }
+        }
+        return stops;
+    }
+};
+
+TEST_F(LiveLaterTest, TheCallAnswersThePlayerOnceTheStreamStarted) {
+    const int id = ConnectWaiting(0, 0);
+    ASSERT_EQ(fakes_.laterStarts.size(), 1u);
+    EXPECT_TRUE(ReplyTo(id).isNull()) << "nothing answers before the device did";
+
+    fakes_.FinishLaterStart(0, true);
+    EXPECT_EQ(ReplyTo(id)["result"].asInt(), 1);
+    EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 1);
+    fakes_.Feed(LastHandle(), 100);
+    Pump();
+    EXPECT_EQ(States("StateChanged"), std::vector<int>{1});
+}
+
+TEST_F(LiveLaterTest, AStartTheDeviceRefusedAnswersMinusFourAndFreesThePort) {
+    const int id = ConnectWaiting(0, 0);
+    fakes_.FinishLaterStart(0, false);
+    EXPECT_EQ(ReplyTo(id)["result"].asInt(), -4);
+    EXPECT_EQ(States("StateChanged"), std::vector<int>{2});
+    EXPECT_EQ(LibraryCallsNamed({"REEL_ReleasePort"}).size(), 1u);
+}
+
+// What ends a start while it waits: the call answers -4 at once, and the stream that comes after is
+// stopped without reaching the window.
+TEST_F(LiveLaterTest, ACloseALogoutADropOrANewStartWhileItWaitsAnswersMinusFour) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"close", [this] { Call("DisConnectAllRealVideo", Json::Value(Json::objectValue)); }},
+        {"logout", [this] { preLogout_.Emit(1); }},
+        {"drop", [this] { disconnect_.Emit(1); }},
+        {"new start", [this] { ConnectWaiting(0, 1); }},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        fakes_.laterStarts.clear();
+        fakes_.ClearLog();
+        const int id = ConnectWaiting(0, 0);
+        end();
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), -4);
+        const int before = fakes_.nextHandle;
+        fakes_.FinishLaterStart(0, true);
+        EXPECT_EQ(Stops(), Strings{"stop " + std::to_string(before + 1)});
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), -4) << "answered once";
+        EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 0);
+        Call("DisConnectAllRealVideo", Json::Value(Json::objectValue));
+    }
+}
+
+TEST_F(LiveLaterTest, AfterThePagesCloseTheStartAnswersNobodyAndItsStreamStops) {
+    const int id = ConnectWaiting(0, 0);
+    ReleaseObjects();
+    fakes_.FinishLaterStart(0, true);
+    EXPECT_TRUE(ReplyTo(id).isNull());
+    EXPECT_EQ(Stops(), Strings{"stop " + std::to_string(LastHandle())});
+}
+
 // whether the host sends "commonComExitSignal" before the release (true) or not (false).
 class LiveTeardownTest : public LiveViewTest, public ::testing::WithParamInterface<bool> {};
 

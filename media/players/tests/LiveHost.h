@@ -40,6 +40,7 @@
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "interfaces/tests/DeviceCallsAtOnce.h"
+#include "media/players/tests/LaterStartFake.h"
 #include "media/players/tests/PlayLibraryFake.h"
 
 namespace PlayersTesting {
@@ -162,6 +163,28 @@ struct LiveFakes {
         std::lock_guard<std::mutex> lock(mutex);
         streams[++nextHandle] = *data;
         return nextHandle;
+    }
+    // The later start, held until the test finishes it.
+    struct LaterStart {
+        int deviceId;
+        int channel;
+        Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
+    };
+    LaterStartFake<LaterStart> laterStarts;
+    bool StartRealPlayLater(int deviceId, int channel, int, int,
+                            const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler* data,
+                            const Partsdeck::LaterAnswer* answer) {
+        Note("startLater " + std::to_string(deviceId) + " " + std::to_string(channel));
+        laterStarts.Hold({deviceId, channel, *data}, *answer);
+        return true;
+    }
+    void FinishLaterStart(size_t index, bool started) {
+        auto open = [this](const LaterStart& start) {
+            std::lock_guard<std::mutex> lock(mutex);
+            streams[++nextHandle] = start.data;
+            return nextHandle;
+        };
+        laterStarts.Finish(index, started, open, [this](int handle) { StopRealPlay(handle); });
     }
     bool StopRealPlay(int handle) {
         Note("stop " + std::to_string(handle));
@@ -312,14 +335,23 @@ class LiveHost : public ::testing::Test {
     void Pump() { tasks_.Pump(); }
     size_t PendingTasks() { return tasks_.Pending(); }
 
-    // A method answered later (a device HTTP request's connect, on a thread of the client's) answers
-    // once its completion ran on the component thread, which is pumped until then (5 s at most).
     Json::Value Call(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_)["result"];
+    }
+    // A method answered later from a fake's thread (a device HTTP connect): the component thread is
+    // pumped while `waiting()` says that thread still works, and once after (5 s at most).
+    template <class Waiting>
+    Json::Value CallWhile(const std::string& method, const Json::Value& params, Waiting waiting) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (texts_.Reply(nextId_).isNull() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool working = waiting();
             Pump();
+            if (!working) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return texts_.Reply(nextId_)["result"];
     }
@@ -342,6 +374,9 @@ class LiveHost : public ::testing::Test {
         return states;
     }
     void ClearTexts() { texts_.Clear(); }
+    // The id of the last Call, and the answer sent to an id so far (null: none yet).
+    int LastCallId() const { return nextId_; }
+    Json::Value ReplyTo(int id) const { return texts_.Reply(id); }
     std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<std::string> LibraryCalls() { return PlayLibraryFake::Instance().Calls(); }
 

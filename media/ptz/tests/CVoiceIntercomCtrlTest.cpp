@@ -1,7 +1,9 @@
 // Talkback from the page: one session per device holding the operators it made by codec name (the
 // "G.711A" operator of the named factory), over a fake of the device client's intercom set.
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/ptz/CVoiceIntercomCtrl.h"
@@ -60,8 +62,8 @@ TEST_F(VoiceIntercomTest, TheOverloadsOfOpenVoiceTalk) {
     EXPECT_EQ(intercom_.calls.back(), "start 7 80 8000 16 2") << "the page's port is not used";
     EXPECT_TRUE(CallWith("OpenVoiceTalk", R"({"deviceID":11})").asBool());
     EXPECT_EQ(intercom_.calls.back(), "start 11 37777 8000 16 2");
-    EXPECT_TRUE(
-        CallWith("OpenVoiceTalk", R"({"deviceID":11,"sampleRate":16000,"depth":8,"encode":"G.711A"})").asBool());
+    EXPECT_TRUE(CallWith("OpenVoiceTalk", R"({"deviceID":11,"sampleRate":16000,"depth":8,"encode":"G.711A"})")
+                    .asBool());
     EXPECT_EQ(intercom_.calls.back(), "start 11 37777 16000 8 2");
 
     intercom_.startFails = true;
@@ -70,8 +72,8 @@ TEST_F(VoiceIntercomTest, TheOverloadsOfOpenVoiceTalk) {
 }
 
 TEST_F(VoiceIntercomTest, AnUnknownCodecLeavesAnEmptySessionThatALaterStartUses) {
-    EXPECT_FALSE(
-        CallWith("OpenVoiceTalk", R"({"deviceID":7,"sampleRate":8000,"depth":16,"encode":"G.726"})").asBool());
+    EXPECT_FALSE(CallWith("OpenVoiceTalk", R"({"deviceID":7,"sampleRate":8000,"depth":16,"encode":"G.726"})")
+                     .asBool());
     const Avcore::CTalkbackSession* session = voice_->SessionOf(7);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->OperatorCount(), 0u);
@@ -140,6 +142,62 @@ TEST_F(VoiceIntercomProtocolTest, TheTransferModeGoesToTheProtocolThePageChoseAf
     EXPECT_TRUE(CallWith("SetTransferMode", R"({"deviceID":7,"transferMode":true})").asBool());
     EXPECT_EQ(intercom_.calls, Strings{"mode 7 1"});
     EXPECT_EQ(Start(7), 7u) << "the operator follows the protocol too";
+}
+
+// The device client starts the talk on the device's worker: the call answers once it is known.
+class VoiceIntercomLaterTest : public VoiceIntercomTest {
+  protected:
+    void SetUp() override {
+        VoiceIntercomTest::SetUp();
+        intercomSet_->StartTalkLater.bind(&intercom_, &PtzTesting::FakeIntercom::StartTalkLater);
+    }
+    // The answer to a call with this id, null while none came.
+    Json::Value Send(const std::string& method, const std::string& params, int id) {
+        return Request(
+            R"({"method":")" + method + R"(","params":)" + params + R"(,"id":)" + std::to_string(id) + "}",
+            id);
+    }
+};
+
+TEST_F(VoiceIntercomLaterTest, StartIntercomAnswersTheTalkOnceTheDeviceStartedIt) {
+    EXPECT_TRUE(Send("StartIntercom", R"({"deviceID":7})", 501).isNull());
+    EXPECT_EQ(intercom_.calls, Strings{"later 7 80 8000 16 2"});
+    intercom_.FinishLater(0, true);
+    EXPECT_EQ(Request("", 501)["result"].asUInt(), 7u);
+    EXPECT_TRUE(Stop(7)) << "the talk runs";
+}
+
+TEST_F(VoiceIntercomLaterTest, ARefusedTalkAnswersZeroOrFalseAsTheMethodDoes) {
+    Send("StartIntercom", R"({"deviceID":7})", 502);
+    intercom_.FinishLater(0, false);
+    EXPECT_EQ(Request("", 502)["result"], Json::Value(0));
+    Send("OpenVoiceTalk", R"({"deviceID":7})", 503);
+    intercom_.FinishLater(1, false);
+    EXPECT_EQ(Request("", 503)["result"], Json::Value(false));
+    Send("OpenVoiceTalk", R"({"deviceID":7})", 504);
+    intercom_.FinishLater(2, true);
+    EXPECT_EQ(Request("", 504)["result"], Json::Value(true));
+}
+
+// A stop or a logout while the start waits: the call answers 0 at once, and the talk that comes
+// after is stopped.
+TEST_F(VoiceIntercomLaterTest, AStopOrALogoutWhileItWaitsAnswersZero) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"stop", [this] { Stop(7); }},
+        {"logout", [this] { logout_.Emit(7); }},
+    };
+    int id = 600;
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        intercom_.laterStarts.clear();
+        intercom_.calls.clear();
+        Send("StartIntercom", R"({"deviceID":7})", ++id);
+        end();
+        EXPECT_EQ(Request("", id)["result"], Json::Value(0));
+        intercom_.FinishLater(0, true);
+        EXPECT_EQ(intercom_.calls.back(), "stop 7") << "the late talk is stopped";
+        EXPECT_FALSE(Stop(7)) << "no talk runs";
+    }
 }
 
 }  // namespace

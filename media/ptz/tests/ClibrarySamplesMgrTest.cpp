@@ -1,8 +1,8 @@
 // Sample library uploads against the real device client and the simulated device: the page
 // methods and the folders they accept, the folder scan, the statistics, the per-picture events and
 // what the device keeps, device errors, a failed transfer, and the threads after the exit signal.
-#include "media/ptz/ClibrarySamplesMgr.h"
 #include "framework/tests/PageArgument.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/ptz/tests/DeviceLibraryHost.h"
 
 namespace {
@@ -51,8 +51,8 @@ TEST_F(ClibrarySamplesMgrTest, OnlyEntriesWithAJpegExtensionOfTheirOwnCount) {
     std::vector<std::string> pictures;
     int count = 0;
     double size = 0;
-    ASSERT_TRUE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(Folder("mixed", {"a.jpg", "b.JPG", "c.Jpg"}), pictures,
-                                                            count, size));
+    ASSERT_TRUE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(Folder("mixed", {"a.jpg", "b.JPG", "c.Jpg"}),
+                                                             pictures, count, size));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(size, 4) << "whole KiB of each 3000-byte file";
     ASSERT_TRUE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(
@@ -169,7 +169,8 @@ TEST_F(ClibrarySamplesMgrTest, AnUnreadablePictureEndsTheJobWithOneFailureEvent)
 TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
     SetSampleLibrary(R"({"totalCount": 10, "freeCount": 2, "totalSize": 8, "freeSize": 4})");
     lastLogin_ = LoginFirstDevice();
-    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(Folder("count", {"a.jpg", "b.jpg", "c.jpg"}))));
+    ASSERT_TRUE(
+        samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(Folder("count", {"a.jpg", "b.jpg", "c.jpg"}))));
     auto events = WaitForEvents("SampleLibSpaceInfo", 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["errorCode"], 3) << "three pictures, two free places";
@@ -189,6 +190,10 @@ TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
 
 TEST_F(ClibrarySamplesMgrTest, AfterTheExitSignalNoWorkerThreadIsLeft) {
     const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"});
+    // The device's own worker, which the jobs' calls go through, stays with the device: it is made
+    // before the count.
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(folder)));
+    ASSERT_EQ(WaitForEvents("SampleLibSpaceInfo", 1).size(), 1u);
     const auto before = LibraryTesting::ThreadIds();
     ASSERT_TRUE(Upload(folder));
     ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(folder))) << "stops the upload first";

@@ -10,6 +10,7 @@
 #include "interfaces/IIntercomConnectionMgrSet.h"
 #include "interfaces/IPTZControlSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "media/players/tests/LaterStartFake.h"
 
 namespace PtzTesting {
 
@@ -138,8 +139,9 @@ struct FakePtz {
     static std::string Text(bool value) { return value ? "true" : "false"; }
     static std::string Text(const char* value) { return value == nullptr ? "(null)" : value; }
     static std::string Text(const float* point) {
-        return point == nullptr ? "(null)" : std::to_string(static_cast<int>(point[0])) + "," +
-                                                 std::to_string(static_cast<int>(point[1]));
+        return point == nullptr ? "(null)"
+                                : std::to_string(static_cast<int>(point[0])) + "," +
+                                      std::to_string(static_cast<int>(point[1]));
     }
     static std::string Text(const wpRect* rect) {
         return rect == nullptr ? "(null)"
@@ -157,23 +159,37 @@ struct FakePtz {
     }
     bool Two(const char* name, int d, unsigned o, int a, int b, bool f) { return Note(name, d, o, a, b, f); }
     bool One(const char* name, int d, unsigned o, int a, bool f) { return Note(name, d, o, a, f); }
-    bool MoveUpperLeft(int d, unsigned o, int a, int b, bool f) { return Two("MoveUpperLeft", d, o, a, b, f); }
-    bool MoveUpperRight(int d, unsigned o, int a, int b, bool f) { return Two("MoveUpperRight", d, o, a, b, f); }
-    bool MoveLowerLeft(int d, unsigned o, int a, int b, bool f) { return Two("MoveLowerLeft", d, o, a, b, f); }
-    bool MoveLowerRight(int d, unsigned o, int a, int b, bool f) { return Two("MoveLowerRight", d, o, a, b, f); }
+    bool MoveUpperLeft(int d, unsigned o, int a, int b, bool f) {
+        return Two("MoveUpperLeft", d, o, a, b, f);
+    }
+    bool MoveUpperRight(int d, unsigned o, int a, int b, bool f) {
+        return Two("MoveUpperRight", d, o, a, b, f);
+    }
+    bool MoveLowerLeft(int d, unsigned o, int a, int b, bool f) {
+        return Two("MoveLowerLeft", d, o, a, b, f);
+    }
+    bool MoveLowerRight(int d, unsigned o, int a, int b, bool f) {
+        return Two("MoveLowerRight", d, o, a, b, f);
+    }
     bool MoveUpwards(int d, unsigned o, int a, bool f) { return One("MoveUpwards", d, o, a, f); }
     bool MoveLeft(int d, unsigned o, int a, bool f) { return One("MoveLeft", d, o, a, f); }
     bool MoveRight(int d, unsigned o, int a, bool f) { return One("MoveRight", d, o, a, f); }
     bool MoveLower(int d, unsigned o, int a, bool f) { return One("MoveLower", d, o, a, f); }
     bool ControlZoom(int d, unsigned o, int a, int b, bool f) { return Two("ControlZoom", d, o, a, b, f); }
     bool ControlFocus(int d, unsigned o, int a, int b, bool f) { return Two("ControlFocus", d, o, a, b, f); }
-    bool ControlAperture(int d, unsigned o, int a, int b, bool f) { return Two("ControlAperture", d, o, a, b, f); }
+    bool ControlAperture(int d, unsigned o, int a, int b, bool f) {
+        return Two("ControlAperture", d, o, a, b, f);
+    }
     const char* GetPresets(int d, unsigned o) {
         Note("GetPresets", d, o);
         return presets.c_str();
     }
-    bool GotoPreset(int d, unsigned o, int index, int speed) { return Note("GotoPreset", d, o, index, speed); }
-    bool SetPreset(int d, unsigned o, int index, const char* name) { return Note("SetPreset", d, o, index, name); }
+    bool GotoPreset(int d, unsigned o, int index, int speed) {
+        return Note("GotoPreset", d, o, index, speed);
+    }
+    bool SetPreset(int d, unsigned o, int index, const char* name) {
+        return Note("SetPreset", d, o, index, name);
+    }
     bool RemovePreset(int d, unsigned o, int index) { return Note("RemovePreset", d, o, index); }
     bool StartTour(int d, unsigned o, int index) { return Note("StartTour", d, o, index); }
     bool StopTour(int d, unsigned o, int index) { return Note("StopTour", d, o, index); }
@@ -211,6 +227,20 @@ struct FakeIntercom {
         calls.push_back("start " + std::to_string(device) + " " + std::to_string(port) + " " +
                         std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(encode));
         return !startFails;
+    }
+    // The later start, held until the test finishes it (the talk's handle is its device).
+    PlayersTesting::LaterStartFake<int> laterStarts;
+    bool StartTalkLater(int device, int port, int rate, int bits, int encode,
+                        const Partsdeck::IIntercomConnectionMgrSet::TalkDataHandler*,
+                        const Partsdeck::LaterAnswer* answer) {
+        calls.push_back("later " + std::to_string(device) + " " + std::to_string(port) + " " +
+                        std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(encode));
+        laterStarts.Hold(device, *answer);
+        return true;
+    }
+    void FinishLater(size_t index, bool started) {
+        laterStarts.Finish(
+            index, started, [](int device) { return device; }, [this](int device) { StopTalkOf(device); });
     }
     bool StopTalkOf(int device) {
         calls.push_back("stop " + std::to_string(device));

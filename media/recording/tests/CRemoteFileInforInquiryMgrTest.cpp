@@ -213,9 +213,9 @@ TEST_F(CRemoteFileInforInquiryMgrTest, FilesGoToTheDeviceLoggedInLast) {
     // A file outside the page's folders never reaches the device, nor does a device's file reach one.
     upload["LocalPath"] = "/etc/passwd";
     EXPECT_EQ(Call("SubcontractUploadFile", upload), 0);
-    download["LocalPath"] = "/tmp/a";
+    download["LocalPath"] = "/srv/pages/a";
     EXPECT_EQ(Call("DownloadFile", download), false);
-    piece["LocalPath"] = "/tmp/b";
+    piece["LocalPath"] = "/srv/pages/b";
     EXPECT_EQ(Call("SubcontractDownloadFile", piece), 0);
     EXPECT_EQ(fake_.log, (std::vector<std::string>{"download 9 /a " + PageFile("a"), "piece 9 /ok", "piece 9 /bad",
                                                    "upload 9 c.bin 70000 no-progress"}));

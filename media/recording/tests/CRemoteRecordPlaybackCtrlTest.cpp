@@ -3,6 +3,7 @@
 // play library stand-in.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,6 +328,80 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, WithoutProtocol2EveryPlaybackFailsAtTheDev
     NoticeInitialized("Protocol3");
     EXPECT_EQ(Play(Record()), 0);
     EXPECT_EQ(PortsInUse(), 0);
+}
+
+// The device client starts the playback on the device's worker: the call answers once it is known.
+class PlaybackLaterTest : public CRemoteRecordPlaybackCtrlTest {
+  protected:
+    void SetUp() override {
+        auto streams =
+            Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileStreamMgrSet>(&context_, "Protocol2");
+        ASSERT_TRUE(streams);
+        streams->PlayBackLater.bind(&streams_, &PlaybackTesting::StreamFake::PlayBackLater);
+        CRemoteRecordPlaybackCtrlTest::SetUp();
+    }
+    int PlayWaiting(int node, unsigned int device) {
+        PlayInNode(node, device, Record());
+        return LastCallId();
+    }
+    std::vector<std::string> Stops() {
+        std::vector<std::string> stops;
+        for (const std::string& line : streams_.Log()) {
+            if (line.rfind("stop ", 0) == 0) {
+                stops.push_back(line);
+            }
+        }
+        return stops;
+    }
+};
+
+TEST_F(PlaybackLaterTest, TheCallAnswersThePlayerOnceTheStreamStarted) {
+    const int id = PlayWaiting(0, 7);
+    ASSERT_EQ(streams_.laterStarts.size(), 1u);
+    EXPECT_EQ(streams_.laterStarts[0].locateTime, "2026-03-14 10:00:00");
+    EXPECT_TRUE(ReplyTo(id).isNull());
+    EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 0) << "not before the device started it";
+
+    streams_.FinishLater(0, true);
+    const int playerId = ReplyTo(id)["result"].asInt();
+    ASSERT_GT(playerId, 0);
+    EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), playerId);
+    FeedUntilFlowing(playerId);
+}
+
+TEST_F(PlaybackLaterTest, AStartTheDeviceRefusedAnswersZero) {
+    const int id = PlayWaiting(0, 7);
+    streams_.FinishLater(0, false);
+    EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0);
+}
+
+// What ends a start while it waits: the call answers 0 at once, and the stream that comes after is
+// stopped without reaching the window.
+TEST_F(PlaybackLaterTest, ALogoutADropOrANewPlaybackWhileItWaitsAnswersZero) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"drop", [this] { disconnect_.Emit(7); }},
+        {"logout", [this] { preLogout_.Emit(7); }},
+        {"new playback", [this] { PlayWaiting(0, 8); }},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        streams_.laterStarts.clear();
+        const size_t stopsBefore = Stops().size();
+        const int id = PlayWaiting(0, 7);
+        end();
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0);
+        streams_.FinishLater(0, true);
+        EXPECT_EQ(Stops().size(), stopsBefore + 1) << "the late stream is stopped";
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0) << "answered once";
+    }
+}
+
+TEST_F(PlaybackLaterTest, AfterThePagesCloseTheStartAnswersNobodyAndItsStreamStops) {
+    const int id = PlayWaiting(0, 7);
+    control_.reset();
+    streams_.FinishLater(0, true);
+    EXPECT_TRUE(ReplyTo(id).isNull());
+    EXPECT_EQ(Stops().size(), 1u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/IDownloadMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/players/PlayLibrary.h"
@@ -28,7 +29,6 @@
 #include "media/recording/tests/TimersFake.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
-#include "framework/tests/ScopedPageFileFolders.h"
 
 namespace DownloadTesting {
 

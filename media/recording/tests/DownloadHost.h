@@ -56,6 +56,18 @@ struct StreamsFake {
                       start->second, end->hour, end->minute, end->second);
         return Open(span, fileInfo, data, position);
     }
+    // The later start, held until the test finishes it.
+    PlayersTesting::LaterStartFake<Stream> laterStarts;
+    bool PlayBackLater(const Set::PlaybackRequest* request, const Partsdeck::LaterAnswer* answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back("later " + std::to_string(request->kind) + " " + request->fileInfo);
+        laterStarts.Hold({*request->data, *request->position, request->fileInfo}, *answer);
+        return true;
+    }
+    void FinishLater(size_t index, bool started) {
+        laterStarts.FinishInto(index, started, mutex, streams, nextHandle,
+                               [this](int handle) { StopPlayBack(handle); });
+    }
     bool StopPlayBack(int handle) {
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back("stop " + std::to_string(handle));

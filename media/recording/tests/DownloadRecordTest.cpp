@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "media/recording/CDownloadMultiRecordCtrl.h"
@@ -35,8 +36,8 @@ class DownloadRecordTest : public DownloadTesting::DownloadHost {
         DownloadHost::TearDown();
     }
     int ByFile(const Json::Value& record, const std::string& path = "", const std::string& name = "a") {
-        return Call("DownloadByFile", Params({{"fileInfo", record}, {"path", path}, {"savedName", name},
-                                              {"format", "dav"}}))
+        return Call("DownloadByFile",
+                    Params({{"fileInfo", record}, {"path", path}, {"savedName", name}, {"format", "dav"}}))
             .asInt();
     }
     int ByTime(const std::string& fileInfo, const std::string& path = "", const std::string& name = "clip",
@@ -122,7 +123,8 @@ TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
          },
          folder_ / "records" / "f4.dav"},
         {"a five-letter format is let through to the packager",
-         [&] { return ByTime("[{\"Channel\": 0}]", "", "t2", "dav12"); }, {}},
+         [&] { return ByTime("[{\"Channel\": 0}]", "", "t2", "dav12"); },
+         {}},
         {"six letters are refused", [&] { return ByTime("[{\"Channel\": 0}]", "", "t3", "dav123"); }, {}},
         {"by time takes no object record", [&] { return ByTime("{\"Channel\": 0}", "", "t4"); }, {}},
     };
@@ -323,6 +325,75 @@ TEST_F(DownloadRecordTest, AStreamThatDoesNotOpenLeavesNoFile) {
     EXPECT_EQ(ByFile(FoundRecord(), "", "none"), 0);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "none.dav"));
     EXPECT_EQ(Progress(1), -1) << "nothing registered";
+}
+
+// The device client starts the download's stream on the device's worker: the call answers once it
+// is known.
+class DownloadLaterTest : public DownloadRecordTest {
+  protected:
+    void SetUp() override {
+        DownloadHost::SetUp();
+        auto streams =
+            Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileStreamMgrSet>(&context_, "Protocol2");
+        ASSERT_TRUE(streams);
+        streams->PlayBackLater.bind(&streams_, &DownloadTesting::StreamsFake::PlayBackLater);
+        control_ = std::make_unique<Avcore::CDownloadRemoteRecordCtrl>(&context_);
+        StartWithProtocol();
+    }
+    int ByFileWaiting(const std::string& name) {
+        ByFile(FoundRecord(), "", name);
+        return LastCallId();
+    }
+};
+
+TEST_F(DownloadLaterTest, TheCallAnswersTheRequestOnceTheStreamStartedAndTheDownloadRuns) {
+    const int id = ByFileWaiting("later");
+    ASSERT_EQ(streams_.laterStarts.size(), 1u);
+    EXPECT_TRUE(ReplyTo(id).isNull());
+    streams_.FinishLater(0, true);
+    const int request = ReplyTo(id)["result"].asInt();
+    ASSERT_GT(request, 0);
+    streams_.Feed(streams_.nextHandle, StreamFrame(1));
+    EXPECT_GE(Progress(static_cast<unsigned int>(request)), 0);
+    EXPECT_TRUE(Call("StopAllDownload", Json::Value(Json::objectValue)).asBool());
+    EXPECT_EQ(streams_.Count("stop"), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "records" / "later.dav.part"));
+}
+
+TEST_F(DownloadLaterTest, AStartTheDeviceRefusedAnswersZeroAndRegistersNothing) {
+    const int id = ByFileWaiting("refused");
+    streams_.FinishLater(0, false);
+    EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0);
+    EXPECT_EQ(Progress(1), -1) << "nothing registered";
+}
+
+// What ends a start while it waits: the call answers 0 at once, and the stream that comes after is
+// stopped without reaching the file.
+TEST_F(DownloadLaterTest, ALogoutADropOrAStopAllWhileItWaitsAnswersZero) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"logout", [this] { preLogout_.Emit(1); }},
+        {"drop", [this] { disconnect_.Emit(1); }},
+        {"stop all", [this] { Call("StopAllDownload", Json::Value(Json::objectValue)); }},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        streams_.laterStarts.clear();
+        const int stops = streams_.Count("stop");
+        const int id = ByFileWaiting(name);
+        end();
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0);
+        streams_.FinishLater(0, true);
+        EXPECT_EQ(streams_.Count("stop"), stops + 1) << "the late stream is stopped";
+        EXPECT_EQ(ReplyTo(id)["result"].asInt(), 0) << "answered once";
+    }
+}
+
+TEST_F(DownloadLaterTest, AfterThePagesCloseTheStartAnswersNobodyAndItsStreamStops) {
+    const int id = ByFileWaiting("closed");
+    control_.reset();
+    streams_.FinishLater(0, true);
+    EXPECT_TRUE(ReplyTo(id).isNull());
+    EXPECT_EQ(streams_.Count("stop"), 1);
 }
 
 }  // namespace

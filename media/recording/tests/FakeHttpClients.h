@@ -43,6 +43,7 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     // close() came first.
     bool connectLater(const char* ip, int port, const ConnectedCallback* connected) override {
         told_ = connected != nullptr ? *connected : ConnectedCallback();
+        connectStarted = true;
         connector_ = std::thread([this, name = std::string(ip == nullptr ? "" : ip), port] {
             const bool up = connect(name.c_str(), port);
             {
@@ -136,8 +137,9 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     std::atomic<bool> closed{false};
     std::atomic<bool> closedInCallback{false};
     std::atomic<bool> closedWhileConnecting{false};
-    std::atomic<bool> connectEnded{false};  // a connectLater's thread is done
-    bool stopped = false;                   // under holdMutex_
+    std::atomic<bool> connectStarted{false};  // connectLater was called
+    std::atomic<bool> connectEnded{false};    // and its thread is done
+    bool stopped = false;                     // under holdMutex_
 
   private:
     template <class Work>
@@ -181,6 +183,16 @@ struct FakeHttpClients {
         made.back()->connectResult = connectResult;
         made.back()->holdConnect = holdConnects;
         return made.back().get();
+    }
+    // True while a client's connectLater thread still works.
+    bool Connecting() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& client : made) {
+            if (client->connectStarted && !client->connectEnded) {
+                return true;
+            }
+        }
+        return false;
     }
     FakeHttpClient* Last() {
         std::lock_guard<std::mutex> lock(mutex);

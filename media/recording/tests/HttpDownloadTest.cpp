@@ -34,6 +34,10 @@ std::string Head(int64_t contentLength, const std::string& type = "") {
 
 class HttpDownloadTest : public DownloadTesting::DownloadHost {
   protected:
+    // A download started later answers once the fake client's connect thread is done.
+    Json::Value Call(const std::string& method, const Json::Value& params) {
+        return CallWhile(method, params, [this] { return clients_.Connecting(); });
+    }
     // The params of each event of that name.
     std::vector<Json::Value> Sent(const std::string& name) {
         std::vector<Json::Value> params;

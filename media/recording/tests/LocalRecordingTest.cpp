@@ -130,17 +130,30 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
         EXPECT_TRUE(FeedLive(3, node));
         return playerId;
     }
-    // Frames from the device until the live port of window `node` decoded `count` more.
+    // Frames from the device until the live port of window `node` decoded `count` more, and then until
+    // it has taken every frame sent: under load the decoder lags the 20 ms feed, and a frame still
+    // queued would reach a recording started after this answers (its demux hook runs as it decodes).
     bool FeedLive(uint64_t count, int node = 0) {
         const int port =
             playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(node, 0)));
+        const auto taken = [&] {
+            const ReelcastSim::PortState state = PortState(port);
+            return state.framesDecoded + state.decodeFailures;
+        };
+        const uint64_t first = taken();
         const uint64_t target = PortState(port).framesDecoded + count;
+        uint64_t sent = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             Pump();
             if (PortState(port).framesDecoded >= target) {
-                return true;
+                while (taken() < first + sent && std::chrono::steady_clock::now() < end) {
+                    Pump();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return taken() >= first + sent;
             }
+            ++sent;
             const std::vector<uint8_t> frame = RecordingTesting::StreamFrame(++sequence_);
             Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
             {
@@ -271,16 +284,17 @@ TEST_F(LocalRecordingTest, OpenVideoRecordingTakesTheLiveRecordFolderForAnEmptyP
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".avi");
 }
 
-// A format is a part of the file's name: one with a separator or ".." is refused before the
-// window's running recording is touched.
-TEST_F(LocalRecordingTest, AFormatThatIsNoNamePartLeavesTheRunningRecordingAsItIs) {
+// A format is a part of the file's name: one with a separator or "..", and one that is a name part
+// but no format a recording is written in, is refused before the window's running recording is
+// touched.
+TEST_F(LocalRecordingTest, ARefusedFormatLeavesTheRunningRecordingAsItIs) {
     const int player = ConnectLive();
     Json::Value start;
     start["format"] = "dav";
     start["path"] = "";
     ASSERT_EQ(Call("OpenVideoRecording", start), Json::Value(true));
     ASSERT_TRUE(FeedLive(2));
-    for (const char* format : {"../dav", "sub/dav", "..", "d\\av"}) {
+    for (const char* format : {"../dav", "sub/dav", "..", "d\\av", "mkv", "DAV"}) {
         Json::Value refused;
         refused["format"] = format;
         refused["path"] = "";
@@ -291,6 +305,7 @@ TEST_F(LocalRecordingTest, AFormatThatIsNoNamePartLeavesTheRunningRecordingAsItI
     EXPECT_EQ(Call("CloseVideoRecording", Json::Value(Json::objectValue)), Json::Value(true));
     ASSERT_EQ(Files(folder_ / "live").size(), 1u) << "one recording, written whole";
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".dav");
+    EXPECT_GT(PlayBackFrames(Files(folder_ / "live")[0]), 0);
 }
 
 TEST_F(LocalRecordingTest, APagePathWithBackslashesIsAFolderOfThisMachine) {

@@ -103,6 +103,20 @@ struct StreamFake {
         }
         return PlayBackByRecordFile(deviceId, fileInfo, locateTime, data, position, error);
     }
+    // The later start, held until the test finishes it.
+    PlayersTesting::LaterStartFake<Stream> laterStarts;
+    bool PlayBackLater(const Set::PlaybackRequest* request, const Partsdeck::LaterAnswer* answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back("playLater " + std::to_string(request->deviceID) + " " + std::to_string(request->kind));
+        laterStarts.Hold({*request->data, *request->position, request->deviceID, request->fileInfo,
+                          request->locateTime == nullptr ? "" : request->locateTime},
+                         *answer);
+        return true;
+    }
+    void FinishLater(size_t index, bool started) {
+        laterStarts.FinishInto(index, started, mutex, streams, nextHandle,
+                               [this](int handle) { StopPlayBack(handle); });
+    }
     bool FastPlayBackEx(int handle, int step) {
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back("speed " + std::to_string(handle) + " " + std::to_string(step));

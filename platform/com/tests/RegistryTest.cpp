@@ -121,8 +121,8 @@ TEST_F(RegistryTest, DefaultFileFollowsTheEnvironment) {
     EXPECT_EQ(Registry::DefaultFile(), "/home/u/.config/pushport/registry.json");
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(Registry::DefaultFile(), "/cfg/pushport/registry.json");
-    ::setenv("PUSHPORT_REGISTRY", "/tmp/r.json", 1);
-    EXPECT_EQ(Registry::DefaultFile(), "/tmp/r.json");
+    ::setenv("PUSHPORT_REGISTRY", "/srv/pages/r.json", 1);
+    EXPECT_EQ(Registry::DefaultFile(), "/srv/pages/r.json");
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (old[i]) {
             ::setenv(saved[i], old[i]->c_str(), 1);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/RunFolder.h"
+
 namespace {
 
 std::string UniqueName(const char* base) {
@@ -75,11 +77,11 @@ TEST(SharedMemoryTest, ANameLongerThanAFileNameOnceEscapedIsRefused) {
 // Sets PP_NAMED_OBJECTS_DIR for one scope and puts back what was there.
 class ObjectFolder {
   public:
-    explicit ObjectFolder(const char* folder) {
+    explicit ObjectFolder(const std::string& folder) {
         if (const char* was = std::getenv(kVariable)) {
             was_ = was;
         }
-        ::setenv(kVariable, folder, 1);
+        ::setenv(kVariable, folder.c_str(), 1);
     }
     ~ObjectFolder() {
         if (was_) {
@@ -98,14 +100,16 @@ class ObjectFolder {
 // own region, or one tree's close takes the region from under the other's program.
 TEST(SharedMemoryTest, ANameInOneObjectFolderIsNotSeenFromAnother) {
     const std::string name = UniqueName("shm-folders");
+    // Each tree's object folder is named, never made: the regions' names come from its text.
+    const platform::RunFolder trees("shm-trees");
     std::unique_ptr<platform::SharedMemory> first;
     {
-        ObjectFolder folder("/tmp/tree-one/objects");
+        ObjectFolder folder(trees.File("tree-one/objects"));
         first = platform::SharedMemory::create(name, 256);
         ASSERT_TRUE(first);
         first->data()[0] = 1;
     }
-    ObjectFolder folder("/tmp/tree-two/objects");
+    ObjectFolder folder(trees.File("tree-two/objects"));
     EXPECT_FALSE(platform::SharedMemory::open(name));
     bool existed = true;
     auto second = platform::SharedMemory::create(name, 256, &existed);

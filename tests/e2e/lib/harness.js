@@ -92,7 +92,9 @@ const STOP_GRACE_MS = Number(process.env.PP_E2E_STOP_S || 5) * 1000;
 // are multiplied by it (3 under the sanitizers, whose checks are not about speed).
 const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
 // A launcher that ends other than with code 0 once it was stopped (a crash or a failed check at its
-// exit) fails the test as well.
+// exit), one that ended before its stop (a crash after the last check) and one that did not end
+// within its grace of the stop's signal fail the test as well, unless the test says it means that
+// (startPushport's options.endsBeforeStop, options.outlivesStop).
 const badEnds = [];
 process.on('exit', () => {
   for (const end of badEnds) {
@@ -200,8 +202,10 @@ function tellLauncherStacks(why) {
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
 // names); options.env: more environment; options.holdsComponentThread: why the test holds the
-// component thread on purpose; options.staleLoginHandles: the test sends a stale login
-// handle on purpose. Returns { port, stop, settingsFile, errors }: errors() is
+// component thread on purpose; options.staleLoginHandles: the test sends a stale login handle on
+// purpose; options.endsBeforeStop: the test ends the launcher itself before its stop;
+// options.outlivesStop: the test keeps the launcher from ending on the stop's signal. Returns
+// { port, stop, settingsFile, errors }: errors() is
 // what the launcher wrote on standard error so far (its last megabytes).
 async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
@@ -244,7 +248,7 @@ async function startPushport(out, options = {}) {
   watchForDeadLoginCalls(child, options);
   watchForComponentThreadWaits(child, options);
   let stopped = null;
-  const stop = (signal) => { stopped = stopped || stopChild(child, objects, signal); return stopped; };
+  const stop = (signal) => { stopped = stopped || stopChild(child, objects, signal, options); return stopped; };
   cleanups.add(stop);
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
@@ -258,7 +262,7 @@ async function startPushport(out, options = {}) {
 }
 
 // Stops with SIGTERM or the signal given; resolves with how the launcher ended: { code, signal }.
-async function stopChild(child, objects, signal = 'SIGTERM') {
+async function stopChild(child, objects, signal = 'SIGTERM', options = {}) {
   child.stopping = true;
   // 'close' comes after the exit and the last of its stderr, so a report written as it exits is read.
   const closed = new Promise((r) => child.once('close', () => r(true)));
@@ -266,13 +270,18 @@ async function stopChild(child, objects, signal = 'SIGTERM') {
     child.kill(signal);
     const ended = await Promise.race([closed, sleep(STOP_GRACE_MS).then(() => false)]);
     if (!ended) {
-      tell('the launcher (pid ' + child.pid + ') did not end within ' + STOP_GRACE_MS / 1000 + ' s of SIGTERM; killing it');
+      const late = 'the launcher (pid ' + child.pid + ') did not end within ' + STOP_GRACE_MS / 1000 + ' s of ' + signal;
+      tell(late + '; killing it');
+      if (!options.outlivesStop) { badEnds.push(late); }
       child.kill('SIGKILL');
+      await Promise.race([closed, sleep(1000)]);
     } else if (child.exitCode !== 0) {
       badEnds.push('the launcher (pid ' + child.pid + ') ' + endedHow(child.exitCode, child.signalCode) + ' after its stop');
     }
   } else {
-    tell('the launcher (pid ' + child.pid + ') had already ended: it ' + endedHow(child.exitCode, child.signalCode));
+    const early = 'the launcher (pid ' + child.pid + ') had ended before its stop: it ' + endedHow(child.exitCode, child.signalCode);
+    tell(early);
+    if (!options.endsBeforeStop && !run.timedOut) { badEnds.push(early); }
     await Promise.race([closed, sleep(1000)]);
   }
   launchers.delete(child);

@@ -41,8 +41,12 @@ class CHttpClientTest : public ::testing::Test {
     static void SetUpTestSuite() { General::NetFramework::CNetThread::CreateThreadPool(4, false); }
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
-    // A client whose callbacks go to caller(); closed at the end of the test, before the caller goes.
+    // A client whose callbacks go to caller(); closed at the end of the test or when the next is made,
+    // before its caller goes.
     CHttpClient& makeClient(const std::string& request, int socketType = 0) {
+        if (client_ != nullptr) {
+            client_->close();
+        }
         caller_ = std::make_unique<Caller>(request);
         client_ = new CHttpClient(socketType);
         caller_->attach(*client_);
