@@ -10,6 +10,7 @@
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 #include "framework/MethodRegistry.h"
+#include "media/core/NamedDevice.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
@@ -145,14 +146,14 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
     // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device
     // deviceID (0: the last login; port is not read) into the "PlaybackRecord" folder as prefix.format; the
-    // request ID (progress through "GetDownoadProgress"), or 0 (also for a device not logged in, a storage folder outside the page
-    // folders, or a prefix or format holding a separator or "..").
+    // request ID (progress through "GetDownoadProgress"), or 0 (also for a device not logged in, a storage
+    // folder outside the page folders, or a prefix or format holding a separator or "..").
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
     // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text)
     // from the device deviceID (0: the last login; port is not read) into the "VideoClips" folder as
-    // prefix.format; the request ID, or 0 (also for a device not logged in, a storage folder outside the page folders, or a prefix or
-    // format holding a separator or "..").
+    // prefix.format; the request ID, or 0 (also for a device not logged in, a storage folder outside the page
+    // folders, or a prefix or format holding a separator or "..").
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
     // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without
@@ -264,13 +265,7 @@ int CDownloadRemoteRecordCtrl::LatestDevice() {
 }
 
 int CDownloadRemoteRecordCtrl::NamedDevice(int deviceID) {
-    if (deviceID == 0) {
-        return LatestDevice();
-    }
-    // A device the client does not know (not logged in) has no address.
-    const char* address =
-        deviceManager_ && !deviceManager_->GetDeviceAddress.empty() ? deviceManager_->GetDeviceAddress(deviceID) : "";
-    return address != nullptr && address[0] != '\0' ? deviceID : 0;
+    return NamedOrLatestDevice(deviceManager_.get(), deviceID);
 }
 
 std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const char* key) {
@@ -361,7 +356,8 @@ unsigned int CDownloadRemoteRecordCtrl::Register(std::unique_ptr<CRecordStreamDo
 // --- downloads ---
 
 int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const std::string& path,
-                                              const std::string& savedName, const char* format, int deviceID) {
+                                              const std::string& savedName, const char* format,
+                                              int deviceID) {
     if (!(fileInfo.isObject() || fileInfo.isNull()) || path.size() > kMaxPathText ||
         savedName.size() > kMaxPathText || format == nullptr) {
         return 0;

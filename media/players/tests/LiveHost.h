@@ -132,6 +132,8 @@ struct LiveFakes {
     }
     int lastLogin = 1;
     int GetLastLoginResult() { return lastLogin; }
+    // The latest login is the device logged in; another device ID is none.
+    const char* GetDeviceAddress(int device) { return device != 0 && device == lastLogin ? "192.168.1.108" : ""; }
     const char* GetExtraInfo(int, int) { return "Front"; }
 
     // Timers: the handler is kept; tests call it from a thread of their own.
@@ -286,6 +288,7 @@ class LiveHost : public ::testing::Test {
         errors->SetLastError.bind(&fakes_, &LiveFakes::SetLastError);
         auto logins = RegisterEmpty<Partsdeck::IDeviceManagerSet>("");
         logins->GetLastLoginResult.bind(&fakes_, &LiveFakes::GetLastLoginResult);
+        logins->GetDeviceAddress.bind(&fakes_, &LiveFakes::GetDeviceAddress);
         logins->GetExtraInfo.bind(&fakes_, &LiveFakes::GetExtraInfo);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&fakes_, &LiveFakes::AddTimer);
