@@ -81,6 +81,10 @@ void SendLaterAnswer(const ComponentContext* context, int id, const Json::Value&
     SendText(context, WriteMethodReply(id, result));
 }
 
+void SendLaterAnswerText(const ComponentContext* context, const std::string& reply) {
+    SendText(context, reply);
+}
+
 int CallReelQueryInfo(const ResolveFunctionSlot& resolverSlot, int port, int kind, char* buffer,
                       int bufferSize, int* returned) {
     if (resolverSlot.empty()) {

@@ -67,6 +67,9 @@ void SendLaterAnswer(const ComponentContext* context, int id, bool result);
 void SendLaterAnswer(const ComponentContext* context, int id, int result);
 void SendLaterAnswer(const ComponentContext* context, int id, const std::string& result);
 void SendLaterAnswer(const ComponentContext* context, int id, const Json::Value& result);
+// The same for an answer written already with WriteMethodReply: a large result is written on the
+// worker that made it, so that the component thread only sends it.
+void SendLaterAnswerText(const ComponentContext* context, const std::string& reply);
 
 // Calls REEL_QueryInfo of "Sdkshelf\Reelcast", looked up at every call; 0 when it cannot be found.
 int CallReelQueryInfo(const ResolveFunctionSlot& resolverSlot, int port, int kind, char* buffer,

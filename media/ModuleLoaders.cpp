@@ -58,6 +58,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/events/CElevatorAccessControl.h"
 #include "media/events/CGrabFromDevCtrl.h"
@@ -150,6 +151,8 @@ struct LoaderEntry {
 
 // clang-format off
 const LoaderEntry kLoaders[] = {
+    // First: the page's worker, which the others find by its type name.
+    {&LoadImplObject<CPageWorker>, nullptr},
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
     {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
     {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},

@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "media/calibration/DeviceCallFromThread.h"
 #include "media/calibration/MasterSlaveModel.h"
 #include "media/calibration/ViewWindowPort.h"
 #include "media/core/WholeFileThroughHost.h"
@@ -41,8 +42,8 @@ CAutoCalibration::~CAutoCalibration() {
 
 // Component thread. The worker's waits all end on the stop: the settling pause, the program's run
 // and the component thread's tasks (the flag ends the wait; the thread doing this join never runs
-// them). A device request in progress ends within its own time-out, its manager still there. The
-// flag is down before the worker wakes, so a run woken from its pause sends no event.
+// them) and the device's answer (the request is left to the device's worker). The flag is down
+// before the worker wakes, so a run woken from its pause sends no event.
 void CAutoCalibration::StopWorker() {
     alive_->store(false);
     stopped_.set();
@@ -155,16 +156,18 @@ bool CAutoCalibration::beginAutoCalibration(const Json::Value& data) {
     return true;
 }
 
+// The calibration's own thread: the request goes to the device's worker and is waited for here,
+// until it is back or the component is released.
 bool CAutoCalibration::Send(int device, const Json::Value& request, Json::Value& reply, const char* sendFailure) {
     const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> buffer(kReplySize + 1, '\0');
-    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty() ||
-        !remoteDevice_->TransmitInfoOf(device, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs)) {
+    const std::optional<std::string> answer =
+        AskDeviceFromThread(context_, alive_, remoteDevice_, device, text, kReplySize);
+    if (!answer) {
         Log(sendFailure + text);
         return false;
     }
-    if (!Foundation::ParseJson(buffer.data(), reply)) {
-        Log(std::string("[error]reader.parse fail1>>") + buffer.data());
+    if (!Foundation::ParseJson(answer->c_str(), reply)) {
+        Log("[error]reader.parse fail1>>" + *answer);
         return false;
     }
     return true;

@@ -9,6 +9,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
+#include "media/calibration/DeviceCallFromThread.h"
 #include "media/core/YuvToRgb.h"
 #include "media/core/utils/StringUtils.h"
 #include "platform/FileUtf8.h"
@@ -59,7 +63,7 @@ CAutoMultiVideoConcat::CAutoMultiVideoConcat(const ComponentContext* context) {
 CAutoMultiVideoConcat::~CAutoMultiVideoConcat() {
     alive_->store(false);
     bindings_.Release();
-    // The worker uses this object; its device waits are bounded.
+    // The worker uses this object; its waits for a device end with the flag.
     worker_.Join();
     if (!servedFolder_.empty() && servedFolders_ && !servedFolders_->WithdrawFolder.empty()) {
         servedFolders_->WithdrawFolder(servedFolder_.c_str());
@@ -81,7 +85,10 @@ void CAutoMultiVideoConcat::OnImplComLoaded() {
         using Foundation::MakeComMethod;
         // Page method "StartVideoConcat": joins the two sensors' pictures of nChannel into one with the splicing library on a thread of its own, the maps sent as its event; true (also while one runs).
         bindings_.RegisterMethod("StartVideoConcat", 0, MakeComMethod(this, &C::StartVideoConcat, "nChannel"));
-        // Page method "UpLoadSpliceFile": sends the splice maps of channel nChannel to the device of the last login; true when all were sent.
+        // Page method "UpLoadSpliceFile": sends the splice maps of channel nChannel to the device of the last login; answered later, once the device took them: true when all were sent.
+        bindings_.RegisterMethod("UpLoadSpliceFile", Foundation::kIdInParamsLevel,
+                                 MakeComMethod(this, &C::UpLoadSpliceFileLater, "nChannel", "id"));
+        // Page method "UpLoadSpliceFile" (nChannel): the same for a caller that waits (the page host, the older interface).
         bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "nChannel"));
     }
     const char* user = customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;
@@ -148,51 +155,51 @@ void CAutoMultiVideoConcat::ServeWorkFolder() {
     }
 }
 
-bool CAutoMultiVideoConcat::UpLoadSpliceFile(int channel) {
-    const int device = LastLogin();
-    bool all = true;
+std::vector<SpliceFile> CAutoMultiVideoConcat::SpliceFiles() const {
     // The upload sends the maps the splice wrote, each as a plain map file.
+    std::vector<SpliceFile> files;
     for (const std::string& name : MapNames(kMapWidth, kSplicedMapHeight)) {
-        all = UploadOne(device, channel, name, "type") && all;
+        files.push_back(ReadSpliceFile(workFolder_ + name, "type"));
     }
-    return all;
+    return files;
 }
 
-bool CAutoMultiVideoConcat::UploadOne(int device, int channel, const std::string& name, const char* format) {
-    std::vector<unsigned char> data;
-    if (!ReadWholeFileUtf8((workFolder_ + name).c_str(), data)) {
+bool CAutoMultiVideoConcat::UpLoadSpliceFile(int channel) {
+    const int device = LastLogin();
+    const std::vector<SpliceFile> files = SpliceFiles();
+    if (device == 0) {
         return false;
     }
-    if (device == 0 || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
-        return false;
+    Partsdeck::SetDeviceLine line(remoteDevice_.get(), device);
+    return UploadSpliceFiles(line, channel, files, false);
+}
+
+void CAutoMultiVideoConcat::UpLoadSpliceFileLater(int channel, int id) {
+    const int device = LastLogin();
+    auto run = [channel, files = SpliceFiles()](Partsdeck::IDeviceLine& line) {
+        return UploadSpliceFiles(line, channel, files, false);
+    };
+    auto done = [this, id](bool sent, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, sent && loginHeld);
+    };
+    if (device == 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
     }
-    Json::Value request;
-    request["method"] = "MultiVideo.upLoadSpliceFile";
-    request["params"]["Channel"] = channel;
-    request["params"]["FileFormat"] = format;
-    request["params"]["Index"] = 0;
-    request["params"]["FileLength"] = static_cast<Json::UInt64>(data.size());
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kFileReplySize + 1, '\0');
-    return remoteDevice_->TransmitInfoExOf(device, text.c_str(), reply.data(), kFileReplySize, data.data(),
-                                           static_cast<int>(data.size()), nullptr, kDeviceWaitMs);
 }
 
 // Device calls.
 
 bool CAutoMultiVideoConcat::Transmit(int device, const char* method, int channel, std::string& reply) {
-    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty()) {
-        return false;
-    }
     Json::Value request;
     request["method"] = method;
     request["params"]["Channel"] = channel;
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> buffer(kReplySize + 1, '\0');
-    if (!remoteDevice_->TransmitInfoOf(device, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs)) {
+    std::optional<std::string> answer = AskDeviceFromThread(context_, alive_, remoteDevice_, device,
+                                                            Foundation::WriteFastJson(request), kReplySize);
+    if (!answer) {
         return false;
     }
-    reply.assign(buffer.data());
+    reply = std::move(*answer);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IServedFolderSet.h"
+#include "media/calibration/SpliceUpload.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
@@ -58,7 +59,10 @@ class CAutoMultiVideoConcat {
 
     // Page methods.
     bool StartVideoConcat(int channel);
+    // UpLoadSpliceFile waits for the device (the page host's and the older interface's road);
+    // UpLoadSpliceFileLater answers once the device's worker is done.
     bool UpLoadSpliceFile(int channel);
+    void UpLoadSpliceFileLater(int channel, int id);
 
     // Asks the device for the splice parameters and fills the record; false for a refused reply.
     bool getAVSAutoParam(int device, int channel, Eyeweld::SpliceParams& record);
@@ -75,6 +79,7 @@ class CAutoMultiVideoConcat {
     void OnImplComLoaded();
     int LastLogin() const;
     void Splice();
+    // From the splice's own thread: the request goes to the device's worker and is waited for there.
     bool Transmit(int device, const char* method, int channel, std::string& reply);
     bool DownloadAndDecode(int device, int index, Picture& picture);
     bool Decode(const std::vector<unsigned char>& data, Picture& picture);
@@ -83,7 +88,7 @@ class CAutoMultiVideoConcat {
     void saveFile(const std::string& name, const unsigned char* data, size_t length);
     void SaveAll(const Eyeweld::SpliceOutputImage& output, const Eyeweld::SpliceResult& result);
     void Publish(const Eyeweld::SpliceResult& result);
-    bool UploadOne(int device, int channel, const std::string& name, const char* format);
+    std::vector<SpliceFile> SpliceFiles() const;
     void Log(int level, const std::string& text);
     void ServeWorkFolder();
 

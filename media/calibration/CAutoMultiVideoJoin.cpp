@@ -9,6 +9,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
+#include "media/calibration/DeviceCallFromThread.h"
 #include "media/core/PlaneHelpers.h"
 #include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
@@ -65,12 +69,26 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
     // Page method "IsVideoJoining": whether a panorama join is running.
     bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
-    // Page method "UpLoadSpliceFile" (channel): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); true when both were sent.
+    // Page method "UpLoadSpliceFile" (channel, id): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); answered later, once the device took them: true when both were sent.
+    bindings_.RegisterMethod("UpLoadSpliceFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::UpLoadSpliceFileLater, "channel", "id"));
+    // Page method "UpLoadSpliceFile" (channel): the panorama join's files the same way, for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
-    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the last login's device, the files sent as "PicturesResult"; true when started.
+    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the
+    // last login's device, the files sent as "PicturesResult"; answered later, once the device made them:
+    // true when started.
+    bindings_.RegisterMethod(
+        "DownloadAllPicFromDevice", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::DownloadAllPicFromDeviceLater, "channel", "sensorNum", "id"));
+    // Page method "DownloadAllPicFromDevice" (channel, sensorNum): the same for a caller that waits (the page
+    // host, the older interface).
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
-    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum): the same from deviceID; false for 0.
+    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum, id): the same from deviceID, answered later; false for 0.
+    bindings_.RegisterMethod(
+        "DownloadAllPicFromDevice", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::DownloadAllPicFromDeviceOfLater, "deviceID", "channel", "sensorNum", "id"));
+    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum): the same for a caller that waits.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
     // Page method "StartVideoJoin" (deviceID, channel, startIndex, num): the same for num sensors from startIndex of deviceID.
@@ -165,12 +183,43 @@ bool CAutoMultiVideoJoin::SetCurJoiningActivatedDeviceID(unsigned deviceID) {
 }
 
 bool CAutoMultiVideoJoin::DownloadAllPicFromDevice(int channel, int sensorNum) {
-    const int device = LastLogin();
-    return device != 0 && downloadPictures(device, channel, sensorNum, true);
+    return DownloadAllPicFromDeviceOf(static_cast<unsigned>(LastLogin()), channel, sensorNum);
 }
 
 bool CAutoMultiVideoJoin::DownloadAllPicFromDeviceOf(unsigned deviceID, int channel, int sensorNum) {
-    return deviceID != 0 && downloadPictures(static_cast<int>(deviceID), channel, sensorNum, true);
+    if (deviceID == 0) {
+        return false;
+    }
+    Partsdeck::SetDeviceLine line(remoteDevice_.get(), static_cast<int>(deviceID));
+    const bool generated = sensorNum > 0 && GeneratePictures(line, channel);
+    return downloadPictures(static_cast<int>(deviceID), sensorNum, true, generated);
+}
+
+void CAutoMultiVideoJoin::DownloadAllPicFromDeviceLater(int channel, int sensorNum, int id) {
+    DownloadLater(LastLogin(), channel, sensorNum, id);
+}
+
+void CAutoMultiVideoJoin::DownloadAllPicFromDeviceOfLater(unsigned deviceID, int channel, int sensorNum,
+                                                          int id) {
+    DownloadLater(static_cast<int>(deviceID), channel, sensorNum, id);
+}
+
+void CAutoMultiVideoJoin::DownloadLater(int device, int channel, int sensorNum, int id) {
+    if (device == 0) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    auto run = [channel, sensorNum](Partsdeck::IDeviceLine& line) {
+        return sensorNum > 0 && GeneratePictures(line, channel);
+    };
+    auto done = [this, device, sensorNum, id](bool generated, bool loginHeld) {
+        // A login that ended meanwhile took the pictures it made with it.
+        Foundation::SendLaterAnswer(&context_, id,
+                                    downloadPictures(device, sensorNum, true, generated && loginHeld));
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, downloadPictures(device, sensorNum, true, false));
+    }
 }
 
 bool CAutoMultiVideoJoin::setInfo(const char* text) {
@@ -222,23 +271,40 @@ bool CAutoMultiVideoJoin::setInfo(const char* text) {
 
 // Device calls.
 
-bool CAutoMultiVideoJoin::Transmit(int device, const char* method, int channel, Json::Value& reply) {
-    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty()) {
-        return false;
-    }
+std::optional<Json::Value> CAutoMultiVideoJoin::Ask(Partsdeck::IDeviceLine& line, const std::string& method,
+                                                    int channel) {
     Json::Value request;
     request["method"] = method;
     request["params"]["Channel"] = channel;
     const std::string text = Foundation::WriteFastJson(request);
     std::vector<char> buffer(kReplySize + 1, '\0');
-    return remoteDevice_->TransmitInfoOf(device, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs) &&
-           Foundation::ParseJson(buffer.data(), reply) && reply.isObject();
+    Json::Value reply;
+    if (!line.TransmitInfo(text.c_str(), buffer.data(), kReplySize) ||
+        !Foundation::ParseJson(buffer.data(), reply) || !reply.isObject()) {
+        return std::nullopt;
+    }
+    return reply;
 }
 
-bool CAutoMultiVideoJoin::downloadPictures(int device, int channel, int count, bool publish) {
-    Json::Value reply;
-    const bool generated = count > 0 && Transmit(device, "MultiVideo.genAVSAutoFTPicture", channel, reply) &&
-                           reply["result"].isBool() && reply["result"].asBool();
+bool CAutoMultiVideoJoin::GeneratePictures(Partsdeck::IDeviceLine& line, int channel) {
+    const std::optional<Json::Value> reply = Ask(line, "MultiVideo.genAVSAutoFTPicture", channel);
+    return reply && (*reply)["result"].isBool() && (*reply)["result"].asBool();
+}
+
+bool CAutoMultiVideoJoin::Transmit(int device, const char* method, int channel, Json::Value& reply) {
+    auto run = [method = std::string(method), channel](Partsdeck::IDeviceLine& line) {
+        return Ask(line, method, channel);
+    };
+    std::optional<std::optional<Json::Value>> asked =
+        CallDeviceFromThread(context_, alive_, remoteDevice_, device, run);
+    if (!asked || !*asked) {
+        return false;
+    }
+    reply = std::move(**asked);
+    return true;
+}
+
+bool CAutoMultiVideoJoin::downloadPictures(int device, int count, bool publish, bool generated) {
     Json::Value paths(Json::arrayValue);
     if (generated) {
         for (int i = 0; i < count; ++i) {
@@ -287,11 +353,14 @@ void CAutoMultiVideoJoin::startVideoJoin() {
     int sourceWidth = 0;
     int sourceHeight = 0;
     Json::Value config;
-    if (!downloadPictures(device, channel, total, false)) {
+    Json::Value made;
+    const bool generated = total > 0 && Transmit(device, "MultiVideo.genAVSAutoFTPicture", channel, made) &&
+                           made["result"].isBool() && made["result"].asBool();
+    if (!downloadPictures(device, total, false, generated)) {
         // error code 1
-    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) || config["params"].isNull() ||
-               !config["params"].isObject() || !config["params"]["SrcWidth"].isInt() ||
-               !config["params"]["SrcHeight"].isInt()) {
+    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) ||
+               config["params"].isNull() || !config["params"].isObject() ||
+               !config["params"]["SrcWidth"].isInt() || !config["params"]["SrcHeight"].isInt()) {
         errorCode = kNoSourceSize;
     } else if (num > 0 && num <= 64) {
         sourceWidth = config["params"]["SrcWidth"].asInt();
@@ -488,25 +557,7 @@ void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
     WriteBytesWholeThroughHost(*localFiles_, path, text, length);
 }
 
-bool CAutoMultiVideoJoin::UploadOne(int device, int channel, const std::string& path, const char* format) {
-    std::vector<unsigned char> data;
-    if (!ReadWholeFileUtf8(path.c_str(), data) || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
-        return false;
-    }
-    Json::Value request;
-    request["method"] = "MultiVideo.upLoadSpliceFile";
-    request["params"]["Channel"] = channel;
-    request["params"]["FileFormat"] = format;
-    request["params"]["Index"] = 0;
-    request["params"]["FileLength"] = static_cast<Json::UInt64>(data.size());
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kFileReplySize + 1, '\0');
-    return remoteDevice_->TransmitInfoExOf(device, text.c_str(), reply.data(), kFileReplySize, data.data(),
-                                           static_cast<int>(data.size()), nullptr, kDeviceWaitMs);
-}
-
-bool CAutoMultiVideoJoin::UpLoadSpliceFile(int channel) {
-    int device = 0;
+std::vector<SpliceFile> CAutoMultiVideoJoin::SpliceFiles(int& device) {
     std::string folder;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -516,8 +567,33 @@ bool CAutoMultiVideoJoin::UpLoadSpliceFile(int channel) {
     if (device == 0) {
         device = LastLogin();
     }
-    return UploadOne(device, channel, folder + "Zor_Pano_Config.dat", "config") &&
-           UploadOne(device, channel, folder + "Zor_Pano.pto", "pto");
+    return {ReadSpliceFile(folder + "Zor_Pano_Config.dat", "config"),
+            ReadSpliceFile(folder + "Zor_Pano.pto", "pto")};
+}
+
+bool CAutoMultiVideoJoin::UpLoadSpliceFile(int channel) {
+    int device = 0;
+    const std::vector<SpliceFile> files = SpliceFiles(device);
+    Partsdeck::SetDeviceLine line(remoteDevice_.get(), device);
+    return UploadSpliceFiles(line, channel, files, true);
+}
+
+void CAutoMultiVideoJoin::UpLoadSpliceFileLater(int channel, int id) {
+    int device = 0;
+    std::vector<SpliceFile> files = SpliceFiles(device);
+    if (!files.front().read) {
+        Foundation::SendLaterAnswer(&context_, id, false);  // nothing to send
+        return;
+    }
+    auto run = [channel, files = std::move(files)](Partsdeck::IDeviceLine& line) {
+        return UploadSpliceFiles(line, channel, files, true);
+    };
+    auto done = [this, id](bool sent, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, sent && loginHeld);
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 }  // namespace Avcore

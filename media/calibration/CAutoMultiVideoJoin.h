@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IJpegDecSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/calibration/PanoStitchRecords.h"
+#include "media/calibration/SpliceUpload.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
@@ -58,9 +61,14 @@ class CAutoMultiVideoJoin {
     bool StartVideoJoinOf(unsigned deviceID, int channel, int startIndex, int num);
     bool SetLensInfo(const char* lensInfo);
     bool IsVideoJoining();
+    // UpLoadSpliceFile and DownloadAllPicFromDevice wait for the device (the page host's and the older
+    // interface's road); their ...Later siblings answer once the device's worker is done.
     bool UpLoadSpliceFile(int channel);
+    void UpLoadSpliceFileLater(int channel, int id);
     bool DownloadAllPicFromDevice(int channel, int sensorNum);
+    void DownloadAllPicFromDeviceLater(int channel, int sensorNum, int id);
     bool DownloadAllPicFromDeviceOf(unsigned deviceID, int channel, int sensorNum);
+    void DownloadAllPicFromDeviceOfLater(unsigned deviceID, int channel, int sensorNum, int id);
     bool SetCurJoiningActivatedDeviceID(unsigned deviceID);
 
     bool setInfo(const char* text);
@@ -78,8 +86,17 @@ class CAutoMultiVideoJoin {
     std::string UserFolder() const;
     std::string Separator() const;
     void StartWorker(int device, int channel, int startIndex, int num);
+    // The device's part, on whichever thread the line runs: a request's parsed reply, or none.
+    static std::optional<Json::Value> Ask(Partsdeck::IDeviceLine& line, const std::string& method,
+                                          int channel);
+    static bool GeneratePictures(Partsdeck::IDeviceLine& line, int channel);
+    // From the join's own thread: the request goes to the device's worker and is waited for there.
     bool Transmit(int device, const char* method, int channel, Json::Value& reply);
-    bool downloadPictures(int device, int channel, int count, bool publish);
+    // The generated pictures downloaded (when generated) and, with publish, told to the page.
+    bool downloadPictures(int device, int count, bool publish, bool generated);
+    void DownloadLater(int device, int channel, int sensorNum, int id);
+    // The join's files for the upload, and the device they go to.
+    std::vector<SpliceFile> SpliceFiles(int& device);
     void startVideoJoin();
     // Decodes and turns the sensor's picture and appends its planes to the join's data file; false when
     // the picture cannot be read or decoded or the planes are not written.
@@ -87,7 +104,6 @@ class CAutoMultiVideoJoin {
                       platform::WholeFile& dataFile);
     bool RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting);
     void ConvertToUtf8(const std::string& path);
-    bool UploadOne(int device, int channel, const std::string& path, const char* format);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;

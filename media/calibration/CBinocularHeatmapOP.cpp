@@ -12,7 +12,10 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "framework/SaturatedInt.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -54,10 +57,17 @@ CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
     // Page method "StopSnatchAtHeatmapData": stops the thermal capture (its end reported); true.
     add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
     // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when
-    // the device sent none, "" on failure).
+    // the device sent none, "" on failure); answered later, once the device's part is back.
+    bindings_.RegisterMethod("GetHistogramData", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::GetHistogramDataLater, "channel", "id"));
+    // Page method "GetHistogramData" (channel): the same for a caller that waits (the page host, the older interface).
     add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
     // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the
-    // file's path, or "" (also for a folder outside the page folders).
+    // file's path, or "" (also for a folder outside the page folders); answered later, once the device's part
+    // is back.
+    bindings_.RegisterMethod("GetBackupGainMap", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::GetBackupGainMapLater, "channel", "path", "id"));
+    // Page method "GetBackupGainMap" (channel, path): the same for a caller that waits (the page host, the older interface).
     add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
@@ -85,8 +95,8 @@ int CBinocularHeatmapOP::LastLogin() const {
 
 void CBinocularHeatmapOP::StopThreads() {
     running_.store(false);
+    ++capture_;  // a frame still on the device's worker is dropped when it comes
     frameReady_.notify_all();
-    requestThread_.Join();
     writerThread_.Join();
     CloseCapture();
     std::lock_guard<std::mutex> lock(frameLock_);
@@ -132,7 +142,11 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
     requestDone_.store(false);
     running_.store(true);
     writerThread_.Start(CDelegateThread::Body(this, &CBinocularHeatmapOP::WriterLoop));
-    requestThread_.Start(CDelegateThread::Body(this, &CBinocularHeatmapOP::RequestLoop));
+    asked_ = 0;
+    device_ = LastLogin();
+    if (device_ > 0) {
+        AskNextFrame(capture_);
+    }
     return true;
 }
 
@@ -145,78 +159,88 @@ bool CBinocularHeatmapOP::StopSnatchAtHeatmapData() {
     return true;
 }
 
-bool CBinocularHeatmapOP::Transmit(int device, const Json::Value& request, Json::Value& reply,
-                                   std::vector<uint8_t>& binary, int& received) {
-    received = 0;
-    if (device <= 0 || !remoteDevices_ || remoteDevices_->TransmitInfoExOf.empty()) {
-        return false;
+CBinocularHeatmapOP::Fetched CBinocularHeatmapOP::Fetch(Partsdeck::IDeviceLine& line,
+                                                        const Json::Value& request) {
+    Fetched fetched;
+    try {
+        fetched.binary.resize(kBinaryBytes);
+    } catch (const std::bad_alloc&) {
+        return fetched;
     }
     char buffer[kReplyBytes + 1] = {};
-    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary part{binary.data(), static_cast<int32_t>(binary.size())};
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary part{fetched.binary.data(),
+                                                        static_cast<int32_t>(fetched.binary.size())};
     const std::string text = Json::FastWriter().write(request);
-    if (!remoteDevices_->TransmitInfoExOf(device, text.c_str(), buffer, kReplyBytes, nullptr, 0, &part,
-                                          kDeviceWaitMs)) {
-        return false;
+    if (!line.TransmitInfoEx(text.c_str(), buffer, kReplyBytes, nullptr, 0, &part, kDeviceWaitMs)) {
+        return fetched;
     }
-    received = part.size < 0 || static_cast<size_t>(part.size) > binary.size() ? 0 : part.size;
-    return Json::Reader().parse(buffer, reply);
+    fetched.received =
+        part.size < 0 || static_cast<size_t>(part.size) > fetched.binary.size() ? 0 : part.size;
+    fetched.ok = Json::Reader().parse(buffer, fetched.reply);
+    return fetched;
 }
 
-void CBinocularHeatmapOP::RequestLoop() {
-    const int device = LastLogin();
-    std::vector<uint8_t> binary;
-    try {
-        binary.resize(kBinaryBytes);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    if (device <= 0) {
-        return;
-    }
-    unsigned int asked = 0;
-    while (running_.load()) {
-        if (asked >= totalFrames_) {
-            break;
-        }
-        ++asked;
-        Json::Value request;
-        request["method"] = "RadiometryManager.getHeatMapsDirectly";
-        request["params"]["channel"] = channel_;
-        request["params"]["condition"]["Mode"] = mode_;
-        request["params"]["condition"]["TotalFrames"] = totalFrames_;
-        request["params"]["condition"]["FrameID"] = mode_ == 1 ? asked : 0u;
-        Json::Value reply;
-        int received = 0;
-        if (!Transmit(device, request, reply, binary, received) || !Member(reply, "result").isBool() ||
-            !reply["result"].asBool()) {
-            ++failedFrames_;
-            continue;
-        }
-        const Json::Value& info = Member(Member(reply, "params"), "dataInfo");
-        const Json::Value& state = Member(info, "State");
-        if (mode_ == 1 && state.isInt() && state.asInt() == 1) {
-            break;
-        }
-        // A reader of the file takes the header's length: a frame with less behind it would shift
-        // every frame after it.
-        const Json::Value& claimed = Member(info, "Length");
-        if (claimed.isInt() && claimed.asInt() > received) {
-            ++failedFrames_;
-            continue;
-        }
-        Frame frame{BuildRadiometryFrameHeader(info),
-                    std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
-        {
-            std::lock_guard<std::mutex> lock(frameLock_);
-            if (pending_.size() >= kPendingFrames) {
-                pending_.pop_front();
-            }
-            pending_.push_back(std::move(frame));
-        }
-        frameReady_.notify_all();
-    }
+void CBinocularHeatmapOP::EndRequests() {
     requestDone_.store(true);
     frameReady_.notify_all();
+}
+
+void CBinocularHeatmapOP::AskNextFrame(std::uint64_t capture) {
+    if (!running_.load() || capture != capture_ || asked_ >= totalFrames_) {
+        EndRequests();
+        return;
+    }
+    ++asked_;
+    Json::Value request;
+    request["method"] = "RadiometryManager.getHeatMapsDirectly";
+    request["params"]["channel"] = channel_;
+    request["params"]["condition"]["Mode"] = mode_;
+    request["params"]["condition"]["TotalFrames"] = totalFrames_;
+    request["params"]["condition"]["FrameID"] = mode_ == 1 ? asked_ : 0u;
+    auto run = [request](Partsdeck::IDeviceLine& line) { return Fetch(line, request); };
+    auto done = [this, capture](Fetched fetched, bool loginHeld) {
+        OnFrame(capture, std::move(fetched), loginHeld);
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevices_, device_, alive_, std::move(run), std::move(done))) {
+        EndRequests();
+    }
+}
+
+void CBinocularHeatmapOP::OnFrame(std::uint64_t capture, Fetched fetched, bool loginHeld) {
+    if (capture != capture_) {
+        return;  // stopped meanwhile
+    }
+    const Json::Value& reply = fetched.reply;
+    if (!loginHeld || !fetched.ok || !Member(reply, "result").isBool() || !reply["result"].asBool()) {
+        ++failedFrames_;
+        AskNextFrame(capture);
+        return;
+    }
+    const Json::Value& info = Member(Member(reply, "params"), "dataInfo");
+    const Json::Value& state = Member(info, "State");
+    if (mode_ == 1 && state.isInt() && state.asInt() == 1) {
+        EndRequests();
+        return;
+    }
+    // A reader of the file takes the header's length: a frame with less behind it would shift
+    // every frame after it.
+    const Json::Value& claimed = Member(info, "Length");
+    if (claimed.isInt() && claimed.asInt() > fetched.received) {
+        ++failedFrames_;
+        AskNextFrame(capture);
+        return;
+    }
+    fetched.binary.resize(static_cast<size_t>(fetched.received));
+    Frame frame{BuildRadiometryFrameHeader(info), std::move(fetched.binary)};
+    {
+        std::lock_guard<std::mutex> lock(frameLock_);
+        if (pending_.size() >= kPendingFrames) {
+            pending_.pop_front();
+        }
+        pending_.push_back(std::move(frame));
+    }
+    frameReady_.notify_all();
+    AskNextFrame(capture);
 }
 
 bool CBinocularHeatmapOP::WriteFrame(const Frame& frame) {
@@ -314,29 +338,30 @@ void CBinocularHeatmapOP::Report(bool withFile) {
     FirePageEventWhileAlive(context_, alive_, "binocularHeatmap", params);
 }
 
-const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
-    histogram_.clear();
-    std::vector<uint8_t> binary(kBinaryBytes);
+Json::Value CBinocularHeatmapOP::HistogramRequest(unsigned int channel) {
     Json::Value request;
     request["method"] = "ThermographyNuc.getRawData";
     request["params"]["channel"] = channel;
     request["params"]["type"] = 3;
-    Json::Value reply;
-    int received = 0;
-    if (!Transmit(LastLogin(), request, reply, binary, received)) {
-        return histogram_.c_str();
+    return request;
+}
+
+std::string CBinocularHeatmapOP::KeepHistogram(const Fetched& fetched) {
+    histogram_.clear();
+    if (!fetched.ok) {
+        return histogram_;
     }
-    const Json::Value& length = Member(Member(Member(reply, "params"), "dataInfo"), "Length");
+    const Json::Value& length = Member(Member(Member(fetched.reply, "params"), "dataInfo"), "Length");
     size_t count = length.isInt() && length.asInt() > 0 ? static_cast<size_t>(length.asInt()) / 4 : 0;
     // Never past what the device sent.
-    count = std::min({count, kMaxHistogramValues, static_cast<size_t>(received) / 4});
+    count = std::min({count, kMaxHistogramValues, static_cast<size_t>(fetched.received) / 4});
     if (count == 0) {
         histogram_ = "null\n";
-        return histogram_.c_str();
+        return histogram_;
     }
     Json::Value values(Json::arrayValue);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = binary.data() + i * 4;
+        const uint8_t* p = fetched.binary.data() + i * 4;
         const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
         values.append(static_cast<int32_t>(bits));
@@ -344,48 +369,104 @@ const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
     Json::Value result;
     result["GrayHistogramData"] = values;
     histogram_ = Json::FastWriter().write(result);
+    return histogram_;
+}
+
+const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
+    const int device = LastLogin();
+    Fetched fetched;
+    if (device > 0) {
+        Partsdeck::SetDeviceLine line(remoteDevices_.get(), device);
+        fetched = Fetch(line, HistogramRequest(channel));
+    }
+    KeepHistogram(fetched);
     return histogram_.c_str();
 }
 
-const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const Foundation::WritePath& path) {
-    gainMap_.clear();
-    if (!path) {
-        return gainMap_.c_str();
+void CBinocularHeatmapOP::GetHistogramDataLater(unsigned int channel, int id) {
+    const int device = LastLogin();
+    auto run = [request = HistogramRequest(channel)](Partsdeck::IDeviceLine& line) {
+        return Fetch(line, request);
+    };
+    auto done = [this, id](const Fetched& fetched, bool loginHeld) {
+        // A login that ended meanwhile: what the device sent belongs to no login of the page.
+        Foundation::SendLaterAnswer(&context_, id, KeepHistogram(loginHeld ? fetched : Fetched{}));
+    };
+    if (device <= 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, KeepHistogram(Fetched{}));
     }
-    const std::string& folder = path.Path();
-    if (!MakeDirectoryPath(folder.c_str())) {
-        return gainMap_.c_str();
-    }
-    std::vector<uint8_t> binary(kBinaryBytes);
+}
+
+Json::Value CBinocularHeatmapOP::GainMapRequest(unsigned int channel) {
     Json::Value request;
     request["method"] = "ThermographyNuc.getBackupGainMap";
     request["params"]["channel"] = channel;
-    Json::Value reply;
-    int received = 0;
-    if (!Transmit(LastLogin(), request, reply, binary, received)) {
-        return gainMap_.c_str();
+    return request;
+}
+
+std::string CBinocularHeatmapOP::GainMapFolder(const Foundation::WritePath& path) {
+    if (!path || !MakeDirectoryPath(path.Path().c_str())) {
+        return {};
     }
-    const Json::Value& params = Member(reply, "params");
+    return path.Path();
+}
+
+std::string CBinocularHeatmapOP::KeepGainMap(const std::string& folder, const Fetched& fetched) {
+    gainMap_.clear();
+    if (folder.empty() || !fetched.ok) {
+        return gainMap_;
+    }
+    const Json::Value& params = Member(fetched.reply, "params");
     const Json::Value& fileName = Member(params, "fileName");
     const Json::Value& length = Member(params, "length");
-    if (!fileName.isString() || !length.isInt() || length.asInt() <= 0 || length.asInt() > received) {
-        return gainMap_.c_str();
+    if (!fileName.isString() || !length.isInt() || length.asInt() <= 0 || length.asInt() > fetched.received) {
+        return gainMap_;
     }
     // The device names the file; only its base name is used, inside the page's folder.
     const std::string name = SafeBaseName(fileName.asString());
     if (name.empty()) {
-        return gainMap_.c_str();
+        return gainMap_;
     }
     // The file the device named is held to the rule as a path the page named: its folder was the page's.
     if (!Foundation::CheckLocalPath(folder + "/" + name, Foundation::PathUse::Write)) {
-        return gainMap_.c_str();
+        return gainMap_;
     }
     gainMap_ = folder + "/" + name;
     // A gain map the disk does not take leaves no file and names none.
-    if (!platform::WriteWholeFile(gainMap_, binary.data(), static_cast<std::size_t>(length.asInt()))) {
+    if (!platform::WriteWholeFile(gainMap_, fetched.binary.data(),
+                                  static_cast<std::size_t>(length.asInt()))) {
         gainMap_.clear();
     }
+    return gainMap_;
+}
+
+const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const Foundation::WritePath& path) {
+    const std::string folder = GainMapFolder(path);
+    const int device = LastLogin();
+    Fetched fetched;
+    if (!folder.empty() && device > 0) {
+        Partsdeck::SetDeviceLine line(remoteDevices_.get(), device);
+        fetched = Fetch(line, GainMapRequest(channel));
+    }
+    KeepGainMap(folder, fetched);
     return gainMap_.c_str();
+}
+
+void CBinocularHeatmapOP::GetBackupGainMapLater(unsigned int channel, const Foundation::WritePath& path,
+                                                int id) {
+    const std::string folder = GainMapFolder(path);
+    const int device = LastLogin();
+    auto run = [request = GainMapRequest(channel)](Partsdeck::IDeviceLine& line) {
+        return Fetch(line, request);
+    };
+    auto done = [this, id, folder](const Fetched& fetched, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, KeepGainMap(folder, loginHeld ? fetched : Fetched{}));
+    };
+    if (folder.empty() || device <= 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
 }
 
 }  // namespace Avcore

@@ -1,10 +1,15 @@
 #pragma once
 // Thermal set-up tools: captures a series of raw radiometry frames of the device into one capture
-// file, reads the camera's grey-level histogram and saves its backup gain map. A capture runs on
-// two threads of its own: one asks the device for frame after frame, the other appends the newest
-// frame to the file and reports progress ("binocularHeatmap") through the component thread.
+// file, reads the camera's grey-level histogram and saves its backup gain map. The device is asked on
+// its worker: a capture asks for frame after frame there, each completion on the component thread
+// queues the frame and asks for the next; a thread of the capture's own appends the newest frame to
+// the file and reports progress ("binocularHeatmap") through the component thread. The histogram and
+// the gain map answer later.
+#include <json/json.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -19,6 +24,7 @@
 #include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -45,8 +51,12 @@ class CBinocularHeatmapOP {
     bool SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
                              const Foundation::WritePath& path);
     bool StopSnatchAtHeatmapData();
+    // GetHistogramData and GetBackupGainMap wait for the device (the page host's and the older
+    // interface's road); their ...Later siblings answer once the device's worker is done.
     const char* GetHistogramData(unsigned int channel);
+    void GetHistogramDataLater(unsigned int channel, int id);
     const char* GetBackupGainMap(unsigned int channel, const Foundation::WritePath& path);
+    void GetBackupGainMapLater(unsigned int channel, const Foundation::WritePath& path, int id);
 
     bool IsRunning() const { return running_.load(); }
 
@@ -60,7 +70,25 @@ class CBinocularHeatmapOP {
     void OnImplComLoaded();
     void OnLocalFuncOPExit();
     void StopThreads();
-    void RequestLoop();
+    // What the device's part brings back: the parsed reply and the binary part.
+    struct Fetched {
+        bool ok = false;
+        Json::Value reply;
+        std::vector<uint8_t> binary;
+        int received = 0;
+    };
+    // The device's part, on whichever thread the line runs: nothing of this object is touched.
+    static Fetched Fetch(Partsdeck::IDeviceLine& line, const Json::Value& request);
+    // The capture's next frame asked on the device's worker, or the requests' end.
+    void AskNextFrame(std::uint64_t capture);
+    void OnFrame(std::uint64_t capture, Fetched fetched, bool loginHeld);
+    void EndRequests();
+    static Json::Value HistogramRequest(unsigned int channel);
+    std::string KeepHistogram(const Fetched& fetched);
+    static Json::Value GainMapRequest(unsigned int channel);
+    // The gain map's folder, made; "" when there is none.
+    static std::string GainMapFolder(const Foundation::WritePath& path);
+    std::string KeepGainMap(const std::string& folder, const Fetched& fetched);
     void WriterLoop();
     bool WriteFrame(const Frame& frame);
     bool CutToWholeFrames();
@@ -70,8 +98,6 @@ class CBinocularHeatmapOP {
     void ReportEnd();
     void Report(bool withFile);
     int LastLogin() const;
-    bool Transmit(int device, const Json::Value& request, Json::Value& reply, std::vector<uint8_t>& binary,
-                  int& received);
 
     ComponentContext context_{};
     std::string histogram_;
@@ -80,8 +106,11 @@ class CBinocularHeatmapOP {
     std::condition_variable frameReady_;
     // Under frameLock_: frames not yet written, at most kPendingFrames; a slow disk drops the oldest.
     std::deque<Frame> pending_;
-    CDelegateThread requestThread_;
     CDelegateThread writerThread_;
+    // Each capture and each stop starts a new one: a frame asked for an older one is dropped.
+    std::uint64_t capture_ = 0;
+    unsigned int asked_ = 0;
+    int device_ = 0;
     // The capture is written whole or not at all: into captureWhole_'s temporary until it ends.
     std::unique_ptr<platform::WholeFile> captureWhole_;
     FILE* captureFile_ = nullptr;

@@ -1,5 +1,6 @@
 #include "media/calibration/CCalibrateCheckMapCtrl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,9 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/players/PlayLibrary.h"
 #include "platform/FileUtf8.h"
@@ -97,7 +101,10 @@ CCalibrateCheckMapCtrl::CCalibrateCheckMapCtrl(const ComponentContext* context) 
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CCalibrateCheckMapCtrl::OnImplComLoaded));
 }
 
-CCalibrateCheckMapCtrl::~CCalibrateCheckMapCtrl() { bindings_.Release(); }
+CCalibrateCheckMapCtrl::~CCalibrateCheckMapCtrl() {
+    alive_->store(false);
+    bindings_.Release();
+}
 
 void CCalibrateCheckMapCtrl::OnImplComLoaded() {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
@@ -109,26 +116,57 @@ void CCalibrateCheckMapCtrl::OnImplComLoaded() {
     http_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
     // Page method "CreateCalibrateCheckMap": a snapshot of the selected window with the calibrated ground
     // cells of channel tinted, saved and sent as "CalibrateCheck" with its URL on the local picture server,
-    // which answers 404 until "StartRecvFacePic" has started that server; false when the map or the picture
-    // cannot be had.
-    bindings_.RegisterMethod("CreateCalibrateCheckMap", 0,
-                             Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMap,
-                                                       "channel"));
+    // which answers 404 until "StartRecvFacePic" has started that server; answered later, once the device's
+    // part is back: true, false when the map or the picture cannot be had (or the login ended meanwhile).
+    bindings_.RegisterMethod(
+        "CreateCalibrateCheckMap", Foundation::kIdInParamsLevel,
+        Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMapLater, "channel",
+                                  "id"));
+    // Page method "CreateCalibrateCheckMap" (channel): the same for a caller that waits (the page host, the
+    // older interface).
+    bindings_.RegisterMethod(
+        "CreateCalibrateCheckMap", 0,
+        Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMap, "channel"));
 }
 
 int CCalibrateCheckMapCtrl::LastLogin() const {
     return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
 }
 
-bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
+int CCalibrateCheckMapCtrl::Prepare() {
     fileName_.clear();
     // The picture goes into the event-picture reception's folder, the one the picture server serves.
     deviceIdentity_ = localServer_ ? localServer_->ReceptionName() : "";
     node_ = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
-    std::vector<uint8_t> map;
+    return std::max(LastLogin(), 0);
+}
+
+bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
+    const int device = Prepare();
+    if (device == 0) {
+        return false;
+    }
+    Partsdeck::SetDeviceLine line(remoteDevices_.get(), device);
+    return ShowFetched(FetchGroundMap(line, channel));
+}
+
+void CCalibrateCheckMapCtrl::CreateCalibrateCheckMapLater(int channel, int id) {
+    const int device = Prepare();
+    auto run = [channel](Partsdeck::IDeviceLine& line) { return FetchGroundMap(line, channel); };
+    auto done = [this, id](const GroundMap& map, bool loginHeld) {
+        // A login that ended while the device worked: what it sent belongs to no login of the page.
+        Foundation::SendLaterAnswer(&context_, id, loginHeld && ShowFetched(map));
+    };
+    if (device == 0 ||
+        !Partsdeck::PostDeviceCall(remoteDevices_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
+}
+
+bool CCalibrateCheckMapCtrl::ShowFetched(const GroundMap& map) {
     CheckMapPicture picture;
-    if (!FetchGroundMap(LastLogin(), channel, map) || !TakeSnapshot(picture) ||
-        !TintCalibratedCells(picture, map, mapWidth_, mapHeight_) || !WritePicture(picture)) {
+    if (!map.fetched || !TakeSnapshot(picture) ||
+        !TintCalibratedCells(picture, map.cells, map.width, map.height) || !WritePicture(picture)) {
         return false;
     }
     const unsigned int port = http_ && !http_->getPort.empty() ? http_->getPort() : 0;
@@ -139,55 +177,46 @@ bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
     return true;
 }
 
-bool CCalibrateCheckMapCtrl::Transmit(int device, const std::string& request, Json::Value& reply) {
-    if (device <= 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
-        return false;
-    }
-    char buffer[kReplyBytes] = {};
-    if (!remoteDevices_->TransmitInfoOf(device, request.c_str(), buffer, kReplyBytes - 1, kDeviceWaitMs)) {
-        return false;
-    }
-    Json::Reader reader;
-    return reader.parse(buffer, reply);
-}
-
-bool CCalibrateCheckMapCtrl::FetchGroundMap(int device, int channel, std::vector<uint8_t>& map) {
+CCalibrateCheckMapCtrl::GroundMap CCalibrateCheckMapCtrl::FetchGroundMap(Partsdeck::IDeviceLine& line,
+                                                                         int channel) {
+    GroundMap out;
     Json::FastWriter writer;
     Json::Value check;
     check["method"] = "videoCalibrateServer.checkCalibrate";
     check["params"]["Channel"] = channel;
     check["params"]["Class"] = "StereoBehavior";
     check["params"]["CalibrateType"] = "GroundMap";
+    std::vector<char> buffer(kReplyBytes, 0);
+    Json::Reader reader;
     Json::Value reply;
-    if (!Transmit(device, writer.write(check), reply) || !IsTrue(reply)) {
-        return false;
-    }
-    if (!remoteDevices_ || remoteDevices_->TransmitInfoExOf.empty()) {
-        return false;
+    if (!line.TransmitInfo(writer.write(check).c_str(), buffer.data(), kReplyBytes - 1) ||
+        !reader.parse(buffer.data(), reply) || !IsTrue(reply)) {
+        return out;
     }
     Json::Value fetch;
     fetch["method"] = "videoCalibrateServer.getGroundCalibrateData";
     fetch["params"]["Channel"] = channel;
+    std::vector<uint8_t>& map = out.cells;
     map.assign(kMapBufferBytes, 0);
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary received{map.data(), kMapBufferBytes};
-    char buffer[kReplyBytes] = {};
-    if (!remoteDevices_->TransmitInfoExOf(device, writer.write(fetch).c_str(), buffer, kReplyBytes - 1, nullptr, 0,
-                                          &received, kDeviceWaitMs)) {
-        return false;
+    std::fill(buffer.begin(), buffer.end(), 0);
+    if (!line.TransmitInfoEx(writer.write(fetch).c_str(), buffer.data(), kReplyBytes - 1, nullptr, 0,
+                             &received, kDeviceWaitMs)) {
+        return out;
     }
-    Json::Reader reader;
     Json::Value data;
-    if (!reader.parse(buffer, data) || !IsTrue(data)) {
-        return false;
+    if (!reader.parse(buffer.data(), data) || !IsTrue(data)) {
+        return out;
     }
-    mapWidth_ = IntMember(data["params"], "width");
-    mapHeight_ = IntMember(data["params"], "height");
-    if (mapWidth_ <= 0 || mapHeight_ <= 0 || received.size < 0 || received.size > kMapBufferBytes ||
-        static_cast<int64_t>(mapWidth_) * mapHeight_ != received.size) {
-        return false;
+    out.width = IntMember(data["params"], "width");
+    out.height = IntMember(data["params"], "height");
+    if (out.width <= 0 || out.height <= 0 || received.size < 0 || received.size > kMapBufferBytes ||
+        static_cast<int64_t>(out.width) * out.height != received.size) {
+        return out;
     }
     map.resize(static_cast<size_t>(received.size));
-    return true;
+    out.fetched = true;
+    return out;
 }
 
 bool CCalibrateCheckMapCtrl::TakeSnapshot(CheckMapPicture& picture) {

@@ -2,7 +2,8 @@
 // The ground-calibration check map: asks the device whether a channel's ground calibration is
 // valid, fetches its ground map (one byte per cell), takes a BMP snapshot of the selected window,
 // tints every pixel whose cell is 1 in orange, saves the picture under the live-snapshot folder and
-// tells the page its loopback URL ("CalibrateCheck"). All on the component thread.
+// tells the page its loopback URL ("CalibrateCheck"). All on the component thread but the device's
+// part, which runs on the device's worker for the page's call (answered later).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IHttpSvrSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Avcore {
 
@@ -46,17 +49,29 @@ class CCalibrateCheckMapCtrl {
     CCalibrateCheckMapCtrl& operator=(const CCalibrateCheckMapCtrl&) = delete;
     ~CCalibrateCheckMapCtrl();
 
-    // Page method.
+    // Page method: CreateCalibrateCheckMap waits for the device (the page host's and the older
+    // interface's road); CreateCalibrateCheckMapLater answers once the device's worker is done.
     bool CreateCalibrateCheckMap(int channel);
+    void CreateCalibrateCheckMapLater(int channel, int id);
 
     const std::string& FileName() const { return fileName_; }
 
   private:
     void OnImplComLoaded();
-    bool FetchGroundMap(int device, int channel, std::vector<uint8_t>& map);
+    struct GroundMap {
+        bool fetched = false;
+        std::vector<uint8_t> cells;
+        int width = 0;
+        int height = 0;
+    };
+    // The device's part, on whichever thread the line runs: nothing of this object is touched.
+    static GroundMap FetchGroundMap(Partsdeck::IDeviceLine& line, int channel);
+    // Before the device is asked: the picture's folder and the window; the device to ask (0: none).
+    int Prepare();
+    // The fetched map over the window's snapshot, saved and told to the page; false when it cannot be.
+    bool ShowFetched(const GroundMap& map);
     bool TakeSnapshot(CheckMapPicture& picture);
     bool WritePicture(const CheckMapPicture& picture);
-    bool Transmit(int device, const std::string& request, Json::Value& reply);
     int LastLogin() const;
 
     ComponentContext context_{};
@@ -70,8 +85,7 @@ class CCalibrateCheckMapCtrl {
     int node_ = 0;
     std::string deviceIdentity_;
     std::string fileName_;
-    int mapWidth_ = 0;
-    int mapHeight_ = 0;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "media/calibration/DeviceCallFromThread.h"
 #include "media/calibration/MasterSlaveModel.h"
 #include "media/calibration/ViewWindowPort.h"
 #include "media/players/PlayLibrary.h"
@@ -75,8 +76,9 @@ CQXRAutoCalibration::~CQXRAutoCalibration() {
 }
 
 // Component thread. The pauses, the wait for pictures and the waits for the component thread end on
-// the stop; a device request or a matching in progress ends on its own. The flag is down before the
-// worker wakes, so a run woken from its pause sends no event and reaches no device.
+// the stop, and so does the wait for a device's answer (the request is left to the device's worker);
+// a matching in progress ends on its own. The flag is down before the worker wakes, so a run woken
+// from its pause sends no event and reaches no device.
 void CQXRAutoCalibration::StopWorker() {
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
@@ -169,11 +171,11 @@ bool CQXRAutoCalibration::Send(const Json::Value& request, Json::Value& reply) {
     if (deviceID_ == 0 && deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty()) {
         deviceID_ = deviceMgr_->GetLastLoginResult();
     }
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> buffer(kReplySize + 1, '\0');
-    return remoteDevice_ && !remoteDevice_->TransmitInfoOf.empty() &&
-           remoteDevice_->TransmitInfoOf(deviceID_, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs) &&
-           Foundation::ParseJson(buffer.data(), reply);
+    // The run's own thread: the request goes to the device's worker and is waited for here, until it is
+    // back or the component is released.
+    const std::optional<std::string> answer = AskDeviceFromThread(
+        context_, alive_, remoteDevice_, deviceID_, Foundation::WriteFastJson(request), kReplySize);
+    return answer && Foundation::ParseJson(answer->c_str(), reply);
 }
 
 bool CQXRAutoCalibration::ReadImageAdjustments() {

@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "media/core/FileNameMaker.h"
 #include "media/core/TextHelpers.h"
@@ -18,6 +19,7 @@
 #include "media/core/utils/CCodeConverter.h"
 #include "platform/FileNameParts.h"
 #include "platform/FileUtf8.h"
+#include "platform/PathLock.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
 
@@ -76,6 +78,7 @@ CCustomerInfor::CCustomerInfor(const ComponentContext* context) {
 }
 
 CCustomerInfor::~CCustomerInfor() {
+    alive_->store(false);
     bindings_.Release();
 }
 
@@ -96,73 +99,115 @@ void CCustomerInfor::RegisterMethods() {
     };
     // Page method "GetUserDirectory": the user's home folder, as text.
     add("GetUserDirectory", 0, MakeComMethod(this, &C::GetUserDirectory));
-    // Page method "SetProductType": the device product type the components adapt to (tool bars, features); true.
+    // Page method "SetProductType": the device product type the components adapt to (tool bars, features);
+    // true.
     add("SetProductType", 4, MakeComMethod(this, &C::SetProductType, "type"));
-    // Page method "SetProductModel": the device model the components adapt to; true. Set it before "NoticeInitializedSignal" (and call that again after a change): the components that choose by the model, such as "BeginAutoCalibration" (the master-slave library on "QX7R", the point-matching program on any other), choose then.
+    // Page method "SetProductModel": the device model the components adapt to; true. Set it before
+    // "NoticeInitializedSignal" (and call that again after a change): the components that choose by the
+    // model, such as "BeginAutoCalibration" (the master-slave library on "QX7R", the point-matching program
+    // on any other), choose then.
     add("SetProductModel", 4, MakeComMethod(this, &C::SetProductModel, "model"));
     // Page method "SetOEM": the maker name shown and used in file names; true.
     add("SetOEM", 4, MakeComMethod(this, &C::SetOEM, "oem"));
     // Page method "SetNetProtocolType": the page protocol in use ("Protocol2" for this page); true.
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
-    // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of plate files and tools; true.
+    // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of
+    // plate files and tools; true.
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
-    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...), where the system writes its pictures and records; true when taken, false (nothing kept) for a folder outside the page folders. It does not widen the folders a page may read or write itself, and each file made in it is checked again.
+    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord",
+    // "VideoClips", ...), where the system writes its pictures and records; true when taken, false (nothing
+    // kept) for a folder outside the page folders. It does not widen the folders a page may read or write
+    // itself, and each file made in it is checked again.
     add("SetStoragePath", 0, MakeComMethod(this, &C::PageSetStoragePath, "pathKey", "path"));
-    // Page method "SetStoragePath" (type, path): the same by the key's index: 1 "LiveSnapshot", 2 "LiveRecord", 3 "PlaybackSnapshot", 4 "PlaybackRecord", 5 "VideoClips", 6 "HeatMap", 7 "pic"; false from 8 on.
+    // Page method "SetStoragePath" (type, path): the same by the key's index: 1 "LiveSnapshot", 2
+    // "LiveRecord", 3 "PlaybackSnapshot", 4 "PlaybackRecord", 5 "VideoClips", 6 "HeatMap", 7 "pic"; false
+    // from 8 on.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
     // Page method "GetStoragePath": the folder of the storage key pathKey; "" when none was set.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePath, "pathKey"));
-    // Page method "GetStoragePath" (type): the same by the key's index, numbered as SetStoragePath numbers them; "" outside 0 to 7.
+    // Page method "GetStoragePath" (type): the same by the key's index, numbered as SetStoragePath numbers
+    // them; "" outside 0 to 7.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePathByIndex, "type"));
-    // Page method "ChooseFrame": the frame number chosen for the selected window, kept for the components that ask; true.
+    // Page method "ChooseFrame": the frame number chosen for the selected window, kept for the components
+    // that ask; true.
     add("ChooseFrame", 0, MakeComMethod(this, &C::ChooseFrame, "frame"));
-    // Page method "SelectDirectory": opens the folder dialog; the choice comes as the dialog's events; false when no dialog can open.
+    // Page method "SelectDirectory": opens the folder dialog; the choice comes as the dialog's events; false
+    // when no dialog can open.
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectory));
     // Page method "SelectDirectory" (type): the same for the kind of folder type names.
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectoryOf, "type"));
-    // Page method "SelectOpenFile": opens the open-file dialog with filter; the choice comes as the dialog's events; false when none can open.
+    // Page method "SelectOpenFile": opens the open-file dialog with filter; the choice comes as the dialog's
+    // events; false when none can open.
     add("SelectOpenFile", 0, MakeComMethod(this, &C::SelectOpenFile, "filter"));
-    // Page method "SelectOneReadableFile": opens the open-file dialog for files of accepts and extension; the choice comes as the dialog's events.
+    // Page method "SelectOneReadableFile": opens the open-file dialog for files of accepts and extension; the
+    // choice comes as the dialog's events.
     add("SelectOneReadableFile", 0, MakeComMethod(this, &C::SelectOneReadableFile, "accepts", "extension"));
-    // Page method "SelectSaveFile": opens the save-file dialog with filter and defaultName; the choice comes as the dialog's events.
+    // Page method "SelectSaveFile": opens the save-file dialog with filter and defaultName; the choice comes
+    // as the dialog's events.
     add("SelectSaveFile", 0, MakeComMethod(this, &C::SelectSaveFile, "filter", "defaultName"));
-    // Page method "SelectOneWritableFile": opens the save-file dialog offering suggestedName for accepts and extension; the choice comes as the dialog's events.
+    // Page method "SelectOneWritableFile": opens the save-file dialog offering suggestedName for accepts and
+    // extension; the choice comes as the dialog's events.
     add("SelectOneWritableFile", 0,
         MakeComMethod(this, &C::SelectOneWritableFile, "suggestedName", "accepts", "extension"));
-    // Page method "WriteFile": writes data into fileName (mode as for fopen: "w", "a", ...) inside a folder a page may use; the bytes written, 0 on failure or for a path outside those folders.
+    // Page method "WriteFile": writes data into fileName (mode as for fopen: "w", "a", ...) inside a folder a
+    // page may use; answered later, once written: the bytes written, 0 on failure or for a path outside those
+    // folders.
+    add("WriteFile", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::WriteFileLater, "fileName", "data", "mode", "id"));
+    // Page method "WriteFile" (fileName, data, mode): the same for a caller that waits (the page host, the
+    // older interface).
     add("WriteFile", 0, MakeComMethod(this, &C::WriteFile, "fileName", "data", "mode"));
-    // Page method "ReadFile": the text of fileName as UTF-8 (older code pages converted); "" when it lies outside the folders a page may use or cannot be read.
+    // Page method "ReadFile": the text of fileName as UTF-8 (older code pages converted); answered later,
+    // once read: "" when it lies outside the folders a page may use or cannot be read.
+    add("ReadFile", Foundation::kIdInParamsLevel, MakeComMethod(this, &C::ReadFileLater, "fileName", "id"));
+    // Page method "ReadFile" (fileName): the same for a caller that waits (the page host, the older
+    // interface).
     add("ReadFile", 0, MakeComMethod(this, &C::ReadFile, "fileName"));
-    // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither, unreadable or outside the folders a page may use.
+    // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither,
+    // unreadable or outside the folders a page may use.
     add("GetFileEncoding", 0, MakeComMethod(this, &C::GetFileEncoding, "fileName"));
-    // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login; false for text that is not JSON or when nobody is logged in.
+    // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login; false for text that
+    // is not JSON or when nobody is logged in.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfo, "info"));
-    // Page method "SetAuthorityInfo" (deviceID, info): the same for the device deviceID instead of the last login.
+    // Page method "SetAuthorityInfo" (deviceID, info): the same for the device deviceID instead of the last
+    // login.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfoOf, "deviceID", "info"));
-    // Page method "SetChannelAttribute": the attribute number of a channel of the last login, kept for the components that ask; true.
+    // Page method "SetChannelAttribute": the attribute number of a channel of the last login, kept for the
+    // components that ask; true.
     add("SetChannelAttribute", 0, MakeComMethod(this, &C::PageSetChannelAttribute, "channel", "attribute"));
-    // Page method "SetCustomerInfo": the customer settings (secure stream, HTTPS port, analysis classes) from a JSON text; false when it is not JSON.
+    // Page method "SetCustomerInfo": the customer settings (secure stream, HTTPS port, analysis classes) from
+    // a JSON text; false when it is not JSON.
     add("SetCustomerInfo", 0, MakeComMethod(this, &C::SetCustomerInfo, "info"));
-    // Page method "SetDeviceConfig": the device's HTTPS and RTSP-over-TLS settings from a JSON text; false when it is not JSON.
+    // Page method "SetDeviceConfig": the device's HTTPS and RTSP-over-TLS settings from a JSON text; false
+    // when it is not JSON.
     add("SetDeviceConfig", 0, MakeComMethod(this, &C::SetDeviceConfig, "deviceID", "config"));
     // Page method "SetKmsEncryped": whether the device's streams are key-managed encrypted; true.
     add("SetKmsEncryped", 0, MakeComMethod(this, &C::SetKmsEncryped, "bKmsEncryped"));
-    // Page method "SetDeviceInfo": the device's audio channels and tunnel settings from a JSON text; false when it is not JSON.
+    // Page method "SetDeviceInfo": the device's audio channels and tunnel settings from a JSON text; false
+    // when it is not JSON.
     add("SetDeviceInfo", 0, MakeComMethod(this, &C::SetDeviceInfo, "info"));
-    // Page method "SetWebType": the page generation ("gen4.0" adds the older methods); once only: false when already set.
+    // Page method "SetWebType": the page generation ("gen4.0" adds the older methods); once only: false when
+    // already set.
     add("SetWebType", 0, MakeComMethod(this, &C::SetWebType, "info"));
-    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder inside the page folders with the desktop's program; no other program runs; false otherwise. A local paths (szProcessName and szParam) must lie inside a page folder or come from the file dialog.
+    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder inside the page
+    // folders with the desktop's program; no other program runs; false otherwise. A local paths
+    // (szProcessName and szParam) must lie inside a page folder or come from the file dialog.
     add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
     // Page method "SetRtspType": the RTSP type and salt of the device's streams; true.
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
-    // Page method "RemoveFile": deletes fileName; true, also when there was nothing to delete; false for a path outside the folders a page may use (nothing is deleted).
+    // Page method "RemoveFile": deletes fileName; true, also when there was nothing to delete; false for a
+    // path outside the folders a page may use (nothing is deleted).
     add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
-    // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not a folder or lies outside the page folders.
+    // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not
+    // a folder or lies outside the page folders.
     add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
-    // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure or for a path outside the folders a page may use.
+    // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or
+    // ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure or for a path outside the
+    // folders a page may use.
     add("WritePlateLibFile", 0,
         MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
-    // Page method "GetClientNetAdapterInfo": this computer's Ethernet address and MAC, as {"Adapter": {"IP", "MAC"}}.
+    // Page method "GetClientNetAdapterInfo": this computer's Ethernet address and MAC, as {"Adapter": {"IP",
+    // "MAC"}}.
     add("GetClientNetAdapterInfo", 0, MakeComMethod(this, &C::GetClientNetAdapterInfo));
 }
 
@@ -170,6 +215,7 @@ void CCustomerInfor::OnImplComLoaded() {
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     nodeManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     fileSystem_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
     playerManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
 }
 
@@ -548,21 +594,40 @@ std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, con
 
 // Files through the host's file service.
 
-int CCustomerInfor::WriteFile(const Foundation::WritePath& path, const char* data, const char* mode) {
-    const char* fileName = path.c_str();
-    if (!path || !Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
-        return 0;
-    }
-    if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
-        fileSystem_->CloseFile.empty()) {
-        return 0;
-    }
-    const int written = WriteWholeThroughHost(*fileSystem_, fileName, mode, [&](FILE* file) {
-        const int length = static_cast<int>(std::strlen(data));
-        const int done = fileSystem_->WriteFile(file, data, 1, length);
+bool CCustomerInfor::WriteAccepted(const Foundation::WritePath& path, const char* data,
+                                   const char* mode) const {
+    return path && Within(path.c_str(), kMaxFileName) && Within(data, kMaxText) && Within(mode, kMaxText) &&
+           fileSystem_ && !fileSystem_->OpenFile.empty() && !fileSystem_->WriteFile.empty() &&
+           !fileSystem_->CloseFile.empty();
+}
+
+int CCustomerInfor::WriteText(const FileSet& files, const std::string& fileName, const std::string& data,
+                              const std::string& mode) {
+    platform::PathLock lock(fileName);
+    const int length = static_cast<int>(data.size());
+    const int written = WriteWholeThroughHost(*files, fileName, mode.c_str(), [&](FILE* file) {
+        const int done = length == 0 ? 0 : files->WriteFile(file, data.data(), 1, length);
         return done == length ? done : -1;
     });
     return written < 0 ? 0 : written;
+}
+
+int CCustomerInfor::WriteFile(const Foundation::WritePath& path, const char* data, const char* mode) {
+    return WriteAccepted(path, data, mode) ? WriteText(fileSystem_, path.Path(), data, mode) : 0;
+}
+
+void CCustomerInfor::WriteFileLater(const Foundation::WritePath& path, const char* data, const char* mode,
+                                    int id) {
+    if (!WriteAccepted(path, data, mode)) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+        return;
+    }
+    auto run = [files = fileSystem_, fileName = path.Path(), text = std::string(data),
+                open = std::string(mode)] { return WriteText(files, fileName, text, open); };
+    auto done = [this, id](int written) { Foundation::SendLaterAnswer(&context_, id, written); };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+    }
 }
 
 int CCustomerInfor::WritePlateLibFile(const Foundation::WritePath& path, const char* data, const char* mode,
@@ -572,8 +637,8 @@ int CCustomerInfor::WritePlateLibFile(const Foundation::WritePath& path, const c
         return 0;
     }
     const int noFile = productField_ == "Camera" || productField_ == "ZORA" ? -1 : 0;
-    if (!path || !fileSystem_ || fileSystem_->OpenFile.empty() ||
-        fileSystem_->WriteFile.empty() || fileSystem_->CloseFile.empty()) {
+    if (!path || !fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
+        fileSystem_->CloseFile.empty()) {
         return noFile;
     }
     const bool ansi = encode != nullptr && std::strcmp(encode, "ANSI") == 0;
@@ -598,40 +663,66 @@ int CCustomerInfor::WritePlateLibFile(const Foundation::WritePath& path, const c
 }
 
 bool CCustomerInfor::ReadWholeFile(const Foundation::ReadPath& path, std::string& content) {
-    const char* fileName = path.c_str();
-    if (!path || !Within(fileName, kMaxFileName) || !fileSystem_ ||
-        fileSystem_->OpenFile.empty() || fileSystem_->CloseFile.empty()) {
+    if (!path || !Within(path.c_str(), kMaxFileName) || !fileSystem_) {
         return false;
     }
-    FILE* file = fileSystem_->OpenFile("", "", fileName, "rb");
+    return ReadBytes(*fileSystem_, path.Path(), content);
+}
+
+bool CCustomerInfor::ReadBytes(Partsdeck::ILocalFileSystemSet& files, const std::string& fileName,
+                               std::string& content) {
+    if (files.OpenFile.empty() || files.CloseFile.empty()) {
+        return false;
+    }
+    platform::PathLock lock(fileName);
+    FILE* file = files.OpenFile("", "", fileName.c_str(), "rb");
     if (file == nullptr) {
         return false;
     }
-    const long size = fileSystem_->GetFileSize.empty() ? 0 : fileSystem_->GetFileSize(file);
+    const long size = files.GetFileSize.empty() ? 0 : files.GetFileSize(file);
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1, 0);
     int read = 0;
-    if (size > 0 && !fileSystem_->ReadAt.empty()) {
-        read = fileSystem_->ReadAt(file, 0, buffer.data(), static_cast<int>(size));
+    if (size > 0 && !files.ReadAt.empty()) {
+        read = files.ReadAt(file, 0, buffer.data(), static_cast<int>(size));
     }
-    fileSystem_->CloseFile(file);
+    files.CloseFile(file);
     content.assign(buffer.data(), read > 0 ? static_cast<std::size_t>(read) : 0);
     return true;
 }
 
-const char* CCustomerInfor::ReadFile(const Foundation::ReadPath& fileName) {
+std::string CCustomerInfor::ReadText(const FileSet& files, const std::string& fileName) {
     std::string content;
-    if (!ReadWholeFile(fileName, content)) {
+    if (!ReadBytes(*files, fileName, content)) {
+        return std::string();
+    }
+    if (IsValidUtf8(content.c_str())) {
+        return content;
+    }
+    CCodeConverter converter;
+    const char* utf8 = converter.AnsiToUtf8(content.c_str());
+    return utf8 == nullptr ? std::string() : std::string(utf8);
+}
+
+const char* CCustomerInfor::ReadFile(const Foundation::ReadPath& fileName) {
+    if (!fileName || !Within(fileName.c_str(), kMaxFileName) || !fileSystem_) {
         return "";
     }
-    readFileText_.clear();
-    if (IsValidUtf8(content.c_str())) {
-        readFileText_ = content;
-    } else {
-        CCodeConverter converter;
-        const char* utf8 = converter.AnsiToUtf8(content.c_str());
-        readFileText_ = utf8 == nullptr ? "" : utf8;
-    }
+    readFileText_ = ReadText(fileSystem_, fileName.Path());
     return readFileText_.c_str();
+}
+
+void CCustomerInfor::ReadFileLater(const Foundation::ReadPath& fileName, int id) {
+    if (!fileName || !Within(fileName.c_str(), kMaxFileName) || !fileSystem_) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+        return;
+    }
+    auto run = [files = fileSystem_, name = fileName.Path(), id] {
+        return Foundation::WriteMethodReply(id, ReadText(files, name));
+    };
+    auto done = [this](std::string reply) { Foundation::SendLaterAnswerText(&context_, reply); };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
 }
 
 const char* CCustomerInfor::GetFileEncoding(const Foundation::ReadPath& fileName) {

@@ -19,7 +19,9 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/types/FileNameTime.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 
 namespace Avcore {
 
@@ -94,8 +96,11 @@ class CCustomerInfor {
 
     // Files, dialogs, programs and folders.
     int WriteFile(const Foundation::WritePath& path, const char* data, const char* mode);
-    int WritePlateLibFile(const Foundation::WritePath& path, const char* data, const char* mode, const char* encode);
+    void WriteFileLater(const Foundation::WritePath& path, const char* data, const char* mode, int id);
+    int WritePlateLibFile(const Foundation::WritePath& path, const char* data, const char* mode,
+                          const char* encode);
     const char* ReadFile(const Foundation::ReadPath& fileName);
+    void ReadFileLater(const Foundation::ReadPath& fileName, int id);
     const char* GetFileEncoding(const Foundation::ReadPath& fileName);
     bool RemoveFile(const Foundation::RemovePath& fileName);
     bool SelectDirectory();
@@ -119,6 +124,15 @@ class CCustomerInfor {
     void RegisterMethods();
     int LatestLoginID();
     bool ReadWholeFile(const Foundation::ReadPath& path, std::string& content);
+    bool WriteAccepted(const Foundation::WritePath& path, const char* data, const char* mode) const;
+
+    // The file work, run on the page's worker (or here, for a caller that waits) under the file's lock.
+    using FileSet = Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet>;
+    static int WriteText(const FileSet& files, const std::string& fileName, const std::string& data,
+                         const std::string& mode);
+    static bool ReadBytes(Partsdeck::ILocalFileSystemSet& files, const std::string& fileName,
+                          std::string& content);
+    static std::string ReadText(const FileSet& files, const std::string& fileName);
     std::string DeviceText(int deviceID);
 
     ComponentContext context_{};
@@ -140,6 +154,8 @@ class CCustomerInfor {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> nodeManager_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSystem_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerManager_;
     std::map<int, int> handleValues_;
     std::map<int, int> chosenFrames_;

@@ -59,7 +59,16 @@ std::string CPicturePlayer::AnsiPath() const {
     return ToAnsi(path_);
 }
 
-bool CPicturePlayer::Show(const char* path) {
+wpRect CPicturePlayer::FittedRect(int placement, float width, float height) {
+    if (placement == CentredBox) {
+        const float left = width * 0.5f - kBoxWidth / 2;
+        const float top = height * 0.5f - kBoxHeight / 2;
+        return wpRect{left, top, left + kBoxWidth, top + kBoxHeight};
+    }
+    return wpRect{0, 0, width, height};
+}
+
+bool CPicturePlayer::Show(const char* path, std::shared_ptr<Panekit::IVirtualImage> decoded) {
     if (!shown_) {
         if (playerMgr_ && !playerMgr_->SetActivePlayer.empty()) {
             playerMgr_->SetActivePlayer(windowId_, playerId_);
@@ -73,6 +82,10 @@ bool CPicturePlayer::Show(const char* path) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         path_ = path == nullptr ? "" : path;
+        const wpRect client = ClientRect();
+        decoded_ = std::move(decoded);
+        decodedWidth_ = client.right - client.left;
+        decodedHeight_ = client.bottom - client.top;
     }
     Redraw();
     return true;
@@ -88,6 +101,10 @@ bool CPicturePlayer::Hide() {
             view_->SetDrawHandler(Panekit::DrawHandler());
         }
         shown_ = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            decoded_.reset();
+        }
         Redraw();
     }
     return true;
@@ -135,11 +152,19 @@ bool CPicturePlayer::OnDraw(int /*viewId*/, HDC dc) {
     const float height = placed.bottom - placed.top;
     const wpRect client{0, 0, width, height};
     const std::string path = AnsiPath();
-    if (renderer != nullptr) {
+    std::shared_ptr<Panekit::IVirtualImage> decoded;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (decodedWidth_ == width && decodedHeight_ == height) {
+            decoded = decoded_;
+        }
+    }
+    if (decoded && placement_ != Enlarged) {
+        decoded->PaintTo(dc);
+    } else if (renderer != nullptr) {
         if (placement_ == CentredBox) {
-            const float left = width * 0.5f - kBoxWidth / 2;
-            const float top = height * 0.5f - kBoxHeight / 2;
-            renderer->DrawImageFile(dc, path.c_str(), left, top, left + kBoxWidth, top + kBoxHeight, 0, 0);
+            const wpRect box = FittedRect(CentredBox, width, height);
+            renderer->DrawImageFile(dc, path.c_str(), box.left, box.top, box.right, box.bottom, 0, 0);
         } else if (placement_ == Enlarged) {
             int imageWidth = 0;
             int imageHeight = 0;

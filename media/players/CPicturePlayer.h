@@ -2,6 +2,7 @@
 // A still picture shown in a view window in place of video: it registers with the player manager
 // like a video player and draws its picture whenever the window's view repaints, stretched over the
 // window (mode 1), in a small centred box (mode 2) or as an enlarged part (mode 3).
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
 
@@ -23,7 +25,11 @@ class CPicturePlayer {
     CPicturePlayer& operator=(const CPicturePlayer&) = delete;
     ~CPicturePlayer();
 
-    bool Show(const char* path);
+    // `decoded`, when given, is the picture drawn already at the window's present size (or into its
+    // centred box): it is painted as long as the window keeps that size.
+    bool Show(const char* path, std::shared_ptr<Panekit::IVirtualImage> decoded = nullptr);
+    // Where a picture of the placement goes in a window of that size.
+    static wpRect FittedRect(int placement, float width, float height);
     // The close operation, also reached through the player manager.
     bool Hide();
     bool IsShown() const { return shown_; }
@@ -47,6 +53,9 @@ class CPicturePlayer {
     ComponentContext context_{};
     Panekit::IView* view_ = nullptr;
     std::string path_;
+    std::shared_ptr<Panekit::IVirtualImage> decoded_;
+    float decodedWidth_ = 0;
+    float decodedHeight_ = 0;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Partsdeck::IPlayerMgrSet::DrawHandler drawPublisher_;

@@ -2,6 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -16,8 +17,13 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
     // Page method "ShowPictureOnWnd": shows the picture file path in window node instead of its video, placed
-    // by mode; 1 when shown, else 0 (a file that cannot be read or lies outside the page folders leaves the
-    // window as it was).
+    // by mode; answered later, once the picture was read and decoded: 1 when shown, else 0 (a file that
+    // cannot be read or lies outside the page folders leaves the window as it was).
+    bindings_.RegisterMethod(
+        "ShowPictureOnWnd", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::PageShowPictureOnWndLater, "node", "mode", "path", "id"));
+    // Page method "ShowPictureOnWnd" (node, mode, path): the same for a caller that waits (the page host, the
+    // older interface).
     bindings_.RegisterMethod("ShowPictureOnWnd", 0,
                              MakeComMethod(this, &C::PageShowPictureOnWnd, "node", "mode", "path"));
     // Page method "UnShowPictureOnWnd": takes the picture off window node, which then stays empty (a video it
@@ -26,6 +32,7 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
 }
 
 CPicturePlayerCtrl::~CPicturePlayerCtrl() {
+    alive_->store(false);
     bindings_.Release();
     players_.clear();
     display_.reset();
@@ -35,6 +42,7 @@ CPicturePlayerCtrl::~CPicturePlayerCtrl() {
 void CPicturePlayerCtrl::OnImplComLoaded() {
     playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
 }
 
 int CPicturePlayerCtrl::WindowOfNode(int nodeIndex) {
@@ -75,6 +83,59 @@ int CPicturePlayerCtrl::ShowPictureOnWnd(int node, int mode, const char* path) {
     return ShowPicture(node, path) ? 1 : 0;
 }
 
+void CPicturePlayerCtrl::PageShowPictureOnWndLater(int node, int mode, const Foundation::ReadPath& picture,
+                                                   int id) {
+    const char* path = picture.c_str();
+    const int windowId = node < 0 ? -1 : WindowOfNode(node);
+    Panekit::IWindowRender* renderer = windowId >= 0 && display_ && !display_->GetWindowRenderer.empty()
+                                           ? display_->GetWindowRenderer(windowId, nullptr)
+                                           : nullptr;
+    const wpRect client = display_ && !display_->GetWindowClientRect.empty() && windowId >= 0
+                              ? display_->GetWindowClientRect(windowId)
+                              : wpRect{0, 0, 0, 0};
+    // The picture is drawn into an image of the window's size (or the centred box) on the worker; an
+    // empty path, or one that is not a picture, shows nothing.
+    const wpRect fitted =
+        CPicturePlayer::FittedRect(mode, client.right - client.left, client.bottom - client.top);
+    std::shared_ptr<Panekit::IVirtualImage> image;
+    if ((!picture && !(picture.Empty() && mode == 0)) || *path == '\0' || renderer == nullptr ||
+        !renderer->CreateVirtualImage(&image, static_cast<int>(client.right - client.left),
+                                      static_cast<int>(client.bottom - client.top)) ||
+        !image) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+        return;
+    }
+    auto run = [image, fitted, mode, ansi = CPicturePlayer::ToAnsi(path)] {
+        // The enlarged part is cut from the picture at each paint; only whether it reads is told here.
+        return mode == CPicturePlayer::Enlarged
+                   ? image->DrawImage(ansi.c_str(), wpRect{0, 0, 1, 1}, nullptr, nullptr)
+                   : image->DrawImage(ansi.c_str(), fitted, nullptr, nullptr);
+    };
+    auto done = [this, id, windowId, mode, image, name = std::string(path)](bool drawn) {
+        const bool shown = drawn && TakeOver(windowId, mode, name.c_str(),
+                                             mode == CPicturePlayer::Enlarged ? nullptr : image);
+        Foundation::SendLaterAnswer(&context_, id, shown ? 1 : 0);
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, 0);
+    }
+}
+
+bool CPicturePlayerCtrl::TakeOver(int windowId, int mode, const char* path,
+                                  std::shared_ptr<Panekit::IVirtualImage> decoded) {
+    if (windowId < 0) {
+        return false;
+    }
+    OpenPictureWindow(windowId, mode);
+    CPicturePlayer* own = PlayerOf(windowId);
+    const int active =
+        playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
+    if (active > 0 && (own == nullptr || active != own->GetPlayerId()) && !playerMgr_->ClosePlayer.empty()) {
+        playerMgr_->ClosePlayer(active);
+    }
+    return MakePlayer(windowId)->Show(path, std::move(decoded));
+}
+
 int CPicturePlayerCtrl::UnShowPictureOnWnd(int node) {
     if (node < 0) {
         return 0;
@@ -106,7 +167,7 @@ bool CPicturePlayerCtrl::ShowPicture(int nodeIndex, const char* path) {
     if (active > 0 && (own == nullptr || active != own->GetPlayerId()) && !playerMgr_->ClosePlayer.empty()) {
         playerMgr_->ClosePlayer(active);
     }
-    return MakePlayer(windowId)->Show(path);
+    return MakePlayer(windowId)->Show(path, nullptr);
 }
 
 bool CPicturePlayerCtrl::IsReadablePicture(int windowId, const char* path) {

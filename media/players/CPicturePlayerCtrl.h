@@ -10,7 +10,9 @@
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/players/CPicturePlayer.h"
 
 namespace Avcore {
@@ -24,6 +26,7 @@ class CPicturePlayerCtrl {
 
     // Page methods.
     int PageShowPictureOnWnd(int node, int mode, const Foundation::ReadPath& picture);
+    void PageShowPictureOnWndLater(int node, int mode, const Foundation::ReadPath& picture, int id);
     int ShowPictureOnWnd(int node, int mode, const char* path);
     int UnShowPictureOnWnd(int node);
 
@@ -42,11 +45,15 @@ class CPicturePlayerCtrl {
     // Whether the window library can read the picture: it tells a size for it.
     bool IsReadablePicture(int windowId, const char* path);
     CPicturePlayer* MakePlayer(int windowId);
+    // Takes window windowId over for the picture at path (drawn from `decoded` when given).
+    bool TakeOver(int windowId, int mode, const char* path, std::shared_ptr<Panekit::IVirtualImage> decoded);
 
     ComponentContext context_{};
     std::map<int, std::unique_ptr<CPicturePlayer>> players_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -28,8 +28,8 @@ function filesOf(folder) {
 }
 
 // Whether the file holds a whole first frame (the recorder writes its file as frames come).
-function holdsAFrame(file) {
-  try { return framesOf(fs.readFileSync(file)).length > 0; } catch (error) { return false; }
+function holdsFrames(file, count) {
+  try { return framesOf(fs.readFileSync(file)).length >= count; } catch (error) { return false; }
 }
 
 async function main() {
@@ -46,8 +46,10 @@ async function main() {
     const startRecording = async () => {
       const before = filesOf(records);
       assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
-      await h.pollUntil(() => filesOf(records).some((name) => !before.includes(name) && holdsAFrame(path.join(records, name))),
-                        'a whole frame in the recording');
+      // Two whole frames: the watermark check below alters the second (a loaded machine may
+      // otherwise stop a recording after its first).
+      await h.pollUntil(() => filesOf(records).some((name) => !before.includes(name) && holdsFrames(path.join(records, name), 2)),
+                        'two whole frames in the recording');
     };
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {

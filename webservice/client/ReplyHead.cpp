@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "webservice/HttpRequestHead.h"
+
 namespace HttpServer {
 namespace {
 
@@ -12,19 +14,6 @@ constexpr int kStatusOk = 200;
 constexpr std::array<std::string_view, 7> kKnownNames = {
     "Content-Length", "Content-Type", "Content-Encoding", "Transfer-Encoding",
     "Connection",     "Location",     "WWW-Authenticate"};
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A header name is a token: no blank, no control character, no separator.
 bool IsToken(std::string_view name) {
@@ -84,7 +73,7 @@ int64_t Decimal(std::string_view text) {
 
 std::string_view UsualName(std::string_view name) {
     for (const std::string_view known : kKnownNames) {
-        if (SameName(name, known)) {
+        if (EqualsIgnoreCase(name, known)) {
             return known;
         }
     }
@@ -127,7 +116,7 @@ ReplyHead ReadReplyHead(std::string_view text) {
             }
             head.contentLength = length;
         } else if ((name == "Transfer-Encoding" || name == "Content-Encoding") &&
-                   !SameName(value, "identity")) {
+                   !EqualsIgnoreCase(value, "identity")) {
             return Refused("the reply's body comes in an encoding not asked for");
         }
         head.normalized.append(name).append(": ").append(value).append("\r\n");

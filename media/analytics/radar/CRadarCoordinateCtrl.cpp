@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/analytics/radar/RadarMapView.h"
 #include "media/core/CxImage.h"
@@ -68,20 +69,31 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
     // Page method "ActiveRadarCoordinate": shows the radar map path of deviceID in window nodeIndex, with the
     // radar's place and field of view to set by mouse; each change sent as "RadarCoordinate" and
-    // "RadarAngle"; false when the map cannot be downloaded, the window left as it was.
+    // "RadarAngle"; answered later, once the radar's map parameters and capabilities came back from the
+    // device: true, false when the map cannot be downloaded (the window left as it was) or when the login
+    // ended or a later activation or quit came while the device was asked.
+    bindings_.RegisterMethod(
+        "ActiveRadarCoordinate", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::ActiveRadarCoordinateLater, "nodeIndex", "deviceID", "path", "id"));
+    // Page method "ActiveRadarCoordinate" (nodeIndex, deviceID, path): the same for a caller that waits (the
+    // page host, the older interface).
     bindings_.RegisterMethod("ActiveRadarCoordinate", 0,
                              MakeComMethod(this, &C::ActiveRadarCoordinate, "nodeIndex", "deviceID", "path"));
-    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in hundredths) drawn on the radar map; false when it is not JSON.
+    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in
+    // hundredths) drawn on the radar map; false when it is not JSON.
     bindings_.RegisterMethod("SetRadarAlarmPtInfo", 0, MakeComMethod(this, &C::SetRadarAlarmPtInfo, "data"));
     // Page method "QuitRadarCoordinate": the radar map and its tools leave the window; true.
     bindings_.RegisterMethod("QuitRadarCoordinate", 0, MakeComMethod(this, &C::QuitRadarCoordinate));
-    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as "RadarCoordinate"; false without a map.
-    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0, MakeComMethod(this, &C::NotifyRadarCoordinateData));
+    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as
+    // "RadarCoordinate"; false without a map.
+    bindings_.RegisterMethod("NotifyRadarCoordinateData", 0,
+                             MakeComMethod(this, &C::NotifyRadarCoordinateData));
     // Page method "SetRadarDirectionAngle": the radar's direction on the map (degrees); true.
     bindings_.RegisterMethod("SetRadarDirectionAngle", 0, MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
 }
 
 CRadarCoordinateCtrl::~CRadarCoordinateCtrl() {
+    alive_->store(false);
     bindings_.Release();
     if (active_) {
         QuitRadarCoordinate();
@@ -95,6 +107,7 @@ void CRadarCoordinateCtrl::OnImplComLoaded() {
     data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
     images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
 }
 
 Partsdeck::IPlayerMgrSet::DrawHandler CRadarCoordinateCtrl::DrawHandler() {
@@ -114,11 +127,26 @@ std::vector<RadarAlarmPoint> CRadarCoordinateCtrl::AlarmPoints() const {
 }
 
 bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path) {
-    // A map that did not come is not shown: the map file still holds the earlier one.
+    ++generation_;
     const std::string mapFile = UserMapFile();
-    if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
-        return false;
-    }
+    return ShowRadarMapView(data_.get(), static_cast<int>(deviceId), path, mapFile,
+                            [&](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); });
+}
+
+void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path,
+                                                      int id) {
+    const std::uint64_t generation = ++generation_;
+    const std::string mapFile = UserMapFile();
+    auto current = [this, generation] { return generation == generation_; };
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
+        Show(nodeIndex, deviceId, mapFile, caps);
+    };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_,
+                          current, show, id);
+}
+
+void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,
+                                RadarCaps caps) {
     if (active_) {
         QuitRadarCoordinate();
     }
@@ -142,10 +170,7 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     if (pictures_) {
         pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
     }
-    if (data_) {
-        data_->FetchMapPara(static_cast<int>(deviceId_));
-    }
-    ReadMapGeometry(width, height, true);
+    ReadMapGeometry(width, height, caps);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sector_.direction = 270;
@@ -164,10 +189,9 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
     }
     active_ = true;
     Redraw();
-    return true;
 }
 
-void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps) {
+void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, RadarCaps caps) {
     RadarMapView view;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -175,7 +199,7 @@ void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps
         view.angle = sector_.angle;
     }
     view.scale = scale_;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, fetchCaps,
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, caps,
                      view);
     lineStart_ = view.lineStart;
     lineEnd_ = view.lineEnd;
@@ -194,6 +218,7 @@ void CRadarCoordinateCtrl::UpdateEdges() {
 }
 
 bool CRadarCoordinateCtrl::QuitRadarCoordinate() {
+    ++generation_;  // an activation still waiting on the device shows nothing
     if (pictures_) {
         pictures_->HidePicture(nodeIndex_);
         pictures_->RedrawPictureOfNode(nodeIndex_);
@@ -255,9 +280,12 @@ void CRadarCoordinateCtrl::SendRadarCoordinate() {
     const Sector sector = SectorCopy();
     Json::Value params;
     params["RadarDirectionAngle"] = sector.direction;
-    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
-    params["RadarPixelPoint"].append(static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
-    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its place on the map, [x, y] in map pixels.
+    params["RadarPixelPoint"].append(
+        static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
+    params["RadarPixelPoint"].append(
+        static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
+    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its
+    // place on the map, [x, y] in map pixels.
     Foundation::FirePageEvent(&context_, "RadarCoordinate", params);
 }
 
@@ -404,7 +432,7 @@ void CRadarCoordinateCtrl::OnRegionChange(int windowId, const wpRect& rect) {
         return;
     }
     windowRect_ = rect;
-    ReadMapGeometry(static_cast<int>(newWidth), static_cast<int>(newHeight), false);
+    ReadMapGeometry(static_cast<int>(newWidth), static_cast<int>(newHeight), RadarCaps::kNone);
     UpdateEdges();
     {
         std::lock_guard<std::mutex> lock(mutex_);

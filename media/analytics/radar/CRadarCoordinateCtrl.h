@@ -4,7 +4,9 @@
 // place and direction reported to the page, and the alarm points the page hands in (polar terms of the
 // radar) drawn as boxes. Page methods, window events and the region signal run on the component
 // thread; the draw callback may come from the player's drawing thread, so the sector and the alarm
-// points are shared under one lock and the callback draws a copy.
+// points are shared under one lock and the callback draws a copy. The radar's map parameters and
+// capabilities are asked on the device's worker for an activation that answers later.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,10 +18,13 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/RadarMapView.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -57,8 +62,10 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
     CRadarCoordinateCtrl& operator=(const CRadarCoordinateCtrl&) = delete;
     ~CRadarCoordinateCtrl() override;
 
-    // Page methods.
+    // Page methods. ActiveRadarCoordinate waits for the device (the page host's and the older
+    // interface's road); ActiveRadarCoordinateLater answers once the device's worker is done.
     bool ActiveRadarCoordinate(int nodeIndex, unsigned int deviceId, const char* path);
+    void ActiveRadarCoordinateLater(int nodeIndex, unsigned int deviceId, const char* path, int id);
     bool SetRadarAlarmPtInfo(const char* data);
     bool QuitRadarCoordinate();
     bool NotifyRadarCoordinateData();
@@ -83,8 +90,10 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
   private:
     void OnImplComLoaded();
     void OnRegionChange(int windowId, const wpRect& rect);
+    // The activation once the radar's map parameters are known (caps: how its capabilities are had).
+    void Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile, RadarCaps caps);
     // Pixel line, scale and radar point read again for a window of width x height.
-    void ReadMapGeometry(int width, int height, bool fetchCaps);
+    void ReadMapGeometry(int width, int height, RadarCaps caps);
     void UpdateEdges();
     bool NearRadar(const wpPoint& point) const;
     int HitOf(const wpPoint& point) const;
@@ -101,6 +110,7 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<CRadarDataManager> data_;
     Foundation::CSharedPtr<Partsdeck::ICXImageSet> images_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
 
     mutable std::mutex mutex_;  // guards sector_ and points_
     Sector sector_;
@@ -120,6 +130,9 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
     float scale_ = 1.0f;
     int dragState_ = Idle;
     wpRect windowRect_{0, 0, 0, 0};
+    // Every activation or quit starts a new one: an activation still waiting on the device answers false.
+    std::uint64_t generation_ = 0;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -142,16 +142,35 @@ std::string QueryOn(Partsdeck::IDeviceLine& line, const char* request, int reply
 
 CRadarDataManager::Replies CRadarDataManager::QueryAll(Partsdeck::IDeviceLine& line) {
     Replies replies;
-    replies.mapPara = QueryOn(line, kMapParaRequest, kShortReplyLimit);
+    replies.mapPara = QueryMapPara(line);
     replies.guardLines = QueryOn(line, kGuardLineRequest, kLongReplyLimit);
     replies.caps = QueryOn(line, kCapsRequest, kShortReplyLimit);
     return replies;
 }
 
 bool CRadarDataManager::KeepAll(const Replies& replies) {
-    KeepReply(replies.mapPara.c_str(), false, mapPara_);
     KeepReply(replies.guardLines.c_str(), false, guardLines_);
+    return KeepMapView(replies);
+}
+
+CRadarDataManager::Replies CRadarDataManager::QueryMapView(Partsdeck::IDeviceLine& line) {
+    Replies replies;
+    replies.mapPara = QueryMapPara(line);
+    replies.caps = QueryOn(line, kCapsRequest, kShortReplyLimit);
+    return replies;
+}
+
+bool CRadarDataManager::KeepMapView(const Replies& replies) {
+    KeepMapPara(replies.mapPara);
     return KeepReply(replies.caps.c_str(), true, caps_);
+}
+
+std::string CRadarDataManager::QueryMapPara(Partsdeck::IDeviceLine& line) {
+    return QueryOn(line, kMapParaRequest, kShortReplyLimit);
+}
+
+void CRadarDataManager::KeepMapPara(const std::string& reply) {
+    KeepReply(reply.c_str(), false, mapPara_);
 }
 
 bool CRadarDataManager::GetMapDistance(double& distance) const {

@@ -46,6 +46,13 @@ class CRadarDataManager {
     static Replies QueryAll(Partsdeck::IDeviceLine& line);
     // Keeps them as the three fetches do; false for caps that did not parse (a failed caps fetch).
     bool KeepAll(const Replies& replies);
+    // What a map view needs: the map parameters and the capabilities (the guard lines are not asked
+    // for), kept with the kept guard lines left as they are; false as KeepAll.
+    static Replies QueryMapView(Partsdeck::IDeviceLine& line);
+    bool KeepMapView(const Replies& replies);
+    // The map parameters alone.
+    static std::string QueryMapPara(Partsdeck::IDeviceLine& line);
+    void KeepMapPara(const std::string& reply);
 
     bool GetMapDistance(double& distance) const;
     bool GetPixelLineStart(wpPoint& point) const;

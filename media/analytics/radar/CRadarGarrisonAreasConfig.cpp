@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/CxImage.h"
 #include "media/core/WinEventKey.h"
@@ -62,17 +63,29 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
     // Page method "ActiveRadarGarrisonAreasConfig": shows the radar map path of deviceID in window nodeIndex
-    // for drawing guard areas by mouse, each change sent as "RadarRegion"; false when the map cannot be
-    // downloaded, the window left as it was.
-    bindings_.RegisterMethod("ActiveRadarGarrisonAreasConfig", 0,
-                             MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
-    // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber", "Polygon"}); false when it is not JSON.
+    // for drawing guard areas by mouse, each change sent as "RadarRegion"; answered later, once the radar's
+    // map parameters and capabilities came back from the device: true, false when the map cannot be
+    // downloaded (the window left as it was) or when the login ended or a later activation or quit came
+    // while the device was asked.
+    bindings_.RegisterMethod(
+        "ActiveRadarGarrisonAreasConfig", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfigLater, "nodeIndex", "deviceID", "path", "id"));
+    // Page method "ActiveRadarGarrisonAreasConfig" (nodeIndex, deviceID, path): the same for a caller that
+    // waits (the page host, the older interface).
+    bindings_.RegisterMethod(
+        "ActiveRadarGarrisonAreasConfig", 0,
+        MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
+    // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber",
+    // "Polygon"}); false when it is not JSON.
     bindings_.RegisterMethod("AddOneGarrisonArea", 0, MakeComMethod(this, &C::AddOneGarrisonArea, "data"));
-    // Page method "CreateOneGarrisonArea": a new guard area index in colour (red, green, blue), drawn by the next clicks; true when made.
+    // Page method "CreateOneGarrisonArea": a new guard area index in colour (red, green, blue), drawn by the
+    // next clicks; true when made.
     bindings_.RegisterMethod("CreateOneGarrisonArea", 0,
                              MakeComMethod(this, &C::CreateOneGarrisonArea, "index", "red", "green", "blue"));
-    // Page method "ResetOneGarrisonArea": clears guard area index so the mouse draws it again; true when it exists.
-    bindings_.RegisterMethod("ResetOneGarrisonArea", 0, MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
+    // Page method "ResetOneGarrisonArea": clears guard area index so the mouse draws it again; true when it
+    // exists.
+    bindings_.RegisterMethod("ResetOneGarrisonArea", 0,
+                             MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
     // Page method "SelectOneGarrisonArea": selects guard area index; true.
     bindings_.RegisterMethod("SelectOneGarrisonArea", 0, MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
     // Page method "DeleteOneGarrisonArea": deletes guard area index; true.
@@ -82,6 +95,7 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
 }
 
 CRadarGarrisonAreasConfig::~CRadarGarrisonAreasConfig() {
+    alive_->store(false);
     bindings_.Release();
     if (active_) {
         QuitRadarGarrisonAreasConfig();
@@ -96,6 +110,7 @@ void CRadarGarrisonAreasConfig::OnImplComLoaded() {
     data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
     images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     layer_ = std::make_unique<CRadarPolygonLayer>(&context_);
 }
 
@@ -125,12 +140,27 @@ void CRadarGarrisonAreasConfig::RedrawNode(int node) {
 }
 
 bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId,
-                                                                const char* path) {
-    // A map that did not come is not shown: the map file still holds the earlier one.
+                                                               const char* path) {
+    ++generation_;
     const std::string mapFile = UserMapFile();
-    if (!DownloadRadarMap(data_.get(), static_cast<int>(deviceId), path, mapFile)) {
-        return false;
-    }
+    return ShowRadarMapView(data_.get(), static_cast<int>(deviceId), path, mapFile,
+                            [&](RadarCaps caps) { Show(nodeIndex, deviceId, mapFile, caps); });
+}
+
+void CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfigLater(int nodeIndex, unsigned int deviceId,
+                                                                    const char* path, int id) {
+    const std::uint64_t generation = ++generation_;
+    const std::string mapFile = UserMapFile();
+    auto current = [this, generation] { return generation == generation_; };
+    auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
+        Show(nodeIndex, deviceId, mapFile, caps);
+    };
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_,
+                          current, show, id);
+}
+
+void CRadarGarrisonAreasConfig::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,
+                                     RadarCaps caps) {
     mapFile_ = mapFile;
     const int window = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
     if (active_ || (window_ != window && window_ != -1)) {
@@ -156,13 +186,13 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
 
     direction_ = 270;
     if (data_) {
-        data_->FetchMapPara(static_cast<int>(deviceId_));
         data_->GetRadarDirectionAngle(direction_);
     }
     view_ = RadarMapView{};
     view_.defaultRadius = kDefaultRadius;
     view_.radius = kDefaultRadius;
-    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view_);
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, caps,
+                     view_);
     SetSector(view_);
 
     if (pictures_) {
@@ -182,7 +212,6 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
         layer_->SetWindow(window_);
     }
     RedrawNode(nodeIndex_);
-    return true;
 }
 
 bool CRadarGarrisonAreasConfig::AddOneGarrisonArea(const char* data) {
@@ -262,6 +291,7 @@ bool CRadarGarrisonAreasConfig::DeleteOneGarrisonArea(int index) {
 }
 
 bool CRadarGarrisonAreasConfig::QuitRadarGarrisonAreasConfig() {
+    ++generation_;  // an activation still waiting on the device shows nothing
     if (!active_) {
         return true;
     }
@@ -298,7 +328,8 @@ bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag,
         point.append(Scaled(points[i].y, height, kFrameHeight));
         params["Polygon"].append(point);
     }
-    // Page event "RadarRegion" {RegionNumber, Polygon}: a guard area drawn or changed by mouse, its points in the device's frame.
+    // Page event "RadarRegion" {RegionNumber, Polygon}: a guard area drawn or changed by mouse, its points in
+    // the device's frame.
     Foundation::FirePageEvent(&context_, "RadarRegion", params);
     return true;
 }

@@ -3,7 +3,9 @@
 // sector: stored areas handed in, new ones drawn by mouse, selected, reset and deleted; every edited
 // polygon goes back to the page as "RadarRegion" in the 1920 x 1080 frame. Shapes live on the
 // 0..8192 grid. Everything runs on the component thread but the draw callback, which draws a copy of
-// the sector taken under a short lock.
+// the sector taken under a short lock, and the radar's map parameters and capabilities, which are
+// asked on the device's worker for an activation that answers later.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,11 +17,13 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarPolygonLayer.h"
 #include "media/analytics/radar/RadarMapView.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -47,8 +51,10 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     CRadarGarrisonAreasConfig& operator=(const CRadarGarrisonAreasConfig&) = delete;
     ~CRadarGarrisonAreasConfig() override;
 
-    // Page methods.
+    // Page methods. ActiveRadarGarrisonAreasConfig waits for the device (the page host's and the older
+    // interface's road); ActiveRadarGarrisonAreasConfigLater answers once the device's worker is done.
     bool ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId, const char* path);
+    void ActiveRadarGarrisonAreasConfigLater(int nodeIndex, unsigned int deviceId, const char* path, int id);
     bool AddOneGarrisonArea(const char* data);
     bool CreateOneGarrisonArea(int index, int red, int green, int blue);
     bool ResetOneGarrisonArea(int index);
@@ -66,6 +72,8 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     void OnImplComLoaded();
     void OnRegionChange(int windowId, const wpRect& rect);
     bool OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points, int* count);
+    // The activation once the radar's map parameters are known (caps: how its capabilities are had).
+    void Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile, RadarCaps caps);
     void SetSector(const RadarMapView& view);
     void RedrawNode(int node);
     void SelectEditedWindow();
@@ -79,6 +87,7 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<CRadarDataManager> data_;
     Foundation::CSharedPtr<Partsdeck::ICXImageSet> images_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
     std::unique_ptr<CRadarPolygonLayer> layer_;
     Rulepen::IRulepen::EventCallback regionDelegate_;
 
@@ -96,6 +105,9 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     int mapWidth_ = 0;
     int mapHeight_ = 0;
     wpRect windowRect_{0, 0, 0, 0};
+    // Every activation or quit starts a new one: an activation still waiting on the device answers false.
+    std::uint64_t generation_ = 0;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

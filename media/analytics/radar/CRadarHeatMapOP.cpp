@@ -6,7 +6,10 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/core/DrawnPacketBound.h"
+#include "platform/ComponentThread.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -28,10 +31,14 @@ CRadarHeatMapOP::CRadarHeatMapOP(const ComponentContext* context, int window, in
     notification_.bind(this, &CRadarHeatMapOP::OnCalibrateResult);
 }
 
-// Drawing ends with the overlay; the subscription is left as it is.
+// Drawing ends with the overlay; the subscription is left as it is, delivering to nothing.
 CRadarHeatMapOP::~CRadarHeatMapOP() {
+    alive_->store(false);
     if (players_ && !players_->DisconnectDraw.empty()) {
         players_->DisconnectDraw(playerId_, DrawHandler());
+    }
+    if (relay_) {
+        relay_->Cut();
     }
 }
 
@@ -44,23 +51,31 @@ int CRadarHeatMapOP::PlayerDevice() const {
     return players_ && !players_->GetPlayDeviceID.empty() ? players_->GetPlayDeviceID(playerId_) : 0;
 }
 
+// A logout on the device's worker finds the detach queued before it; one made where the caller waits
+// by design (a page's close, the older interface) has the detach made here first.
 void CRadarHeatMapOP::EndWithLogin(unsigned int deviceID) {
-    if (subscribed_ && static_cast<int>(deviceID) == deviceId_) {
-        Unsubscribe();
+    if ((subscribed_ || attaching_) && static_cast<int>(deviceID) == deviceId_) {
+        Unsubscribe(platform::ComponentThreadWaitAllowed::Current() != nullptr);
         ForgetOutline();
     }
 }
 
-// The dropped connection ended the subscription at the device: nothing to detach.
+// The dropped connection ended the subscription at the device: nothing to detach, and an attach
+// still waiting lets go of what it gets.
 void CRadarHeatMapOP::LoseConnection(unsigned int deviceID) {
-    if (subscribed_ && static_cast<int>(deviceID) == deviceId_) {
+    if ((subscribed_ || attaching_) && static_cast<int>(deviceID) == deviceId_) {
+        ++generation_;
         subscribed_ = false;
+        attaching_ = false;
+        if (relay_) {
+            relay_->Cut();
+        }
         ForgetOutline();
     }
 }
 
 void CRadarHeatMapOP::ConnectionBack(unsigned int deviceID) {
-    if (enabled_ && !subscribed_ && static_cast<int>(deviceID) == deviceId_) {
+    if (enabled_ && !subscribed_ && !attaching_ && static_cast<int>(deviceID) == deviceId_) {
         Subscribe();
     }
 }
@@ -101,36 +116,98 @@ bool CRadarHeatMapOP::Enable(bool enable) {
         if (players_ && !players_->DisconnectDraw.empty()) {
             players_->DisconnectDraw(playerId_, DrawHandler());
         }
-        Unsubscribe();
+        Unsubscribe(false);
     }
     return true;
 }
 
-void CRadarHeatMapOP::Subscribe() {
-    if (!devices_ || devices_->AttachTransmitInfoOf.empty()) {
-        return;
+bool CRadarHeatMapOP::Attach(Partsdeck::IDeviceLine& line,
+                             const std::shared_ptr<Partsdeck::NotificationRelay>& relay) {
+    const char* request = "{\"method\":\"radarAdaptor.attachCalibrateResult\"}";
+    std::vector<char> reply(kReplySize, '\0');
+    return line.AttachTransmitInfoRelayed(request, reply.data(), kReplyLimit, relay);
+}
+
+void CRadarHeatMapOP::Detach(Partsdeck::IDeviceLine& line, int subscriptionId, std::int32_t login) {
+    const std::int32_t now = line.LoginHandle();
+    if (now == 0 || (login != 0 && now != login)) {
+        return;  // the login that ended took the subscription with it
     }
+    Json::Value request;
+    request["method"] = "radarAdaptor.detachCalibrateResult";
+    request["params"]["SID"] = static_cast<Json::UInt>(subscriptionId);
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> reply(kReplySize, '\0');
+    line.DetachTransmitInfo(text.c_str(), reply.data(), kReplyLimit);
+}
+
+// The attach goes to the player's device's worker; the subscription is the overlay's once it is back.
+void CRadarHeatMapOP::Subscribe() {
     deviceId_ = PlayerDevice();
     if (deviceId_ == 0) {
         return;
     }
-    const char* request = "{\"method\":\"radarAdaptor.attachCalibrateResult\"}";
-    std::vector<char> reply(kReplySize, '\0');
-    subscribed_ = devices_->AttachTransmitInfoOf(deviceId_, request, reply.data(), kReplyLimit,
-                                                 &notification_, kDeviceWaitMs);
+    const std::uint64_t generation = ++generation_;
+    auto relay = std::make_shared<Partsdeck::NotificationRelay>(notification_);
+    auto run = [relay](Partsdeck::IDeviceLine& line) {
+        return std::make_pair(line.LoginHandle(), Attach(line, relay));
+    };
+    auto done = [this, generation, device = deviceId_, relay](std::pair<std::int32_t, bool> made,
+                                                              bool loginHeld) {
+        OnAttached(generation, device, relay, made.first, made.second, loginHeld);
+    };
+    attaching_ = Partsdeck::PostDeviceCall(devices_, deviceId_, alive_, std::move(run), std::move(done));
 }
 
-void CRadarHeatMapOP::Unsubscribe() {
-    if (!subscribed_ || !devices_ || devices_->DetachTransmitInfoOf.empty()) {
+void CRadarHeatMapOP::OnAttached(std::uint64_t generation, int deviceId,
+                                 const std::shared_ptr<Partsdeck::NotificationRelay>& relay,
+                                 std::int32_t login, bool attached, bool loginHeld) {
+    if (generation != generation_ || !loginHeld) {
+        // A disable, a logout or a drop came meanwhile: the subscription that came is let go.
+        relay->Cut();
+        if (attached && loginHeld) {
+            PostDetach(deviceId, SubscriptionId(), login, relay);
+        }
+        if (generation == generation_) {
+            attaching_ = false;
+        }
+        return;
+    }
+    attaching_ = false;
+    subscribed_ = attached;
+    login_ = login;
+    if (relay_) {
+        relay_->Cut();
+    }
+    relay_ = relay;
+}
+
+void CRadarHeatMapOP::PostDetach(int deviceId, int subscriptionId, std::int32_t login,
+                                 std::shared_ptr<Partsdeck::NotificationRelay> relay) {
+    // The relay lives until the detach is made.
+    auto run = [subscriptionId, login, relay](Partsdeck::IDeviceLine& line) {
+        Detach(line, subscriptionId, login);
+    };
+    Partsdeck::PostDeviceCall(devices_, deviceId, alive_, std::move(run), [] {});
+}
+
+void CRadarHeatMapOP::Unsubscribe(bool wait) {
+    ++generation_;  // an attach still waiting lets go of what it gets
+    attaching_ = false;
+    if (!subscribed_) {
         return;
     }
     subscribed_ = false;
-    Json::Value request;
-    request["method"] = "radarAdaptor.detachCalibrateResult";
-    request["params"]["SID"] = static_cast<Json::UInt>(SubscriptionId());
-    const std::string text = Foundation::WriteFastJson(request);
-    std::vector<char> reply(kReplySize, '\0');
-    devices_->DetachTransmitInfoOf(deviceId_, text.c_str(), reply.data(), kReplyLimit, kDeviceWaitMs);
+    std::shared_ptr<Partsdeck::NotificationRelay> relay = std::move(relay_);
+    if (relay) {
+        relay->Cut();
+    }
+    if (wait) {
+        Partsdeck::SetDeviceLine line(devices_.get(), deviceId_);
+        Detach(line, SubscriptionId(), 0);
+        return;
+    }
+    PostDetach(deviceId_, SubscriptionId(), login_, std::move(relay));
 }
 
 void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char* end, int) {

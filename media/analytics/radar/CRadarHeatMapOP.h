@@ -4,16 +4,22 @@
 // of the player draws it as red lines within the window's drawing area, shrunk by the split mode's
 // factors. Enable and disable run on the component thread, notifications on the device library's
 // thread, the drawing on the play library's; the outline and the factors are shared under the
-// overlay's lock and the drawing works on a copy.
+// overlay's lock and the drawing works on a copy. The attach and the detach go to the device's
+// worker (nothing waits for them); the subscription's state is kept on the component thread.
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/NotificationRelay.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -38,6 +44,9 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
     void SetFactors(float heightFactor, float widthFactor);
 
     bool IsEnabled() const { return enabled_; }
+    // The device holds the subscription, or its attach is still on the device's worker.
+    bool IsSubscribed() const { return subscribed_; }
+    bool IsAttaching() const { return attaching_; }
     int SubscriptionId() const;
     std::vector<wpPoint> Outline() const;
 
@@ -54,7 +63,18 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
 
   private:
     void Subscribe();
-    void Unsubscribe();
+    // Here where the caller waits by design (a logout made there follows at once), else on the worker.
+    void Unsubscribe(bool wait);
+    void OnAttached(std::uint64_t generation, int deviceId,
+                    const std::shared_ptr<Partsdeck::NotificationRelay>& relay, std::int32_t login,
+                    bool attached, bool loginHeld);
+    // The device's part, on whichever thread the line runs: nothing of this object is touched.
+    static bool Attach(Partsdeck::IDeviceLine& line,
+                       const std::shared_ptr<Partsdeck::NotificationRelay>& relay);
+    // Nothing when the login the subscription was made on ended (0: made on whatever login the device had).
+    static void Detach(Partsdeck::IDeviceLine& line, int subscriptionId, std::int32_t login);
+    void PostDetach(int deviceId, int subscriptionId, std::int32_t login,
+                    std::shared_ptr<Partsdeck::NotificationRelay> relay);
     void ForgetOutline();
     int PlayerDevice() const;
     Partsdeck::IPlayerMgrSet::DrawHandler DrawHandler();
@@ -73,7 +93,13 @@ class CRadarHeatMapOP : public Foundation::IWinEventHandler {
 
     bool enabled_ = false;
     bool subscribed_ = false;  // the device holds the calibration-result subscription
-    int deviceId_ = 0;         // the device it was made on
+    bool attaching_ = false;
+    int deviceId_ = 0;        // the device it was made on
+    std::int32_t login_ = 0;  // the login it was made on
+    // Every enable, disable, logout or drop starts a new one: an attach of an older one lets go.
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<Partsdeck::NotificationRelay> relay_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     int window_ = 0;
     int playerId_ = 0;
 };

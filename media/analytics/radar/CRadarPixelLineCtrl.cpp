@@ -8,6 +8,9 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/core/WinEventKey.h"
@@ -20,7 +23,8 @@ namespace {
 constexpr Panekit::wpColor kLineColour{255, 0, 0, 1.0f};
 constexpr float kLineWidth = 2.0f;
 constexpr const char* kRequestFormat =
-    "{\"method\":\"radarAdaptor.calculateRealSize\",\"params\":{\"Distance\":%.2f,\"PixelLine\":[[%d,%d],[%d,%d]]}}";
+    "{\"method\":\"radarAdaptor.calculateRealSize\",\"params\":{\"Distance\":%.2f,\"PixelLine\":[[%d,%d],[%d,"
+    "%d]]}}";
 
 wpPoint PointerOf(const WinEventArgs* event) {
     return wpPoint{static_cast<float>(event->x), static_cast<float>(event->y)};
@@ -65,13 +69,22 @@ CRadarPixelLineCtrl::CRadarPixelLineCtrl(const ComponentContext* context) {
     using C = CRadarPixelLineCtrl;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    // Page method "RedrawMapPixelLine": the next press and drag on the radar map draws a new scale line; true.
+    // Page method "RedrawMapPixelLine": the next press and drag on the radar map draws a new scale line;
+    // true.
     bindings_.RegisterMethod("RedrawMapPixelLine", 0, MakeComMethod(this, &C::RedrawMapPixelLine));
-    // Page method "CalculateMapRealSize": sends the scale line with its real length (distance, in hundredths) to the radar, which works out the map's real size; the radar's answer as text, empty when no line or map is there or the radar does not answer.
-    bindings_.RegisterMethod("CalculateMapRealSize", 0, MakeComMethod(this, &C::CalculateMapRealSize, "distance"));
+    // Page method "CalculateMapRealSize": sends the scale line with its real length (distance, in hundredths)
+    // to the radar, which works out the map's real size; answered later, once the radar answered: its answer
+    // as text, empty when no line or map is there, the radar does not answer or its login ended meanwhile.
+    bindings_.RegisterMethod("CalculateMapRealSize", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::CalculateMapRealSizeLater, "distance", "id"));
+    // Page method "CalculateMapRealSize" (distance): the same for a caller that waits (the page host, the
+    // older interface).
+    bindings_.RegisterMethod("CalculateMapRealSize", 0,
+                             MakeComMethod(this, &C::CalculateMapRealSize, "distance"));
 }
 
 CRadarPixelLineCtrl::~CRadarPixelLineCtrl() {
+    alive_->store(false);
     bindings_.Release();
     if (map_) {
         map_->MapActiveSignal.DisconnectDelegate(ActiveHandler());
@@ -134,15 +147,45 @@ void CRadarPixelLineCtrl::OnMapActive(bool shown, int deviceId, int window) {
 
 bool CRadarPixelLineCtrl::Activate(int window, int deviceId) {
     active_ = true;
-    if (data_) {
-        data_->FetchMapPara(deviceId);
-    }
     deviceId_ = deviceId;
     window_ = window;
     playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
     nodeIndex_ = display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
     windowRect_ = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(window)
-                                                                       : wpRect{0, 0, 0, 0};
+                                                                      : wpRect{0, 0, 0, 0};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        line_.state = Never;  // until the stored line is back
+        drawWindow_ = window_;
+    }
+    // The stored line is the radar's: asked on its worker, placed when it comes.
+    const std::uint64_t generation = ++generation_;
+    auto run = [](Partsdeck::IDeviceLine& line) { return CRadarDataManager::QueryMapPara(line); };
+    auto done = [this, generation](const std::string& reply, bool loginHeld) {
+        if (generation != generation_ || !loginHeld) {
+            return;
+        }
+        if (data_) {
+            data_->KeepMapPara(reply);
+        }
+        PlaceStoredLine();
+    };
+    Partsdeck::PostDeviceCall(devices_, deviceId, alive_, std::move(run), std::move(done));
+    if (players_ && !players_->ConnectDraw.empty()) {
+        players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
+    }
+    if (!regionConnected_) {
+        regionConnected_ =
+            Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+    }
+    if (display_ && !display_->RegisterWinEventHandler.empty()) {
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
+    }
+    Redraw();
+    return true;
+}
+
+void CRadarPixelLineCtrl::PlaceStoredLine() {
     const int width = static_cast<int>(RectWidth(windowRect_));
     const int height = static_cast<int>(RectHeight(windowRect_));
     const int mapWidth = map_ ? map_->mapWidth : 0;
@@ -155,25 +198,18 @@ bool CRadarPixelLineCtrl::Activate(int window, int deviceId) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (line_.state != Never) {
+            return;  // a new line is being drawn meanwhile
+        }
         line_.start = ScalePointBetweenSizes(start, mapWidth, mapHeight, width, height);
         line_.end = ScalePointBetweenSizes(end, mapWidth, mapHeight, width, height);
         line_.state = Complete;
-        drawWindow_ = window_;
-    }
-    if (players_ && !players_->ConnectDraw.empty()) {
-        players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
-    }
-    if (!regionConnected_) {
-        regionConnected_ = Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
-    }
-    if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
     }
     Redraw();
-    return true;
 }
 
 void CRadarPixelLineCtrl::Deactivate() {
+    ++generation_;
     if (players_ && !players_->DisconnectDraw.empty()) {
         players_->DisconnectDraw(playerId_, DrawHandler());
     }
@@ -293,7 +329,8 @@ int CRadarPixelLineCtrl::OnLButtonUp(WinEventArgs* event, int) {
         ToMap(line.end, x1, y1)) {
         Json::Value params;
         params["PixelLine"] = PixelLine(x0, y0, x1, y1);
-        // Page event "MapCalbrationFinish" {PixelLine}: a scale line drawn by mouse, [[x0, y0], [x1, y1]] in map pixels.
+        // Page event "MapCalbrationFinish" {PixelLine}: a scale line drawn by mouse, [[x0, y0], [x1, y1]] in
+        // map pixels.
         Foundation::FirePageEvent(&context_, "MapCalbrationFinish", params);
         Redraw();
     }
@@ -342,26 +379,30 @@ bool CRadarPixelLineCtrl::OnPlayerDraw(int, long, HDC dc) {
 
 // The map's real size from the radar.
 
-std::string CRadarPixelLineCtrl::CalculateMapRealSize(int distance) {
-    result_.clear();
+std::string CRadarPixelLineCtrl::RealSizeRequest(int distance, int& x0, int& y0, int& x1, int& y1) {
     if (!active_ || !data_ || data_->mapWidth <= 0 || data_->mapHeight <= 0 || distance <= 0) {
-        return result_;
+        return {};
     }
     distance_ = static_cast<double>(distance) / 100;
     const Line line = LineCopy();
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!ToMap(line.start, x0, y0) || !ToMap(line.end, x1, y1)) {
-        return result_;
+        return {};
     }
     char request[kReplySize] = {};
     std::snprintf(request, sizeof(request), kRequestFormat, distance_, x0, y0, x1, y1);
+    return request;
+}
+
+std::string CRadarPixelLineCtrl::AskRealSize(Partsdeck::IDeviceLine& line, const std::string& request) {
     std::vector<char> reply(kReplySize, '\0');
-    if (devices_ && !devices_->TransmitInfoOf.empty()) {
-        devices_->TransmitInfoOf(deviceId_, request, reply.data(), kReplyLimit, kDeviceWaitMs);
-    }
+    line.TransmitInfo(request.c_str(), reply.data(), kReplyLimit);
     reply[kReplyLimit] = '\0';
+    return reply.data();
+}
+
+std::string CRadarPixelLineCtrl::KeepRealSize(const std::string& reply, int x0, int y0, int x1, int y1) {
     Json::Value root;
-    if (!Foundation::ParseJson(reply.data(), root) || !root.isObject() || !root["result"].isBool() ||
+    if (!Foundation::ParseJson(reply.c_str(), root) || !root.isObject() || !root["result"].isBool() ||
         !root["result"].asBool() || !root.isMember("params") || !root["params"].isObject()) {
         return result_;
     }
@@ -375,6 +416,36 @@ std::string CRadarPixelLineCtrl::CalculateMapRealSize(int distance) {
     answer["PixelLine"] = PixelLine(x0, y0, x1, y1);
     result_ = Foundation::WriteFastJson(answer);
     return result_;
+}
+
+std::string CRadarPixelLineCtrl::CalculateMapRealSize(int distance) {
+    result_.clear();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::string request = RealSizeRequest(distance, x0, y0, x1, y1);
+    if (request.empty()) {
+        return result_;
+    }
+    Partsdeck::SetDeviceLine line(devices_.get(), deviceId_);
+    return KeepRealSize(AskRealSize(line, request), x0, y0, x1, y1);
+}
+
+void CRadarPixelLineCtrl::CalculateMapRealSizeLater(int distance, int id) {
+    result_.clear();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::string request = RealSizeRequest(distance, x0, y0, x1, y1);
+    if (request.empty()) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+        return;
+    }
+    auto run = [request](Partsdeck::IDeviceLine& line) { return AskRealSize(line, request); };
+    auto done = [this, id, x0, y0, x1, y1](const std::string& reply, bool loginHeld) {
+        // A login that ended meanwhile: what the radar said belongs to no login of the page.
+        Foundation::SendLaterAnswer(&context_, id,
+                                    loginHeld ? KeepRealSize(reply, x0, y0, x1, y1) : std::string());
+    };
+    if (!Partsdeck::PostDeviceCall(devices_, deviceId_, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+    }
 }
 
 }  // namespace Avcore

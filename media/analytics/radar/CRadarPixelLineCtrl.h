@@ -4,7 +4,9 @@
 // with its real length so the radar works out the map's real size ("CalculateMapRealSize"). Follows
 // the map control's activation signal. Page methods, window events and signals run on the component
 // thread; the draw callback comes from the player's drawing thread and draws a copy of the line
-// taken under a short lock.
+// taken under a short lock. The radar's map parameters and its real-size answer come from the
+// device's worker.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -44,9 +47,11 @@ class CRadarPixelLineCtrl : public Foundation::IWinEventHandler {
     CRadarPixelLineCtrl& operator=(const CRadarPixelLineCtrl&) = delete;
     ~CRadarPixelLineCtrl() override;
 
-    // Page methods.
+    // Page methods. CalculateMapRealSize waits for the radar (the page host's and the older
+    // interface's road); CalculateMapRealSizeLater answers once the device's worker is done.
     bool RedrawMapPixelLine();
     std::string CalculateMapRealSize(int distance);
+    void CalculateMapRealSizeLater(int distance, int id);
 
     Line LineCopy() const;
     bool IsActive() const { return active_; }
@@ -67,7 +72,14 @@ class CRadarPixelLineCtrl : public Foundation::IWinEventHandler {
     void OnMapActive(bool shown, int deviceId, int window);
     void OnRegionChange(int windowId, const wpRect& rect);
     bool Activate(int window, int deviceId);
+    // The stored line from the radar's map parameters, once they are back from the device's worker.
+    void PlaceStoredLine();
     void Deactivate();
+    // The request for the line's real size, or "" when there is nothing to ask.
+    std::string RealSizeRequest(int distance, int& x0, int& y0, int& x1, int& y1);
+    // The device's part, on whichever thread the line runs: the radar's reply ("" when none).
+    static std::string AskRealSize(Partsdeck::IDeviceLine& line, const std::string& request);
+    std::string KeepRealSize(const std::string& reply, int x0, int y0, int x1, int y1);
     void SetDragging(int flag);
     // A window point in map pixels; false when the window has no size.
     bool ToMap(const wpPoint& point, int& x, int& y) const;
@@ -95,6 +107,9 @@ class CRadarPixelLineCtrl : public Foundation::IWinEventHandler {
     int deviceId_ = 0;
     bool active_ = false;
     bool regionConnected_ = false;
+    // Every activation or deactivation starts a new one: map parameters of an older one are not placed.
+    std::uint64_t generation_ = 0;
+    LivenessFlag alive_ = MakeLivenessFlag();
     std::string result_;
     wpRect windowRect_{0, 0, 0, 0};
     HostBindings bindings_{context_};

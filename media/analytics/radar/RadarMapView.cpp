@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/ComponentHelpers.h"
+#include "interfaces/DeviceCallLater.h"
 #include "media/analytics/radar/RadarGeometry.h"
 
 namespace Avcore {
@@ -61,6 +63,45 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
     if (data->GetDetectionRange(range)) {
         view.radius = RadarRadius(range, scale);
     }  // without a range the previous radius stays
+}
+
+bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile,
+                      const std::function<void(RadarCaps)>& show) {
+    if (!DownloadRadarMap(data, deviceId, path, mapFile)) {
+        return false;
+    }
+    if (data != nullptr) {
+        data->FetchMapPara(deviceId);
+    }
+    show(RadarCaps::kFetch);
+    return true;
+}
+
+void ShowRadarMapViewLater(const ComponentContext* context,
+                           const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
+                           const char* path, const std::string& mapFile,
+                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
+                           std::function<void(RadarCaps)> show, int id) {
+    if (!DownloadRadarMap(data.get(), deviceId, path, mapFile)) {
+        Foundation::SendLaterAnswer(context, id, false);
+        return;
+    }
+    auto run = [](Partsdeck::IDeviceLine& line) { return CRadarDataManager::QueryMapView(line); };
+    auto done = [context, data, current, show, id](const CRadarDataManager::Replies& replies,
+                                                   bool loginHeld) {
+        // A later activation or quit, or the login's end, came meanwhile: this one shows nothing.
+        if (!current() || !loginHeld) {
+            Foundation::SendLaterAnswer(context, id, false);
+            return;
+        }
+        const bool capsKept = data && data->KeepMapView(replies);
+        show(capsKept ? RadarCaps::kKept : RadarCaps::kKeptNone);
+        Foundation::SendLaterAnswer(context, id, true);
+    };
+    if (!Partsdeck::PostDeviceCall(devices, deviceId, alive, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(context, id, false);
+    }
 }
 
 std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const char* fileName) {

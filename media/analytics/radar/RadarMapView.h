@@ -2,9 +2,15 @@
 // Where the radar's sector lies in a window showing its map: the pixel line, the radar point and the
 // sector read from the data manager and moved from the map size to the window size. Shared by the
 // radar displays that draw the sector.
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/RectHelpers.h"
 
@@ -31,10 +37,25 @@ struct RadarMapView {
 // How the capabilities are had: asked for now, already kept by a fetch on the device's worker (whose
 // result says whether they came), or not at all.
 enum class RadarCaps { kNone, kFetch, kKept, kKeptNone };
-void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
-                      bool fetchCaps, RadarMapView& view);
-void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
-                      RadarCaps caps, RadarMapView& view);
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
+                      int height, bool fetchCaps, RadarMapView& view);
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
+                      int height, RadarCaps caps, RadarMapView& view);
+
+// An activation of a radar editor: the device's map `path` downloaded into `mapFile` (a map that did
+// not come is not shown: the file still holds the earlier one), the radar's map parameters and
+// capabilities asked, then show(caps). Here, for a caller that waits: false when the map did not come.
+bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile,
+                      const std::function<void(RadarCaps)>& show);
+// The same answered later: the parameters and capabilities are asked on the device's worker; once
+// back, while current() still holds and so does the login, they are kept in `data` and show(caps)
+// runs; the page's answer `id` is true then, false otherwise (also when nothing could be queued).
+void ShowRadarMapViewLater(const ComponentContext* context,
+                           const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
+                           const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
+                           const char* path, const std::string& mapFile,
+                           const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
+                           std::function<void(RadarCaps)> show, int id);
 
 // A radar display's map file, kept in the user's own folder (never in a shared system place); the bare
 // name where the customer facts give no folder.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/tests/PageArgument.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/analytics/CHeatMapDataHandler.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -47,6 +49,7 @@ class AIHeatMapTest : public OverlayHost {
         devices_->TransmitInfoOf.bind(this, &AIHeatMapTest::Transmit);
         devices_->AttachTransmitInfoOf.bind(this, &AIHeatMapTest::Attach);
         devices_->DetachTransmitInfoOf.bind(this, &AIHeatMapTest::Detach);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices_);
         logins_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>();
         logins_->GetLastLoginResult.bind(this, &AIHeatMapTest::Login);
         ctrl_ = std::make_unique<Avcore::CAIHeatMapCtrl>(&context_);
@@ -76,6 +79,9 @@ class AIHeatMapTest : public OverlayHost {
                 const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* handler, int) {
         Record(request);
         handler_ = *handler;
+        if (duringAttach_) {
+            duringAttach_();
+        }
         if (requests_.back()["method"] == "videoStatServer.attachHeatMapProc") {
             Answer(reply, size, "{\"result\": true, \"params\": {\"SID\": 9}}");
             return true;
@@ -95,14 +101,35 @@ class AIHeatMapTest : public OverlayHost {
         }
         return out;
     }
-    int Create(const std::string& type = "HumanStatistics") {
+    static Json::Value Request(const std::string& type) {
         Json::Value params;
         params["type"] = type;
         params["beginTime"] = "2023-05-01 10:00:00";
         params["endTime"] = "2023-05-01 11:00:00";
         params["ptzID"] = 3;
         params["channel"] = 2;
-        return Call("CreateAIHeatMap", params).asInt();
+        return params;
+    }
+    int Create(const std::string& type = "HumanStatistics") {
+        return Call("CreateAIHeatMap", Request(type)).asInt();
+    }
+    // The request sent while its device part waits; its id.
+    int Send(const std::string& type = "HumanStatistics") {
+        EXPECT_TRUE(Call("CreateAIHeatMap", Request(type)).isNull())
+            << "answered before the device's part ran";
+        return calls_;
+    }
+    Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
+        ++calls_;
+        return OverlayHost::Call(method, params);
+    }
+    Json::Value Answer(int id) {
+        for (const Json::Value& text : Texts()) {
+            if (text.isObject() && text["id"] == id) {
+                return text["result"];
+            }
+        }
+        return Json::Value();
     }
     Json::Value SetParam(const std::string& text) {
         Json::Value params;
@@ -120,12 +147,15 @@ class AIHeatMapTest : public OverlayHost {
     std::vector<int> devicesAsked_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> logins_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     std::unique_ptr<Avcore::CAIHeatMapCtrl> ctrl_;
     std::vector<Json::Value> requests_;
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler_;
     std::uint64_t object_ = 3000000000u;
     std::string dataReply_ = "{\"result\": true}";
-    std::string objectReply_;  // the factory's reply text, when not the object above
+    std::string objectReply_;             // the factory's reply text, when not the object above
+    std::function<void()> duringAttach_;  // what happens while the device's attach waits
+    int calls_ = 0;                       // the page calls made, the id of the last
 };
 
 TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
@@ -272,6 +302,93 @@ TEST_F(AIHeatMapTest, AnUnknownTypeLeavesTheMixerToTheDevicesReportedType) {
     // A message that does not parse lets the mixer go.
     handler_("{broken", nullptr, 0);
     EXPECT_EQ(ctrl_->mixer(), nullptr);
+}
+
+// While the device's object is made on its worker: a pre-logout of the device, a drop, a later
+// request or the login's end lets go of what comes back (a made object is destroyed on the worker,
+// unless its login ended and took it), and the request answers -1; nothing is held afterwards.
+TEST_F(AIHeatMapTest, WhatComesBackToARequestThatWasEndedMeanwhileIsLetGo) {
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::vector<std::string> methods;
+    } cases[] = {
+        {"pre-logout",
+         [this] { preLogout_.Emit(5); },
+         {"videoStatServer.factory.instance", "videoStatServer.detachHeatMapProc",
+          "videoStatServer.destroy"}},
+        {"drop",
+         [this] { lost_.Emit(5); },
+         {"videoStatServer.factory.instance", "videoStatServer.detachHeatMapProc",
+          "videoStatServer.destroy"}},
+        {"login ended", [this] { worker_->SetLoginHeld(false); }, {"videoStatServer.factory.instance"}},
+    };
+    for (const auto& c : cases) {
+        requests_.clear();
+        worker_->SetLoginHeld(true);
+        worker_->Hold(true);
+        const int id = Send();
+        ASSERT_EQ(worker_->Waiting(), 1u) << c.what;
+        EXPECT_TRUE(ctrl_->Pending()) << c.what;
+        c.meanwhile();
+        worker_->Hold(false);
+        worker_->RunHeld();
+        EXPECT_EQ(Answer(id), -1) << c.what;
+        EXPECT_EQ(Methods(), c.methods) << c.what;
+        EXPECT_FALSE(ctrl_->HoldsDeviceObject()) << c.what;
+        EXPECT_FALSE(ctrl_->Pending()) << c.what;
+    }
+}
+
+TEST_F(AIHeatMapTest, ALaterRequestWhileOneIsMadeEndsTheFirstAndHoldsItsOwn) {
+    worker_->Hold(true);
+    const int first = Send();
+    const int second = Send();
+    worker_->Hold(false);
+    worker_->RunHeld();
+    EXPECT_EQ(Answer(first), -1);
+    EXPECT_EQ(Answer(second), 0);
+    EXPECT_TRUE(ctrl_->HoldsDeviceObject());
+    // The first's object was destroyed; only the second's subscription stands.
+    int attaches = 0;
+    int destroys = 0;
+    for (const std::string& method : Methods()) {
+        attaches += method == "videoStatServer.attachHeatMapProc";
+        destroys += method == "videoStatServer.destroy";
+    }
+    EXPECT_EQ(attaches, 1);
+    EXPECT_EQ(destroys, 1);
+}
+
+// A pre-logout while the subscription waits: the subscription that comes back is left and its object
+// destroyed, the mixer made for it goes, and the page hears -1.
+TEST_F(AIHeatMapTest, APreLogoutWhileTheSubscriptionWaitsLeavesWhatItMade) {
+    duringAttach_ = [this] {
+        duringAttach_ = nullptr;
+        preLogout_.Emit(5);
+    };
+    EXPECT_EQ(Create(), -1);
+    EXPECT_EQ(Methods(),
+              (std::vector<std::string>{"videoStatServer.factory.instance",
+                                        "videoStatServer.attachHeatMapProc", "videoStatServer.getHeatMap",
+                                        "videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
+    EXPECT_EQ(requests_[3]["params"]["SID"].asUInt(), 9u);
+    EXPECT_FALSE(ctrl_->HoldsDeviceObject());
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+    // What the subscription still sends reaches nothing.
+    Data("HumanStatistics", HeatPacket(2, 1, 2));
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+}
+
+// The page closes while the object is made: the completion changes nothing and answers nobody.
+TEST_F(AIHeatMapTest, AControllerThatWentWhileItsRequestWaitedHearsNothing) {
+    worker_->Hold(true);
+    const int id = Send();
+    ctrl_.reset();
+    worker_->Hold(false);
+    EXPECT_EQ(worker_->RunHeld(), 1u);
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_EQ(Methods(), std::vector<std::string>{"videoStatServer.factory.instance"});
 }
 
 }  // namespace

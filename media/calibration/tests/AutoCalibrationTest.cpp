@@ -21,6 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/calibration/tests/DeviceSimulation.h"
@@ -161,6 +162,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
                                                                                &SimulatedDevice::LastLogin);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote_);
         device_.replies["ptz.factory.instance"] = R"({"result": 77})";
         device_.replies["ptz.start"] = R"({"result": true})";
         context_.ResolveFunction.bind(this, &AutoCalibrationTest::Resolve);
@@ -225,6 +227,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
     Frames frames_;
     SimulatedDevice device_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     std::string channel_;
     CalibrationTesting::ComponentQueue queue_;  // the component thread, where a test hands its tasks there
     CAutoCalibration* calibration_ = nullptr;
@@ -448,5 +451,23 @@ INSTANTIATE_TEST_SUITE_P(Stages, AutoCalibrationReleaseTest,
                              }
                              return "Unknown";
                          });
+
+// A device that does not answer holds nothing but its own call: the dome's move waits on the
+// device's worker, and the release ends the run at once without waiting for it; nothing reaches the
+// page.
+TEST_F(AutoCalibrationTest, TheReleaseEndsARunWhoseDeviceCallWaitsWithoutWaitingForIt) {
+    context_.RunAndReleaseTask.bind(&queue_, &CalibrationTesting::ComponentQueue::Post);
+    deviceCalls_->Hold(true);
+    Begin();
+    calibration_->SetSettleMs(0);
+    Json::Value params;
+    params["data"] = Request(2);
+    ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    ASSERT_TRUE(queue_.RunUntil([this] { return deviceCalls_->Waiting() > 0; }));
+    signals_.implComPreRelease.Emit();
+    EXPECT_FALSE(calibration_->IsRunning());
+    EXPECT_EQ(deviceCalls_->Waiting(), 1u) << "the device's call is left to its worker";
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+}
 
 }  // namespace

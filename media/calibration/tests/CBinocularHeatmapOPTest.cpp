@@ -16,6 +16,7 @@
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/calibration/tests/ComponentQueue.h"
+#include "media/calibration/tests/DeviceCallsOnAThread.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/FileUtf8.h"
 #include "platform/RunFolder.h"
@@ -129,6 +130,7 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         logins->GetLastLoginResult.bind(this, &RadiometryCaptureTest::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&camera_, &FakeThermalCamera::Transmit);
+        deviceCalls_ = std::make_unique<CalibrationTesting::DeviceCallsOnAThread>(remote, queue_);
         capture_ = Load<Avcore::CBinocularHeatmapOP>();
         StartUp();
     }
@@ -147,6 +149,13 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         params["mode"] = mode;
         params["path"] = path;
         return Call("SnatchAtHeatmapData", params).asBool();
+    }
+    // A call that answers later: its answer, once the device's part came back to the component queue.
+    Json::Value CallLater(const std::string& method, const Json::Value& params) {
+        Call(method, params);
+        const int id = nextId_;
+        EXPECT_TRUE(queue_.RunUntil([&] { return texts_.Reply(id).isMember("result"); })) << method;
+        return texts_.Reply(id)["result"];
     }
     // The end report of the capture, once the writer sends it.
     Json::Value WaitForEnd() {
@@ -173,6 +182,8 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
     FakeThermalCamera camera_;
     CaptureFiles files_;
     ComponentQueue queue_;
+    // After the queue: its thread hands completions to it until it is gone.
+    std::unique_ptr<CalibrationTesting::DeviceCallsOnAThread> deviceCalls_;
     Avcore::CBinocularHeatmapOP* capture_ = nullptr;
 };
 
@@ -322,14 +333,14 @@ TEST_F(RadiometryCaptureTest, TheHistogramHoldsLengthOverFourValues) {
     camera_.extraBinary = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9, 9, 9, 9};
     Json::Value params;
     params["channel"] = 0;
-    const std::string text = Call("GetHistogramData", params).asString();
+    const std::string text = CallLater("GetHistogramData", params).asString();
     EXPECT_EQ(text, "{\"GrayHistogramData\":[1,-1]}\n");
     EXPECT_EQ(camera_.requests.back()["params"]["type"].asInt(), 3);
     camera_.extraReply["params"]["dataInfo"]["Length"] = 2;
-    EXPECT_EQ(Call("GetHistogramData", params).asString(), "null\n");
+    EXPECT_EQ(CallLater("GetHistogramData", params).asString(), "null\n");
     // More values asked than sent: only those sent.
     camera_.extraReply["params"]["dataInfo"]["Length"] = 4000;
-    EXPECT_EQ(Call("GetHistogramData", params).asString(), "{\"GrayHistogramData\":[1,-1,151587081]}\n");
+    EXPECT_EQ(CallLater("GetHistogramData", params).asString(), "{\"GrayHistogramData\":[1,-1,151587081]}\n");
 }
 
 TEST_F(RadiometryCaptureTest, TheGainMapKeepsItsBaseNameInsideTheFolder) {
@@ -339,15 +350,15 @@ TEST_F(RadiometryCaptureTest, TheGainMapKeepsItsBaseNameInsideTheFolder) {
     Json::Value params;
     params["channel"] = 0;
     params["path"] = folder_ + "/gain";
-    EXPECT_EQ(Call("GetBackupGainMap", params).asString(), folder_ + "/gain/x");
+    EXPECT_EQ(CallLater("GetBackupGainMap", params).asString(), folder_ + "/gain/x");
     EXPECT_EQ(Bytes(folder_ + "/gain/x"), (std::vector<uint8_t>{'a', 'b', 'c'}));
     for (const char* refused : {"..", "dir/", "../.."}) {
         camera_.extraReply["params"]["fileName"] = refused;
-        EXPECT_EQ(Call("GetBackupGainMap", params).asString(), "") << refused;
+        EXPECT_EQ(CallLater("GetBackupGainMap", params).asString(), "") << refused;
     }
     camera_.extraReply["params"]["fileName"] = "gain.bin";
     camera_.extraReply["params"]["length"] = 5;  // more than was sent
-    EXPECT_EQ(Call("GetBackupGainMap", params).asString(), "");
+    EXPECT_EQ(CallLater("GetBackupGainMap", params).asString(), "");
 }
 
 TEST(RadiometryHeaderTest, TheSensorTypeIsOneUnlessNamed) {

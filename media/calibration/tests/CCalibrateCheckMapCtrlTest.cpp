@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <json/json.h>
 
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/players/tests/WindowsHost.h"
 #include "platform/RunFolder.h"
 
@@ -118,6 +120,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &FakeGroundDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &FakeGroundDevice::TransmitEx);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         auto http = RegisterEmpty<Partsdeck::IHttpSvrSet>();
         http->getPort.bind(this, &CalibrateCheckMapTest::Port);
         control_ = Load<Avcore::CCalibrateCheckMapCtrl>();
@@ -154,8 +157,18 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
     FakeSnapshot play_;
     FakeGroundDevice device_;
     int login_ = 3;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> worker_;
     Avcore::CCalibrateCheckMapCtrl* control_ = nullptr;
 };
+
+// The device's part ran on its worker while the login ended: nothing is shown or written.
+TEST_F(CalibrateCheckMapTest, AMapWhoseLoginEndedMeanwhileIsFalseWithoutEvent) {
+    worker_->SetLoginHeld(false);
+    EXPECT_FALSE(Create(1));
+    EXPECT_EQ(worker_->Posted(), 1);
+    EXPECT_TRUE(Events("CalibrateCheck").empty());
+    EXPECT_TRUE(control_->FileName().empty());
+}
 
 TEST_F(CalibrateCheckMapTest, FourByTwoCellsTintTheirHundredPixelBlocksAndTheUrlNamesTheFile) {
     ASSERT_TRUE(Create(1));

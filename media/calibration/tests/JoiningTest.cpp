@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoMultiVideoJoin.h"
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
@@ -69,6 +71,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
         RegisterEmpty<Partsdeck::IJpegDecSet>();
         Load<Avcore::CJpegDec>();
@@ -117,6 +120,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     const platform::RunFolder base_{"join"};
     JoinFolders folders_;
     SimulatedDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     std::string channel_;
     CAutoMultiVideoJoin* join_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CQXRAutoCalibration.h"
 #include "media/calibration/tests/DeviceSimulation.h"
@@ -151,7 +153,9 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
         players_->GetPlayPort.bind(&players_fake_, &Players::Port);
         RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>()->ConnectRealVideo.bind(&players_fake_, &Players::Connect);
         RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
-        RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>()->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
+        remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         device_.replies["ptz.factory.instance"] = R"({"result": 12})";
         device_.replies["ptz.start"] = R"({"result": true})";
         device_.replies["configManager.getConfig"] =
@@ -222,6 +226,7 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
     Library library_;
     Players players_fake_;
     SimulatedDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     CQXRAutoCalibration* calibration_ = nullptr;
     Avcore::CAutoCalibration* matching_ = nullptr;  // the point-matching calibration, where a test loads it
 };

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/core/CJpegDec.h"
@@ -69,6 +71,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
         RegisterEmpty<Partsdeck::IJpegDecSet>();
         Load<Avcore::CJpegDec>();
@@ -116,6 +119,7 @@ class SplicingTest : public WindowsTesting::WindowsHost {
     const platform::RunFolder own_{"splice"};
     Folders folders_;
     SimulatedDevice device_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     CAutoMultiVideoConcat* concat_ = nullptr;
     std::mutex logMutex_;
     std::vector<std::pair<int, std::string>> logs_;

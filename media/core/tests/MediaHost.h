@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/CHostRegistries.h"
@@ -80,6 +82,7 @@ class MediaHost : public ::testing::Test {
 
         registries_.FillContext(context_, &Modules());
         context_.SendPageText.bind(this, &MediaHost::OnPageText);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         context_.RegisterSignal.bind(this, &MediaHost::RecordSignal);
         context_.RegisterInterface.bind(this, &MediaHost::RecordObject);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
@@ -142,10 +145,16 @@ class MediaHost : public ::testing::Test {
         return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
 
-    // A page call as the page sends it; the parsed reply ({"id", "result"} or the error reply).
+    // A page call as the page sends it; the parsed reply ({"id", "result"} or the error reply), also
+    // one that comes later from the page's worker (the component thread is pumped meanwhile).
     Json::Value Call(const std::string& method, const Json::Value& params) {
         texts_.Clear();
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (texts_.Reply(nextId_).isNull() && std::chrono::steady_clock::now() < until) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return texts_.Reply(nextId_);
     }
     Json::Value Result(const std::string& method, const Json::Value& params) {
@@ -177,6 +186,7 @@ class MediaHost : public ::testing::Test {
     const std::string tempDir_ = own_.Path().string();
     Foundation::CHostRegistries registries_;
     Foundation::HostFileService fileService_;
+    HostTesting::TaskQueue tasks_;
     ComponentContext context_{};
     Foundation::CSignal0<> interfaceInstantiation_;
     Foundation::CSignal0<> implComLoaded_;

@@ -216,6 +216,7 @@ TEST_F(ServiceObjectsTest, ChannelFileNamesAfterPluginInitialized) {
 
 // The component's service objects, in the order they must come to life for every plugin.
 const std::vector<std::string> kObjectOrder = {
+    "CPageWorker",
     "CAutoFocusInfoPulisher",
     "CAutoMultiVideoConcat",
     "CAutoMultiVideoJoin",

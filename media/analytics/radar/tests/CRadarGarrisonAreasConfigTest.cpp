@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "interfaces/IRulepenFactorySet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 
 namespace {
 
@@ -107,7 +109,8 @@ class RadarGarrisonTest : public ::testing::Test {
         display->GetNodeIndexOfWindow.bind(&fakes_, &AreaFakes::NodeIndexOfWindow);
         display->GetSelectedWindowId.bind(&fakes_, &AreaFakes::SelectedWindow);
         display->SelectVideoWindow.bind(&fakes_, &AreaFakes::Select);
-        HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
+        auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
         auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
         files->DownloadFile.bind(&fakes_, &AreaFakes::Download);
         HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));
@@ -128,6 +131,7 @@ class RadarGarrisonTest : public ::testing::Test {
     Foundation::CSignal0<void> loaded_;
     Foundation::CSignal2<int, const wpRect&> region_;
     AreaFakes fakes_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     CRadarGarrisonAreasConfig* areas_ = nullptr;
 };
 
@@ -241,6 +245,46 @@ TEST_F(RadarGarrisonTest, ActivatingAnotherWindowRemovesThePreviousAreas) {
     EXPECT_EQ(sector.radius, 100);
     EXPECT_FLOAT_EQ(sector.radar.x, 320);
     EXPECT_FLOAT_EQ(sector.radar.y, 180);
+}
+
+// The page's activation answers once the radar's map parameters are back from the device's worker:
+// true; false when a quit or a later activation came meanwhile (the later one is the one shown), when
+// the login ended, or when the map did not come (then nothing is asked of the device).
+TEST_F(RadarGarrisonTest, TheLaterActivationAnswersOnceTheRadarAnsweredAndFalseWhenEndedMeanwhile) {
+    const struct {
+        const char* what;
+        std::function<void(int& id)> meanwhile;
+        bool answer;
+    } cases[] = {
+        {"nothing", [](int&) {}, true},
+        {"quit", [this](int&) { areas_->QuitRadarGarrisonAreasConfig(); }, false},
+        {"login ended", [this](int&) { deviceCalls_->SetLoginHeld(false); }, false},
+        {"no map", [this](int&) { fakes_.downloads = false; }, false},
+    };
+    int id = 100;
+    for (const auto& c : cases) {
+        deviceCalls_->SetLoginHeld(true);
+        fakes_.downloads = true;
+        Json::Value params;
+        params["nodeIndex"] = 1;
+        params["deviceID"] = 3;
+        params["path"] = "/radar/map.jpg";
+        const bool mapMissing = std::string(c.what) == "no map";
+        if (mapMissing) {
+            fakes_.downloads = false;
+        }
+        deviceCalls_->Hold(true);
+        const int posted = deviceCalls_->Posted();
+        HostTesting::DispatchCall(registries_, ++id, "ActiveRadarGarrisonAreasConfig", params);
+        EXPECT_EQ(deviceCalls_->Posted() - posted, mapMissing ? 0 : 1) << c.what;
+        if (!mapMissing) {
+            EXPECT_TRUE(texts_.Reply(id).isNull()) << c.what << ": answered before the radar";
+            c.meanwhile(id);
+        }
+        deviceCalls_->Hold(false);
+        deviceCalls_->RunHeld();
+        EXPECT_EQ(texts_.Reply(id)["result"], c.answer) << c.what;
+    }
 }
 
 }  // namespace

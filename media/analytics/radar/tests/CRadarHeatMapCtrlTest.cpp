@@ -4,6 +4,7 @@
 #include "media/analytics/radar/CRadarHeatMapCtrl.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "interfaces/IDeviceManagerSet.h"
@@ -187,6 +188,55 @@ TEST_F(RadarOutlineTest, NotificationsFromTheDeviceThreadMeetDraws) {
     }
     device.join();
     EXPECT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
+}
+
+}  // namespace
+
+namespace {
+
+// The attach waits on the device's worker: an off sent meanwhile does not overtake it (the attach that
+// comes back is detached behind it), a logout lets it go the same way, and a drop (the login's end)
+// leaves nothing to detach; an on after them subscribes anew.
+TEST_F(RadarOutlineTest, WhatAnAttachBringsBackAfterAnOffALogoutOrADropIsLetGo) {
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        size_t detaches;
+    } cases[] = {
+        {"off", [this] { ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false)); }, 1},
+        {"logout", [this] { preLogout_.Emit(5); }, 1},
+        {"drop",
+         [this] {
+             lost_.Emit(5);
+             deviceCalls_->SetLoginHeld(false);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        device_.attaches.clear();
+        device_.detaches.clear();
+        deviceCalls_->SetLoginHeld(true);
+        deviceCalls_->Hold(true);
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true)) << c.what;
+        CRadarHeatMapOP* overlay = ctrl_->OverlayOf(7);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->IsAttaching()) << c.what;
+        c.meanwhile();
+        deviceCalls_->Hold(false);
+        deviceCalls_->RunHeld();
+        EXPECT_EQ(device_.attaches.size(), 1u) << c.what;
+        EXPECT_EQ(device_.detaches.size(), c.detaches) << c.what;
+        EXPECT_FALSE(overlay->IsSubscribed()) << c.what;
+        EXPECT_FALSE(overlay->IsAttaching()) << c.what;
+        Notify(kOutline);
+        EXPECT_TRUE(overlay->Outline().empty()) << c.what << ": the subscription let go delivers nothing";
+        // The switch itself: off (when still on), then on again subscribes once more.
+        ctrl_->EnableCRadarHeatMap(0, false);
+        deviceCalls_->SetLoginHeld(true);
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, true));
+        EXPECT_TRUE(overlay->IsSubscribed()) << c.what;
+        ASSERT_TRUE(ctrl_->EnableCRadarHeatMap(0, false));
+    }
 }
 
 }  // namespace

@@ -161,3 +161,50 @@ TEST_F(RadarPixelLineTest, AWindowChangeScalesTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's road answers once the radar answered on its worker: the same text; nothing when the
+// login ended meanwhile.
+TEST_F(RadarPixelLineTest, TheLaterRealSizeAnswersTheRadarsTextOrNothingForAnEndedLogin) {
+    ShowMap();
+    const std::string reply = R"({"result": true, "params": {"realMap": [52, 29]}})";
+    Json::Value params;
+    params["distance"] = 2550;
+    int id = 0;
+    for (const bool held : {true, false}) {
+        carrier_.replies = {reply};
+        deviceCalls_->SetLoginHeld(held);
+        deviceCalls_->Hold(true);
+        HostTesting::DispatchCall(registries_, ++id, "CalculateMapRealSize", params);
+        EXPECT_TRUE(texts_.Reply(id).isNull()) << "answered before the radar";
+        deviceCalls_->Hold(false);
+        deviceCalls_->RunHeld();
+        EXPECT_EQ(texts_.Reply(id)["result"].asString(),
+                  held ? "{\"PixelLine\":[[200,100],[1000,600]],\"realMap\":[52,29]}\n" : "");
+    }
+}
+
+// The stored line comes from the radar's worker: nothing is drawn until it is back, and a new line the
+// user starts meanwhile is not overwritten by it.
+TEST_F(RadarPixelLineTest, TheStoredLineIsPlacedWhenItComesUnlessANewOneIsBeingDrawn) {
+    Picture(fakes_.devicePicture, 1920, 1080, CXIMAGE_FORMAT_PNG);
+    for (const bool redraw : {false, true}) {
+        carrier_.replies = {kMapPara};
+        deviceCalls_->Hold(true);
+        RadarEditHost::ShowMap();
+        carrier_.replies.push_back(kMapPara);  // the pixel line's own ask of the map parameters
+        EXPECT_EQ(line_->LineCopy().state, CRadarPixelLineCtrl::Never);
+        EXPECT_TRUE(Draw().empty());
+        if (redraw) {
+            line_->RedrawMapPixelLine();
+        }
+        deviceCalls_->Hold(false);
+        deviceCalls_->RunHeld();
+        EXPECT_EQ(line_->LineCopy().state,
+                  redraw ? CRadarPixelLineCtrl::WaitingForPress : CRadarPixelLineCtrl::Complete);
+        ASSERT_TRUE(map_->QuitRadarMapCalibration());
+    }
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/tests/RecordingRender.h"
@@ -109,6 +110,7 @@ class RadarEditHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &region_);
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         devices->TransmitInfoOf.bind(&carrier_, &ScriptedCarrier::TransmitInfoOf);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
         auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
         files->DownloadFile.bind(&fakes_, &EditorFakes::Download);
         files->UploadFile.bind(&fakes_, &EditorFakes::UploadFile);
@@ -184,6 +186,8 @@ class RadarEditHost : public ::testing::Test {
     Foundation::CSignal0<void> loaded_;
     Foundation::CSignal2<int, const wpRect&> region_;
     ScriptedCarrier carrier_;
+    // Calls posted to a device's worker run through the carrier at once (or wait, while held).
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     EditorFakes fakes_;
     Avcore::CRadarDataManager* data_ = nullptr;
     Avcore::CRadarMapCalibration* map_ = nullptr;

@@ -1,0 +1,182 @@
+// Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
+// of 50 MB, a "ShowPictureOnWnd" of an 8192 x 8192 JPEG and a "MakeReport" into a large
+// workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
+// 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
+// tells no component-thread task past its budget (the check fails this test).
+'use strict';
+process.env.PP_COMPONENT_THREAD_CHECK = 'fail';
+const assert = require('assert');
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+
+let WebSocket;
+let jpeg = null;
+try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
+try { jpeg = require('jpeg-js'); } catch (error) { jpeg = null; }
+
+const AT_ONCE_MS = 100 * h.SLOWDOWN;
+const FIFTY_MB = 50 * 1024 * 1024;
+const opened = [];
+
+async function openPage(port) {
+  const page = await h.openPageSession(WebSocket, port, opened, { callMs: 120000 });
+  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+  await page.call('NoticeInitializedSignal', {});
+  return page;
+}
+
+// Sends a call without waiting; a promise of { result, ms } once its reply came.
+function send(page, method, params) {
+  const id = page.nextId++;
+  const start = Date.now();
+  page.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+  return page.until(() => page.replies.get(id), page.callMs, 'the reply to ' + method)
+    .then((reply) => ({ result: reply.result, ms: Date.now() - start }));
+}
+
+// The call sent, and another page's "GetVersion" 100 ms into it: the call's result.
+async function notHolding(page, other, method, params) {
+  const call = send(page, method, params);
+  await h.sleep(100);
+  const start = Date.now();
+  await other.call('GetVersion', {});
+  const ms = Date.now() - start;
+  const answered = await call;
+  assert.ok(ms <= AT_ONCE_MS, 'another page\'s GetVersion took ' + ms + ' ms while "' + method + '" took ' + answered.ms);
+  assert.ok(answered.ms > 100, '"' + method + '" answered in ' + answered.ms + ' ms, before the other page asked');
+  return answered.result;
+}
+
+// 50 MB of printable text (lines of letters), so that the page's text is what the file holds.
+function largeText() {
+  const line = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-the-page-work\n';
+  return line.repeat(Math.ceil(FIFTY_MB / line.length)).slice(0, FIFTY_MB);
+}
+// An 8192 x 8192 JPEG (the largest picture a page may show) of a gradient, made once per run.
+function largeJpeg(file) {
+  const side = 8192;
+  const data = Buffer.alloc(side * side * 4);
+  for (let y = 0; y < side; ++y) {
+    for (let x = 0; x < side; ++x) {
+      const at = (y * side + x) * 4;
+      data[at] = x >> 5; data[at + 1] = y >> 5; data[at + 2] = 128; data[at + 3] = 255;
+    }
+  }
+  fs.writeFileSync(file, jpeg.encode({ width: side, height: side, data }, 50).data);
+}
+const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Panekit.so']);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'slow-page-work-e2e-'));
+  // The page's 50 MB write is one message past the service's default bound.
+  const settings = { pageFileFolders: [folder], webSocketMaxFrameBytes: 128 << 20, webSocketMaxMessageBytes: 128 << 20 };
+  const service = await h.startPushport(out, { settings });
+  let ok = false;
+  try {
+    const page = await openPage(service.port);
+    const other = await openPage(service.port);
+    const text = largeText().slice(0, 1024 * 1024);
+    ok = await h.runChecks([
+      ['"WriteFile" of 1 MiB (the most a page may write) writes it and answers its length', async () => {
+        const file = path.join(folder, 'largest-write.txt');
+        const largest = text.slice(0, 1024 * 1024);
+        assert.strictEqual(await page.call('WriteFile', { fileName: file, data: largest, mode: 'w' }), largest.length);
+        assert.strictEqual(digest(fs.readFileSync(file, 'utf8')), digest(largest));
+      }],
+      ['one page\'s "WriteFile" then "ReadFile" of one file keep their order', async () => {
+        const file = path.join(folder, 'ordered.txt');
+        const [written, read] = await Promise.all([send(page, 'WriteFile', { fileName: file, data: 'first', mode: 'w' }),
+                                                   send(page, 'ReadFile', { fileName: file })]);
+        assert.deepStrictEqual([written.result, read.result], [5, 'first']);
+      }],
+      ['two pages\' appends to one file both land whole', async () => {
+        const file = path.join(folder, 'appended.txt');
+        const piece = 'x'.repeat(1024 * 1024);
+        const answers = await Promise.all([send(page, 'WriteFile', { fileName: file, data: piece, mode: 'a' }),
+                                           send(other, 'WriteFile', { fileName: file, data: piece.replace(/x/g, 'y'), mode: 'a' })]);
+        assert.deepStrictEqual(answers.map((a) => a.result), [piece.length, piece.length]);
+        const written = fs.readFileSync(file, 'utf8');
+        assert.strictEqual(written.length, 2 * piece.length);
+        assert.ok(/^(x+y+|y+x+)$/.test(written), 'the two appends are whole, one after the other');
+      }],
+      ['"MakeReport" of 60,000 rows (an .xls sheet holds 65,536) into a new .xls, then of one row into it, answer true; another page is not held', async () => {
+        if (!fs.existsSync(path.join(out, 'Sheetio.so'))) { console.log('     SKIPPED: the spreadsheet library is not built'); return; }
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        const target = path.join(folder, 'large.xls');
+        const rows = Array.from({ length: 60000 }, (unused, i) => ({ Day: String(i), In: i % 97, Out: i % 89 }));
+        const report = (rowsOf) => ({ reportType: 'CommonReport', nMaxData: 20, YCount: 4, RowHeader: ['Day', 'In', 'Out'],
+                                      RowInformation: rowsOf, RgbColor: [{ red: 255, green: 0, blue: 0, alpha: 1 }, { red: 0, green: 0, blue: 255, alpha: 1 }],
+                                      ShowNumber: true, title: 'Visitors' });
+        const make = (rowsOf) => notHolding(page, other, 'MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                                           pchData: JSON.stringify(report(rowsOf)), pchPicturePath: target });
+        assert.strictEqual(await make(rows), true);
+        const made = fs.statSync(target).size;
+        assert.ok(made > 1024 * 1024, 'the workbook has ' + made + ' bytes');
+        assert.strictEqual(await make([{ Day: 'last', In: 1, Out: 2 }]), true);
+        assert.ok(fs.statSync(target).size > made, 'the row was added');
+      }],
+      ['"ShowPictureOnWnd" of an 8192 x 8192 JPEG answers 1 and shows it; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const file = path.join(folder, 'large.jpg');
+        largeJpeg(file);
+        // The window of the report's check above, or one made here.
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        assert.strictEqual(await notHolding(page, other, 'ShowPictureOnWnd', { node: 0, mode: 1, path: file }), 1);
+        assert.strictEqual(await page.call('ShowPictureOnWnd', { node: 0, mode: 1, path: path.join(folder, 'none.jpg') }), 0);
+        assert.strictEqual(await page.call('UnShowPictureOnWnd', { node: 0 }), 1);
+      }],
+      ['a refused path still answers later with today\'s value', async () => {
+        assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');
+        assert.strictEqual(await page.call('WriteFile', { fileName: '/etc/made-by-a-page', data: 'x', mode: 'w' }), 0);
+        assert.strictEqual(await page.call('ReadBase64DataEx', { path: path.join(folder, 'missing.bin') }), '');
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    opened.length = 0;
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  ok = (await largeFiles(out)) && ok;
+  process.exit(ok ? 0 : 1);
+}
+
+// "ReadFile" and "WriteFile" of 50 MB, on a launcher of their own: the file work is on the worker and
+// another page is not held, but two steps of the page's 50 MB message stay on the component thread and
+// may pass the task budget there: the dispatcher's parse of the request, and the service's framing
+// of the answer as it is sent.
+async function largeFiles(out) {
+  const text = largeText();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'slow-page-write-e2e-'));
+  const settings = { pageFileFolders: [folder], webSocketMaxFrameBytes: 128 << 20, webSocketMaxMessageBytes: 128 << 20 };
+  const service = await h.startPushport(out, { settings, holdsComponentThread: 'a 50 MB request is parsed and a 50 MB answer framed there' });
+  const page = await openPage(service.port);
+  const other = await openPage(service.port);
+  return h.runChecks([
+    ['"ReadFile" of 50 MB answers the file\'s text; another page is not held', async () => {
+      const file = path.join(folder, 'large-read.txt');
+      fs.writeFileSync(file, text);
+      const result = await notHolding(page, other, 'ReadFile', { fileName: file });
+      assert.strictEqual(result.length, text.length);
+      assert.strictEqual(digest(result), digest(text));
+    }],
+    ['"WriteFile" of 50 MB answers 0 as at once and writes nothing; another page is not held', async () => {
+      const file = path.join(folder, 'large-write.txt');
+      assert.strictEqual(await notHolding(page, other, 'WriteFile', { fileName: file, data: text, mode: 'w' }), 0);
+      assert.ok(!fs.existsSync(file), 'nothing was written');
+    }],
+  ]).finally(async () => {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+}
+
+main().catch((error) => { console.log('FAIL ' + (error && error.stack ? error.stack : error)); process.exit(1); });
