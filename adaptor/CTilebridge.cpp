@@ -120,8 +120,13 @@ void CTilebridge::OnPluginViewCreate(HWND__* /*window*/) {
     CallCurrentMethod("NoticeInitializedSignal", Json::Value());
 }
 
-void CTilebridge::OnRemoteDevicePreLogout(unsigned int /*loginHandle*/) {
+void CTilebridge::OnRemoteDevicePreLogout(unsigned int loginHandle) {
+    // Another device's logout leaves the picture wall's login as it is.
+    if (loginHandle != 0 && static_cast<int>(loginHandle) != loggedInDevice_) {
+        return;
+    }
     loggedIn_ = false;
+    loggedInDevice_ = 0;
 }
 
 void CTilebridge::OnWebType() {

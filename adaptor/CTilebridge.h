@@ -205,6 +205,7 @@ class CTilebridge {
     int imageWindow_ = -1;
     int32_t lastPlayerId_ = 0;
     bool loggedIn_ = false;
+    int loggedInDevice_ = 0;  // the device of that login
     std::string authorityList_;
 
     bool active_ = false;

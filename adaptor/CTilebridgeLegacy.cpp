@@ -111,6 +111,7 @@ long CTilebridge::LoginDeviceEx(const char* ip, long port, const char* username,
     login["specCap"] = static_cast<Json::Int>(specCap);
     const int result = ResultAsInt(ReadReplyResult(CallCurrentMethod("LoginDevice", login)));
     loggedIn_ = result > 0;
+    loggedInDevice_ = result > 0 ? result : 0;
     if (result > 0 && !authorityList_.empty()) {
         Json::Value rights = Params();
         rights["info"] = authorityList_;

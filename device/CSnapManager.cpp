@@ -546,8 +546,13 @@ bool CSnapManager::SetStoreFilterType(const char* code, bool passThrough) {
 }
 
 void CSnapManager::OnSnapEvent(int deviceID, const char* text, const char* picture, int length) {
-    if (text == nullptr || picture == nullptr || length <= 0) {
+    if (text == nullptr) {
         return;
+    }
+    // A notification without its attachment still brings its events, each with an empty link.
+    if (picture == nullptr || length <= 0) {
+        picture = nullptr;
+        length = 0;
     }
     const std::string_view whole = NotificationText(text, picture);
     if (RefuseOversized(deviceID, whole)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Foundation::ParamTuple0 .. ParamTuple8: the names of a page method's parameters (name i belongs to
-// argument i) and the description text built from them at construction.
+// argument i) and the description text built from them at construction. A method answered later
+// takes the request's "id" after them: a ninth for a method of eight.
 #include <json/json.h>
 
 #include <array>
@@ -15,7 +16,7 @@ template <class... T>
 class ParamTuple {
   public:
     static constexpr int kCount = static_cast<int>(sizeof...(T));
-    static_assert(kCount <= 8, "page methods take at most eight parameters");
+    static_assert(kCount <= 9, "page methods take at most eight parameters and the id of a later answer");
 
     template <class... Names>
     explicit ParamTuple(Names... names) : names_{std::string(names != nullptr ? names : "")...} {

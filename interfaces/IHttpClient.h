@@ -20,6 +20,8 @@ class IHttpClient {
     using SinkCallback = fastdelegate::FastDelegate2<const char*, int, int>;
     // (progress, code, text): (100, 0, "") on success, (-1, code, text) on failure.
     using ResultCallback = fastdelegate::FastDelegate3<int, int, const char*>;
+    // (connected): what connect() would have answered.
+    using ConnectedCallback = fastdelegate::FastDelegate1<bool>;
 
     virtual ~IHttpClient() = default;
     virtual bool connect(const char* ip, int port) = 0;
@@ -32,6 +34,16 @@ class IHttpClient {
     // The client stays the caller's; close() comes only once that connect has returned. A client
     // whose connect never waits has nothing to end.
     virtual void stopConnect() {}
+    // The connect (the name lookup, the TCP connect, a TLS handshake) made off the calling thread:
+    // false when it cannot begin; else `connected` (copied) is told its outcome once, on a thread of
+    // the client's, unless close() came first. A client whose connect never waits tells it at once.
+    virtual bool connectLater(const char* ip, int port, const ConnectedCallback* connected) {
+        const bool up = connect(ip, port);
+        if (connected != nullptr && !connected->empty()) {
+            (*connected)(up);
+        }
+        return true;
+    }
 };
 
 }  // namespace Partsdeck

@@ -235,13 +235,23 @@ TEST_F(CSnapManagerTest, UnusableNotificationsGiveNothingAndNoAck) {
     Consumer events;
     Attach(events, 1);
     carrier_.sent_.clear();
-    const std::string good = Notification(R"([{"Code": "FogDetection"}])");
-    carrier_.Notify(1, good, "");
     carrier_.Notify(1, "not json {", picture_);
     manager_->OnSnapEvent(1, nullptr, picture_.data(), 12);
-    manager_->OnSnapEvent(1, good.c_str(), nullptr, 12);
     EXPECT_TRUE(events.deliveries_.empty());
     EXPECT_TRUE(carrier_.sent_.empty());
+}
+
+// A notification with a zero-length or missing attachment still brings every event in it, each
+// with no picture.
+TEST_F(CSnapManagerTest, ANotificationWithoutItsAttachmentStillBringsItsEvents) {
+    StartUp("Protocol2");
+    Consumer events;
+    Attach(events, 1);
+    const std::string three =
+        Notification(R"([{"Code": "FogDetection"}, {"Code": "FogDetection"}, {"Code": "FogDetection"}])");
+    carrier_.Notify(1, three, "");
+    manager_->OnSnapEvent(1, three.c_str(), nullptr, 0);
+    EXPECT_EQ(events.deliveries_.size(), 6u);
 }
 
 // The bound is held before the parse: a notification past it gives no event at all, and the device

@@ -3,7 +3,11 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -142,7 +146,8 @@ int CSslStream::Connect(const CSockAddr* remote, const CSockAddr* local) {
 int CSslStream::ConnectStream(CSock* tcp) {
     const char* function = "General::NetFramework::CSslStream::Connect";
     INFRA_ASSERT(m_ctx == NULL && m_ssl == NULL);
-    tcp->SetBlockOpt(true);
+    // The handshake waits in poll, within its limit, on a non-blocking descriptor.
+    tcp->SetBlockOpt(false);
     m_ctx = init_ssl_ctx();
     if (m_ctx == nullptr) {
         NET_LOG(2, "this:%p %s : init ssl_ctx_st error! errno:%d, %s\n", static_cast<void*>(this), function,
@@ -177,13 +182,9 @@ int CSslStream::ConnectStream(CSock* tcp) {
         NET_LOG(3, "this:%p Unable to set TLS servername extension.\n", static_cast<void*>(this));
     }
     set_session(m_ssl, tcp);
-    set_sock_timeout(fd, m_handshakeTimeout, m_handshakeTimeout);
-    ERR_clear_error();
-    int result = SSL_connect(m_ssl);
+    const int result = handshake(fd);
     if (result == 1) {
-        set_sock_timeout(fd, 0, 0);
         save_session(m_ssl, tcp);
-        tcp->SetBlockOpt(false);
         if (Attach(fd) != 0) {
             NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n",
                     static_cast<void*>(this), function, m_sockfd, fd);
@@ -206,12 +207,66 @@ int CSslStream::ConnectStream(CSock* tcp) {
             getSslErrString().c_str());
     NET_LOG(2, "this:%p SSL_state_string_long: %s\n", static_cast<void*>(this), SSL_state_string_long(m_ssl));
     NET_LOG(2, "this:%p ERR_error_string: %s\n", static_cast<void*>(this), getSslErrString().c_str());
-    set_sock_timeout(fd, 0, 0);
     SSL_free(m_ssl);
     m_ssl = nullptr;
     SSL_CTX_free(m_ctx);
     m_ctx = nullptr;
     return -1;
+}
+
+void CSslStream::AbortConnect() {
+    std::lock_guard<std::mutex> lock(m_abortMutex);
+    m_aborted = true;
+    if (m_handshakeFd >= 0) {
+        // The descriptor stays open until the handshake has left it: only its traffic ends here.
+        ::shutdown(m_handshakeFd, SHUT_RDWR);
+    }
+}
+
+bool CSslStream::watchHandshake(int fd) {
+    std::lock_guard<std::mutex> lock(m_abortMutex);
+    if (m_aborted) {
+        return false;
+    }
+    m_handshakeFd = fd;
+    return true;
+}
+
+void CSslStream::unwatchHandshake() {
+    std::lock_guard<std::mutex> lock(m_abortMutex);
+    m_handshakeFd = -1;
+}
+
+int CSslStream::handshake(int fd) {
+    using Clock = std::chrono::steady_clock;
+    if (!watchHandshake(fd)) {
+        return -1;
+    }
+    // One limit for the whole handshake: a server that trickles its bytes does not stretch it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_handshakeTimeout);
+    int result = 0;
+    for (;;) {
+        ERR_clear_error();
+        result = SSL_connect(m_ssl);
+        if (result == 1) {
+            break;
+        }
+        const int wanted = SSL_get_error(m_ssl, result);
+        if (wanted != SSL_ERROR_WANT_READ && wanted != SSL_ERROR_WANT_WRITE) {
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd watched{fd, static_cast<short>(wanted == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            NET_LOG(2, "this:%p the handshake did not end within %d ms\n", static_cast<void*>(this),
+                    m_handshakeTimeout);
+            result = -1;
+            break;
+        }
+    }
+    unwatchHandshake();
+    std::lock_guard<std::mutex> lock(m_abortMutex);
+    return m_aborted ? -1 : result;
 }
 
 int CSslStream::SetStream(CSock* tcp) {
@@ -377,10 +432,6 @@ SSL* CSslStream::init_ssl(int fd) {
         return nullptr;
     }
     return ssl;
-}
-
-int CSslStream::set_sock_timeout(int fd, int sendMs, int recvMs) {
-    return setSocketTimeouts(fd, sendMs, recvMs, this, "General::NetFramework::CSslStream::set_sock_timeout");
 }
 
 int CSslStream::sessionKey(CSock* tcp, bool create, std::string& key) {

@@ -3,6 +3,7 @@
 // the stream convention: n > 0 bytes, 0 to repeat later, -1 for a finished stream.
 #include <openssl/ssl.h>
 
+#include <mutex>
 #include <string>
 
 #include "infra/net/CSock.h"
@@ -28,6 +29,7 @@ class CSslStream : public CSock {
     // and key. The objects are taken over.
     void SetCertificateObjects(int flags, const SslCertificateObjects& objects);
     void SetCipherRule(const char* rule);
+    // The limit of the TCP connect and, apart, of the whole handshake (not of each of its reads).
     void SetHandshakeTimeout(int milliseconds);
     void SetServerName(const char* name);
     // The server's certificate must chain to the system's trusted certificates and name `host` (an
@@ -38,6 +40,9 @@ class CSslStream : public CSock {
     const std::string& VerifyError() const { return m_verifyError; }
 
     int Connect(const CSockAddr* remote, const CSockAddr* local = nullptr);
+    // Ends a Connect that another thread makes: a handshake in progress fails at once, one not yet
+    // begun fails when it begins. Thread-safe; the stream is then good for nothing but its end.
+    void AbortConnect();
     // The handshake over a connected TCP stream; on success the stream is taken over and destroyed.
     int ConnectStream(CSock* tcp);
     int SetStream(CSock* tcp);
@@ -52,12 +57,15 @@ class CSslStream : public CSock {
     SSL_CTX* init_ssl_ctx();
     SSL_CTX* certificate_setup(SSL_CTX* ctx);
     SSL* init_ssl(int fd);
-    int set_sock_timeout(int fd, int sendMs, int recvMs);
     int save_session(SSL* ssl, CSock* tcp);
     int set_session(SSL* ssl, CSock* tcp);
     int sessionKey(CSock* tcp, bool create, std::string& key);
     void freeConnection();
     int softOrFail(int result, const char* operation, unsigned len);
+    // SSL_connect over the non-blocking fd until it ends, the limit passes or the connect is aborted.
+    int handshake(int fd);
+    bool watchHandshake(int fd);
+    void unwatchHandshake();
 
     SSL* m_ssl = nullptr;
     SSL_CTX* m_ctx = nullptr;
@@ -75,6 +83,10 @@ class CSslStream : public CSock {
     std::string m_serverName;
     std::string m_verifyHost;
     std::string m_verifyError;
+    // The descriptor of a handshake in progress, and whether the connect was aborted (AbortConnect).
+    std::mutex m_abortMutex;
+    int m_handshakeFd = -1;
+    bool m_aborted = false;
 };
 
 // The pass-phrase callback shared by client and server contexts: copies at most the buffer's size.

@@ -208,6 +208,12 @@ void CEventPicReceiver::DetachAll() {
     }
 }
 
+bool CEventPicReceiver::SubscribesOnlyOthers(int login) const {
+    return !subscriptions_.empty() &&
+           std::none_of(subscriptions_.begin(), subscriptions_.end(),
+                        [login](const Subscription& held) { return held.login == login; });
+}
+
 void CEventPicReceiver::Reattach(int login) {
     if (!snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
         return;
@@ -401,7 +407,8 @@ void CEventPicReceiver::TakeView() {
 }
 
 void CEventPicReceiver::Dispatch(DeviceEventMessage& message) {
-    if (!message.picture || message.pictureLength <= 0 || !message.record || view_.port == 0) {
+    // An event that came without its picture still goes, with an empty link.
+    if (!message.record || view_.port == 0) {
         return;
     }
     const unsigned char* record = message.record.get();
@@ -628,8 +635,9 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
 CEventPicReceiver::SliceSaved CEventPicReceiver::SaveSlice(const std::string& path,
                                                            const unsigned char* picture, int pictureLength,
                                                            int64_t offset, int64_t length) {
+    // A reference outside the attachment (or no attachment) leaves its link empty: the event still goes.
     if (picture == nullptr || !SliceInside(offset, length, pictureLength)) {
-        return SliceSaved::kOutside;
+        return SliceSaved::kNotWritten;
     }
     return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length))
                ? SliceSaved::kSaved

@@ -96,6 +96,8 @@ class CEventPicReceiver {
     bool StopWorker(int channel);
     // The subscriptions this receiver holds: each successful AttachSnap, with its login.
     int Subscriptions(int channel) const;
+    // True when it holds subscriptions and none of them is the login's.
+    bool SubscribesOnlyOthers(int login) const;
     // Undoes one subscription of the channel; false when it holds none.
     bool DetachChannel(int channel);
     // After the device's connection came back: each subscription of that device is made again (one
@@ -200,8 +202,8 @@ class CEventPicReceiver {
     // What became of a picture of an event: saved; lying outside the delivered buffer (the event's
     // data is bad, and its handler ends); or not taken by the disk (the event still reaches the page,
     // with an empty link to the picture).
-    enum class SliceSaved { kSaved, kOutside, kNotWritten };
-    // Saves [offset, offset + length) of the delivered buffer.
+    enum class SliceSaved { kSaved, kNotWritten };
+    // Saves [offset, offset + length) of the delivered buffer; a slice outside it is not written.
     SliceSaved SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
                          int64_t offset, int64_t length);
     // The link to a picture when it was saved, else the empty text.

@@ -599,7 +599,11 @@ void CLocalServerCtrl::OnDeviceReconnected(unsigned int deviceID) {
     }
 }
 
-void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int /*deviceID*/) {
+void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int deviceID) {
+    // Another device's logout leaves the event subscriptions of this one as they are.
+    if (deviceID != 0 && receiver_ && receiver_->SubscribesOnlyOthers(static_cast<int>(deviceID))) {
+        return;
+    }
     const std::vector<int> receiving = channels_;
     StopRecvFacePic(-1);
     endedByLogout_.insert(receiving.begin(), receiving.end());

@@ -6,7 +6,9 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/utils/StringUtils.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
@@ -42,34 +44,48 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
     using C = CMisreportObjectsFilter;
     pollHandler_.bind(this, &C::PollDownload);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("commonComExitSignal",
-                      fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
+    bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "DownloadMisreportVideo": downloads the device's recording remotePath of a false alarm into the "PlaybackRecord" storage folder; "MisreportVideoDownloaded" tells when it ends; the download's ID, or 0 (also when that folder lies outside the page folders).
+    // Page method "DownloadMisreportVideo" (remotePath, id): as below, answered later, once the device's HTTP
+    // connection is up or failed: the download's ID, or 0.
+    bindings_.RegisterMethod("DownloadMisreportVideo", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::DownloadMisreportVideoLater, "remotePath", "id"));
+    // Page method "DownloadMisreportVideo": downloads the device's recording remotePath of a false alarm into
+    // the "PlaybackRecord" storage folder; "MisreportVideoDownloaded" tells when it ends; the download's ID,
+    // or 0 (also when that folder lies outside the page folders).
     bindings_.RegisterMethod("DownloadMisreportVideo", 0,
                              MakeComMethod(this, &C::DownloadMisreportVideo, "remotePath"));
     // Page method "StopMisreportVideoDowload": stops the false-alarm download; true.
     bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
                              MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
-    // Page method "PlayMisreportVideo": plays the slice playStart..playEnd (milliseconds) of the downloaded recording localPath (videoStart..videoEnd) in the selected window with its analysis shown, paused unless play; the player ID, or 0 (also for a file outside the page folders).
-    bindings_.RegisterMethod("PlayMisreportVideo", 0,
-                             MakeComMethod(this, &C::PlayMisreportVideo, "localPath", "videoStartTimetamp",
-                                           "videoEndTimetamp", "playStartTimetamp", "playEndTimetamp", "play"));
-    // Page method "locatevideoByTimestamp": the false-alarm playback jumps to the time locate (milliseconds); true when done.
+    // Page method "PlayMisreportVideo": plays the slice playStart..playEnd (milliseconds) of the downloaded
+    // recording localPath (videoStart..videoEnd) in the selected window with its analysis shown, paused
+    // unless play; the player ID, or 0 (also for a file outside the page folders).
+    bindings_.RegisterMethod(
+        "PlayMisreportVideo", 0,
+        MakeComMethod(this, &C::PlayMisreportVideo, "localPath", "videoStartTimetamp", "videoEndTimetamp",
+                      "playStartTimetamp", "playEndTimetamp", "play"));
+    // Page method "locatevideoByTimestamp": the false-alarm playback jumps to the time locate (milliseconds);
+    // true when done.
     bindings_.RegisterMethod("locatevideoByTimestamp", 0,
                              MakeComMethod(this, &C::locatevideoByTimestamp, "playID", "locate"));
     // Page method "StopMisreportVideo": closes the false-alarm playback playID; true.
     bindings_.RegisterMethod("StopMisreportVideo", 0, MakeComMethod(this, &C::StopMisreportVideo, "playID"));
-    // Page method "EnableMisreportObjectsSelection": clicking objects in the false-alarm playback playID selects them, each sent as "MisreportObjectSelected"; false for another player.
+    // Page method "EnableMisreportObjectsSelection": clicking objects in the false-alarm playback playID
+    // selects them, each sent as "MisreportObjectSelected"; false for another player.
     bindings_.RegisterMethod("EnableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::EnableMisreportObjectsSelection, "playID"));
-    // Page method "DisableMisreportObjectsSelection": clicking objects no longer selects them; false for another player.
+    // Page method "DisableMisreportObjectsSelection": clicking objects no longer selects them; false for
+    // another player.
     bindings_.RegisterMethod("DisableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::DisableMisreportObjectsSelection, "playID"));
-    // Page method "CaptureMisreportMaterial": plays localFile's slice again and keeps the objects matching condition (a JSON list of rules) as material; false for an unreadable condition, a file outside the page folders or when the slice cannot play.
+    // Page method "CaptureMisreportMaterial": plays localFile's slice again and keeps the objects matching
+    // condition (a JSON list of rules) as material; false for an unreadable condition, a file outside the
+    // page folders or when the slice cannot play.
     bindings_.RegisterMethod("CaptureMisreportMaterial", 0,
                              MakeComMethod(this, &C::CaptureMisreportMaterial, "localFile", "condition"));
-    // Page method "ClearMisreportMaterialEnvironment": stops the download, the selection, the capture and the playback and deletes the downloaded file; true.
+    // Page method "ClearMisreportMaterialEnvironment": stops the download, the selection, the capture and the
+    // playback and deletes the downloaded file; true.
     bindings_.RegisterMethod("ClearMisreportMaterialEnvironment", 0,
                              MakeComMethod(this, &C::ClearMisreportMaterialEnvironment));
 }
@@ -81,6 +97,10 @@ CMisreportObjectsFilter::~CMisreportObjectsFilter() {
 }
 
 void CMisreportObjectsFilter::OnImplComLoaded() {
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CMisreportObjectsFilter::OnDeviceGone));
+    }
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
@@ -136,27 +156,65 @@ unsigned int CMisreportObjectsFilter::DownloadMisreportVideo(const char* remoteP
     return downloadId_;
 }
 
+void CMisreportObjectsFilter::DownloadMisreportVideoLater(const char* remotePath, int id) {
+    laterId_ = id;
+    const unsigned int answer = DownloadMisreportVideo(remotePath);
+    laterId_ = kAnsweredNow;
+    if (pendingAnswer_ != id) {
+        // Refused before anything went to the device: answered here.
+        Foundation::SendLaterAnswer(&context_, id, static_cast<int>(answer));
+    }
+}
+
+void CMisreportObjectsFilter::AnswerPending(unsigned int answer) {
+    const int id = pendingAnswer_;
+    pendingAnswer_ = kAnsweredNow;
+    if (id != kAnsweredNow) {
+        Foundation::SendLaterAnswer(&context_, id, static_cast<int>(answer));
+    }
+}
+
+void CMisreportObjectsFilter::OnDownloadStarted(int id, bool connected) {
+    if (pendingAnswer_ != id) {
+        return;
+    }
+    if (!connected) {
+        StopDownload();  // answers the page 0
+        return;
+    }
+    AnswerPending(downloadId_);
+}
+
 bool CMisreportObjectsFilter::StartDownload(int login, const std::string& remotePath) {
     const std::string name = LocalFileNameOf(remotePath);
     if (name.empty()) {
         return false;
     }
-    const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath(kFolderKey) : "";
+    const char* stored =
+        customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath(kFolderKey) : "";
     const std::string folder = stored == nullptr ? "" : stored;
     // The page set the folder: the file made in it is held to the rule as a path the page named,
     // before the download running now is touched.
-    if (folder.empty() || !Foundation::CheckLocalPath(folder + "/" + name + ".dav", Foundation::PathUse::Write)) {
+    if (folder.empty() ||
+        !Foundation::CheckLocalPath(folder + "/" + name + ".dav", Foundation::PathUse::Write)) {
         return false;
     }
     // One download at a time: an older one is stopped and its file freed first.
     StopDownload();
     DeleteOwnDownload();
-    if (!files_ || files_->CreateDirectoryPath.empty() ||
-        !files_->CreateDirectoryPath("", folder.c_str())) {
+    if (!files_ || files_->CreateDirectoryPath.empty() || !files_->CreateDirectoryPath("", folder.c_str())) {
         return false;
     }
     auto downloader = std::make_unique<CHttpFileDownloader>(&context_);
-    if (!downloader->Start(login, remotePath.c_str(), folder.c_str(), name.c_str(), "dav", kUrlPath)) {
+    const int id = laterId_;
+    CHttpFileDownloader::StartedCallback started;
+    if (id != kAnsweredNow) {
+        started = [this, id](bool connected) { OnDownloadStarted(id, connected); };
+    }
+    pendingAnswer_ = id;
+    if (!downloader->Start(login, remotePath.c_str(), folder.c_str(), name.c_str(), "dav", kUrlPath,
+                           std::move(started))) {
+        pendingAnswer_ = kAnsweredNow;
         return false;
     }
     downloader_ = std::move(downloader);
@@ -188,9 +246,25 @@ int CMisreportObjectsFilter::PollDownload(uint64_t) {
     }
     pollTimerId_ = 0;
     remotePath_.clear();
-    // Page event "MisreportVideoDownloaded" {remotePath, localPath, result}: a false-alarm download ended, whole (result true) or not (then no file is left).
+    // Page event "MisreportVideoDownloaded" {remotePath, localPath, result}: a false-alarm download ended,
+    // whole (result true) or not (then no file is left).
     Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
     return -1;
+}
+
+void CMisreportObjectsFilter::OnDeviceGone(unsigned int deviceID) {
+    if (!downloader_ || downloader_->DeviceID() != static_cast<int>(deviceID)) {
+        return;
+    }
+    // The download ends with its device's login: its file goes, the page hears it failed.
+    Json::Value params;
+    params["remotePath"] = remotePath_;
+    params["localPath"] = localPath_;
+    params["result"] = false;
+    StopDownload();
+    localPath_.clear();
+    Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
+    FireDownloadError(context_, -1, 0, downloadId_);
 }
 
 void CMisreportObjectsFilter::StopDownload() {
@@ -205,6 +279,7 @@ void CMisreportObjectsFilter::StopDownload() {
         downloader_.reset();
         remotePath_.clear();
     }
+    AnswerPending(0);
 }
 
 bool CMisreportObjectsFilter::StopMisreportVideoDowload(unsigned int) {
@@ -225,9 +300,9 @@ void CMisreportObjectsFilter::DeleteOwnDownload() {
 
 // --- review ---
 
-unsigned int CMisreportObjectsFilter::PlayMisreportVideo(const Foundation::ReadPath& localPath, double videoStart,
-                                                         double videoEnd, double playStart, double playEnd,
-                                                         bool play) {
+unsigned int CMisreportObjectsFilter::PlayMisreportVideo(const Foundation::ReadPath& localPath,
+                                                         double videoStart, double videoEnd, double playStart,
+                                                         double playEnd, bool play) {
     if (!localPath) {
         return 0;
     }
@@ -301,7 +376,8 @@ bool CMisreportObjectsFilter::Locate(int64_t locate) {
     return player->SetPlayedTime(static_cast<uint32_t>(locate - videoStart_));
 }
 
-bool CMisreportObjectsFilter::CaptureMisreportMaterial(const Foundation::ReadPath& localFile, const char* condition) {
+bool CMisreportObjectsFilter::CaptureMisreportMaterial(const Foundation::ReadPath& localFile,
+                                                       const char* condition) {
     if (!localFile || condition == nullptr || !SetCaptureCondition(condition)) {
         return false;
     }
@@ -366,7 +442,8 @@ void CMisreportObjectsFilter::OnObjectSelected(int, int node, int objectId, bool
     params["playID"] = static_cast<unsigned int>(player);
     params["objectID"] = objectId;
     params["selected"] = selected;
-    // Page event "MisreportObjectSelected" {playID, objectID, selected}: an object of the false-alarm playback clicked (selected or no longer).
+    // Page event "MisreportObjectSelected" {playID, objectID, selected}: an object of the false-alarm
+    // playback clicked (selected or no longer).
     Foundation::FirePageEvent(&context_, "MisreportObjectSelected", params);
 }
 
@@ -390,7 +467,8 @@ bool CMisreportObjectsFilter::ClearMisreportMaterialEnvironment() {
 
 bool CMisreportObjectsFilter::SetCaptureCondition(const char* condition) {
     Json::Value root;
-    if (condition == nullptr || !Foundation::ParseJson(condition, root) || root.isNull() || !root.isObject()) {
+    if (condition == nullptr || !Foundation::ParseJson(condition, root) || root.isNull() ||
+        !root.isObject()) {
         return false;
     }
     // Each time is stored as soon as it is read, as the page's earlier members count on their own.
@@ -415,9 +493,10 @@ bool CMisreportObjectsFilter::SetCaptureCondition(const char* condition) {
             int64_t id = 0;
             if (ReadWhole(element, id)) {
                 // A repeated ID keeps its first rule.
-                rules.emplace(static_cast<uint32_t>(id),
-                              MisreportCaptureRule{static_cast<uint64_t>(playStart_),
-                                                   static_cast<uint64_t>(playEnd_), static_cast<uint32_t>(interval)});
+                rules.emplace(
+                    static_cast<uint32_t>(id),
+                    MisreportCaptureRule{static_cast<uint64_t>(playStart_), static_cast<uint64_t>(playEnd_),
+                                         static_cast<uint32_t>(interval)});
             }
         }
     }
@@ -427,7 +506,8 @@ bool CMisreportObjectsFilter::SetCaptureCondition(const char* condition) {
     return true;
 }
 
-bool CMisreportObjectsFilter::ShouldCapture(int kind, const void* objectRecord, int length, uint64_t frameMs) {
+bool CMisreportObjectsFilter::ShouldCapture(int kind, const void* objectRecord, int length,
+                                            uint64_t frameMs) {
     if (kind != 1 || objectRecord == nullptr || length < static_cast<int>(sizeof(uint32_t))) {
         return false;
     }

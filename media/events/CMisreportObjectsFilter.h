@@ -48,6 +48,8 @@ class CMisreportObjectsFilter {
 
     // Page methods.
     unsigned int DownloadMisreportVideo(const char* remotePath);
+    // The same, answered later (the request's id) once the device's connection is up or failed.
+    void DownloadMisreportVideoLater(const char* remotePath, int id);
     bool StopMisreportVideoDowload(unsigned int downloadID);
     // Plays the slice [playStart, playEnd] of the file that spans [videoStart, videoEnd] (ms, frame
     // time) in the selected window with the analysis shown; the review player's ID, 0 on failure.
@@ -74,7 +76,8 @@ class CMisreportObjectsFilter {
     // a picture at frame time frameMs. A block at or past the capture end answers false.
     bool ShouldCapture(int kind, const void* objectRecord, int length, uint64_t frameMs);
     // The extractor's question, with the frame time carried in the frame's facts (local time).
-    bool ShouldCaptureFrame(int kind, const void* objectRecord, int length, const ReelcastApi::FrameInfoEx* frame);
+    bool ShouldCaptureFrame(int kind, const void* objectRecord, int length,
+                            const ReelcastApi::FrameInfoEx* frame);
     static uint64_t FrameTimeMs(const ReelcastApi::FrameInfoEx& frame);
     uint64_t CaptureEnd();
     size_t CaptureRuleCount();
@@ -86,7 +89,11 @@ class CMisreportObjectsFilter {
     void OnCommonComExit();
     bool StartDownload(int login, const std::string& remotePath);
     int PollDownload(uint64_t timerId);
+    // Also answers a later call still waiting for its connection: 0.
     void StopDownload();
+    void OnDeviceGone(unsigned int deviceID);
+    void OnDownloadStarted(int id, bool connected);
+    void AnswerPending(unsigned int answer);
     void DeleteOwnDownload();
     void FinishCapture();
     void OnObjectSelected(int drawKey, int node, int objectId, bool selected);
@@ -111,6 +118,9 @@ class CMisreportObjectsFilter {
     std::string remotePath_;
     std::string localPath_;  // only ever a file this filter downloaded into its folder
     const unsigned int downloadId_ = 1;
+    static constexpr int kAnsweredNow = -1;
+    int laterId_ = kAnsweredNow;        // the later call being run
+    int pendingAnswer_ = kAnsweredNow;  // the later call whose download is connecting
     uint64_t pollTimerId_ = 0;
     Partsdeck::ITimerSet::Handler pollHandler_;
     int64_t videoStart_ = 0;

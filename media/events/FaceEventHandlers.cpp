@@ -58,8 +58,8 @@ std::string AgeText(uint32_t age) {
     return age > 0 ? std::to_string(age) : "Unknown";
 }
 
-void WriteFaceWords(Json::Value& object, int32_t sex, uint32_t argFS, uint32_t eye, uint32_t mouth, uint32_t mask,
-                    uint32_t beard) {
+void WriteFaceWords(Json::Value& object, int32_t sex, uint32_t argFS, uint32_t eye, uint32_t mouth,
+                    uint32_t mask, uint32_t beard) {
     object["Sex"] = AttributeWord(AttributeGroup::Sex, sex);
     object["ArgFS"] = AttributeWord(AttributeGroup::Race, argFS);
     object["Eye"] = AttributeWord(AttributeGroup::Eye, eye);
@@ -88,7 +88,8 @@ void FillCandidate(const SnapFaceCandidate& candidate, const std::string& time, 
         entry["ImportantRank"] = candidate.important;
     }
     if (candidate.birthYear != 0 && candidate.birthMonth != 0 && candidate.birthDay != 0) {
-        entry["BirthDay"] = Format("%4d-%02d-%02d", candidate.birthYear, candidate.birthMonth, candidate.birthDay);
+        entry["BirthDay"] =
+            Format("%4d-%02d-%02d", candidate.birthYear, candidate.birthMonth, candidate.birthDay);
     }
     for (auto [key, field, room] : {std::tuple{"Country", candidate.country, sizeof(candidate.country)},
                                     std::tuple{"Province", candidate.province, sizeof(candidate.province)},
@@ -126,18 +127,19 @@ void CEventPicReceiver::OnFaceDetection(CEventPicReceiver& receiver, const unsig
     const MessageView& view = receiver.View();
     const auto& t = face.time;
     if (face.pictureType == kDetectionScene) {
-        receiver.SavePictureFile(JoinPath(view.folder, Format("FD_%02d_%u_%d%d%d%d.jpg", face.channel, face.objectID,
-                                                              t.day, t.hour, t.minute, t.second))
-                                     .c_str(),
-                                 picture, length);
+        receiver.SavePictureFile(
+            JoinPath(view.folder, Format("FD_%02d_%u_%d%d%d%d.jpg", face.channel, face.objectID, t.day,
+                                         t.hour, t.minute, t.second))
+                .c_str(),
+            picture, length);
         return;
     }
     if (face.pictureType != kDetectionFace) {
         return;
     }
     const std::string path =
-        JoinPath(view.folder, Format("FD_%02d_%u_%d_%u_%d%d%d%d.jpg", face.channel, face.relativeID, face.objectID,
-                                     receiver.Tag(), t.day, t.hour, t.minute, t.second));
+        JoinPath(view.folder, Format("FD_%02d_%u_%d_%u_%d%d%d%d.jpg", face.channel, face.relativeID,
+                                     face.objectID, receiver.Tag(), t.day, t.hour, t.minute, t.second));
     // A picture the disk does not take leaves the event its empty link (the receiver has said the
     // folder is full).
     const bool saved = receiver.SavePictureFile(path.c_str(), picture, length);
@@ -151,7 +153,8 @@ void CEventPicReceiver::OnFaceDetection(CEventPicReceiver& receiver, const unsig
     }
     object["Age"] = AgeText(face.age);
     WriteFaceWords(object, face.sex, face.argFS, face.eye, face.mouth, face.mask, face.beard);
-    object["Time"] = Format("%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    object["Time"] =
+        Format("%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     WriteSize(receiver, path, object);
     object["url"] = saved ? HandlerPictureUrl(view.port, path) : std::string();
     receiver.FireRegisterResult({Foundation::WriteFastJson(object), 0, 0}, 2);
@@ -171,14 +174,11 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
     }
     std::string time;
     if (event.faceImageLength != 0) {
-        const std::string path =
-            JoinPath(view.folder, Format("FR_%02d_%d_%d_%d%02d%02d%02d%02d.jpg", event.channel, event.objectID,
-                                         receiver.Tag(), t.month, t.day, t.hour, t.minute, t.second));
+        const std::string path = JoinPath(
+            view.folder, Format("FR_%02d_%d_%d_%d%02d%02d%02d%02d.jpg", event.channel, event.objectID,
+                                receiver.Tag(), t.month, t.day, t.hour, t.minute, t.second));
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(path, picture, length, event.faceImageOffset, event.faceImageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         time = Format("%4d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
         Json::Value attributes(Json::objectValue);
         WriteSize(receiver, path, attributes);
@@ -208,14 +208,12 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
             if (slice.length == 0) {
                 continue;
             }
-            const std::string path = JoinPath(
-                view.folder, Format("FR_%02d_%d_%d_%d%d_%d_%02d%02d%02d%02d.jpg", event.channel, event.objectID,
-                                    receiver.Tag(), i, j, candidate.similarity, t.day, t.hour, t.minute, t.second));
+            const std::string path =
+                JoinPath(view.folder, Format("FR_%02d_%d_%d_%d%d_%d_%02d%02d%02d%02d.jpg", event.channel,
+                                             event.objectID, receiver.Tag(), i, j, candidate.similarity,
+                                             t.day, t.hour, t.minute, t.second));
             const CEventPicReceiver::SliceSaved saved =
                 receiver.SaveSlice(path, picture, length, slice.offset, slice.length);
-            if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-                continue;
-            }
             WriteSize(receiver, path, entry);
             entry["CandidateUrl"][j] =
                 CEventPicReceiver::LinkIfSaved(saved, HandlerPictureUrl(view.port, path));

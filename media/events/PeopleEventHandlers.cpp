@@ -100,26 +100,19 @@ void CEventPicReceiver::OnHumanTrait(CEventPicReceiver& receiver, const unsigned
     Json::Value info(Json::objectValue);
     info["HumanMode"]["DetectMode"] = event.detectMode;
     info["Time"] = names.TimeText();
-    if (event.sceneLength != 0 &&
+    if (event.sceneLength != 0) {
         receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordHumanTrait, kWordPanorama, number), picture,
-                           length, event.sceneOffset,
-                           event.sceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
-        return;
+                           length, event.sceneOffset, event.sceneLength);
     }
-    if (event.faceSceneLength != 0 &&
+    if (event.faceSceneLength != 0) {
         receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordFace, kWordPanorama, faceNumber), picture,
-                           length, event.faceSceneOffset,
-                           event.faceSceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
-        return;
+                           length, event.faceSceneOffset, event.faceSceneLength);
     }
     Json::Value& body = info["HumanBody"];
     if (event.humanImageLength != 0) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordHumanTrait, number), picture, length,
                                event.humanImageOffset, event.humanImageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         info["BGPicUrl"] = "";
         body["url"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(kWordPeople, kWordHumanTrait, number));
@@ -130,9 +123,6 @@ void CEventPicReceiver::OnHumanTrait(CEventPicReceiver& receiver, const unsigned
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordFace, faceNumber), picture, length,
                                event.faceImageOffset, event.faceImageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         face["url"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(kWordPeople, kWordFace, faceNumber));
     }
@@ -173,9 +163,6 @@ void CEventPicReceiver::OnClassroomBehavior(CEventPicReceiver& receiver, const u
         const std::string scene = names.TwoWordPath(kWordClassroomBehavior, kWordPanorama, number);
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         // The face box is cut with the scene's own size; a box that cuts nothing still writes the file.
         // A scene the disk did not take leaves the event without the cut's link.
         const bool cut =
@@ -201,10 +188,8 @@ void CEventPicReceiver::OnClassroomBehavior(CEventPicReceiver& receiver, const u
         std::snprintf(name, sizeof(name), "%s-%s_%d_%u_%u%d%02d%02d%02d%02d.jpg",
                       view.words[kWordClassroomBehavior].text.c_str(), view.words[kWordFace].text.c_str(),
                       event.channel, receiver.Tag(), number, t.year, t.month, t.day, t.hour, t.minute);
-        if (receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.faceImageOffset,
-                               event.faceImageLength) == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
+        receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.faceImageOffset,
+                           event.faceImageLength);
     }
     info["ClassroomAction"] = AttributeWord(AttributeGroup::ClassroomAction, event.action);
     face["Sex"] = AttributeWord(AttributeGroup::Sex, event.sex);
@@ -236,10 +221,8 @@ void CEventPicReceiver::OnNonMotorDetect(CEventPicReceiver& receiver, const unsi
     char stem[256];
     std::snprintf(stem, sizeof(stem), "NMD_%d_%d%d%d%d_%d_%u", event.channel, t.hour, t.minute, t.second,
                   event.eventID, static_cast<int>(sceneLength + riderLength), receiver.Tag());
-    if (receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + "_bg.jpg"), picture, length, sceneOffset,
-                           sceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
-        return;
-    }
+    receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + "_bg.jpg"), picture, length, sceneOffset,
+                       sceneLength);
     // No page event is named for this event: its pictures are only written.
     receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + ".jpg"), picture, length, riderOffset,
                        riderLength);

@@ -28,17 +28,12 @@ void SaveVehicleAlarm(CEventPicReceiver& receiver, const AlarmPictures& alarm, c
                       int length) {
     const HandlerNames names{receiver.View(), receiver.Tag(), alarm.channel, alarm.time};
     const std::string scene = names.TwoWordPath(alarm.firstWord, kWordPanorama, alarm.number);
-    if (alarm.sceneLength != 0 &&
-        receiver.SaveSlice(scene, picture, length, alarm.sceneOffset, alarm.sceneLength) ==
-            CEventPicReceiver::SliceSaved::kOutside) {
-        return;
+    if (alarm.sceneLength != 0) {
+        receiver.SaveSlice(scene, picture, length, alarm.sceneOffset, alarm.sceneLength);
     }
     const std::string vehicle = names.TwoWordPath(alarm.firstWord, kWordCarBody, alarm.number);
     if (alarm.vehicleLength != 0) {
-        if (receiver.SaveSlice(vehicle, picture, length, alarm.vehicleOffset, alarm.vehicleLength) ==
-            CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
+        receiver.SaveSlice(vehicle, picture, length, alarm.vehicleOffset, alarm.vehicleLength);
     } else if (alarm.vehicleOffset == 0 && alarm.cutOut) {
         if (BoxIsZero(alarm.vehicleBox)) {
             return;

@@ -99,9 +99,6 @@ void CEventPicReceiver::OnMotorVehicle(CEventPicReceiver& receiver, const unsign
     if (Delivered(event.sceneLength)) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         motor["BGPicUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPanorama, number));
     }
@@ -110,9 +107,6 @@ void CEventPicReceiver::OnMotorVehicle(CEventPicReceiver& receiver, const unsign
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(names.TwoWordPath(first, kWordCarBody, number), picture, length,
                                vehicle.imageOffset, vehicle.imageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         motor["PrewViewUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordCarBody, number));
     } else if (vehicle.imageOffset == 0 && event.cutOut != 0) {
@@ -129,9 +123,6 @@ void CEventPicReceiver::OnMotorVehicle(CEventPicReceiver& receiver, const unsign
     if (Delivered(plate.imageLength)) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(platePath, picture, length, plate.imageOffset, plate.imageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         motor["PlateUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPlateNo, number));
     } else if (event.cutOut != 0 &&
@@ -195,9 +186,6 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
     if (Delivered(event.sceneLength)) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         detail["BGPicUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPanorama, number));
     }
@@ -207,9 +195,6 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
     if (vehicleDelivered) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(vehiclePath, picture, length, nonMotor.imageOffset, nonMotor.imageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         detail["PrewViewUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordCarBody, number));
     } else if (!plateDelivered && event.cutOut != 0) {
@@ -225,9 +210,6 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
     if (plateDelivered) {
         const CEventPicReceiver::SliceSaved saved =
             receiver.SaveSlice(platePath, picture, length, event.plate.imageOffset, event.plate.imageLength);
-        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-            return;
-        }
         detail["CarPlateUrl"] =
             CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPlateNo, number));
     } else if (!vehicleDelivered && event.cutOut != 0 && !BoxIsZero(event.plate.boundingBox)) {
@@ -269,11 +251,9 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
     detail["NumOfCycling"] = nonMotor.riderCount;
     detail["NonMotorColor"] = ColorText(nonMotor.colour);
 
-    if (Delivered(nonMotor.faceSceneLength) &&
+    if (Delivered(nonMotor.faceSceneLength)) {
         receiver.SaveSlice(names.ThreeWordPath(first, kWordFace, kWordPanorama, number), picture, length,
-                           nonMotor.faceSceneOffset,
-                           nonMotor.faceSceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
-        return;
+                           nonMotor.faceSceneOffset, nonMotor.faceSceneLength);
     }
     if (rider != nullptr && rider->hasFaceImage != 0) {
         Json::Value& face = detail["HumanFace"];
@@ -297,9 +277,6 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
             const CEventPicReceiver::SliceSaved saved =
                 receiver.SaveSlice(names.TwoWordPath(first, kWordFace, number), picture, length,
                                    rider->faceImageOffset, rider->faceImageLength);
-            if (saved == CEventPicReceiver::SliceSaved::kOutside) {
-                return;
-            }
             face["url"] = CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordFace, number));
         }
     }

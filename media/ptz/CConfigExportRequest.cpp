@@ -11,8 +11,9 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
+#include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/UrlConverter.h"
 #include "media/core/UrlConverterTable.h"
 #include "media/ptz/CallStringDelegate.h"
@@ -22,9 +23,11 @@ namespace Avcore {
 namespace {
 
 constexpr int kCodeOk = 0;
+constexpr int kCodeConnectFailed = 1;
 constexpr int kCodeRedirect = 5;
 constexpr int kCodeException = 1;
-// Page event "ConfigFileExported" {success, code, error}: the configuration export ended (code and error text when it failed).
+// Page event "ConfigFileExported" {success, code, error}: the configuration export ended (code and error text
+// when it failed).
 constexpr const char* kEventName = "ConfigFileExported";
 // The content type of the configuration backup, as the device writes it.
 constexpr const char* kBinaryType = "content-type: application/binarytet-stream";
@@ -43,31 +46,55 @@ CConfigExportRequest::CConfigExportRequest(const ComponentContext* context) {
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("localFuncOPExitSignal", Handler(this, &CConfigExportRequest::OnLocalFuncExit));
     bindings_.Connect("ImplComLoaded", Handler(this, &CConfigExportRequest::OnImplComLoaded));
+    connectedCallback_.bind(this, &CConfigExportRequest::OnConnected);
 }
 
 CConfigExportRequest::~CConfigExportRequest() {
     bindings_.Release();
+    later_.Forget();
     CloseExport();
     alive_->store(false);
 }
 
 void CConfigExportRequest::RegisterMethods() {
     using C = CConfigExportRequest;
+    using Foundation::kIdInParamsLevel;
     using Foundation::MakeComMethod;
-    // Page method "ExportConfigFile": saves the last login's device configuration into fileName for the web session sessionID; the outcome comes as "ConfigFileExported"; false for bad values.
+    // Page method "ExportConfigFile" (sessionID, fileName, id): as below, answered later, once the device's
+    // HTTP connection is up or failed: true when the export started.
+    bindings_.RegisterMethod("ExportConfigFile", kIdInParamsLevel,
+                             MakeComMethod(this, &C::ExportConfigFileLater, "sessionID", "fileName", "id"));
+    // Page method "ExportConfigFileEx" (sessionID, deviceIP, fileName, id): as below, answered later, once
+    // the device's HTTP connection is up or failed.
+    bindings_.RegisterMethod(
+        "ExportConfigFileEx", kIdInParamsLevel,
+        MakeComMethod(this, &C::ExportConfigFileExLater, "sessionID", "deviceIP", "fileName", "id"));
+    // Page method "ExportConfigFile" (deviceID, sessionID, saveName, id): as below, answered later, once the
+    // device's HTTP connection is up or failed.
+    bindings_.RegisterMethod(
+        "ExportConfigFile", kIdInParamsLevel,
+        MakeComMethod(this, &C::ExportConfigFileOfLater, "deviceID", "sessionID", "saveName", "id"));
+    // Page method "ExportConfigFile": saves the last login's device configuration into fileName for the web
+    // session sessionID; the outcome comes as "ConfigFileExported"; false for bad values.
     bindings_.RegisterMethod("ExportConfigFile", 0,
                              MakeComMethod(this, &C::ExportConfigFile, "sessionID", "fileName"));
     // Page method "ExportConfigFileEx": the same as ExportConfigFile for the device logged in at deviceIP.
     bindings_.RegisterMethod(
         "ExportConfigFileEx", 0,
         MakeComMethod(this, &C::ExportConfigFileEx, "sessionID", "deviceIP", "fileName"));
-    // Page method "ExportConfigFile" (deviceID, sessionID, saveName): the same for the device deviceID (0: the last login), into saveName.
+    // Page method "ExportConfigFile" (deviceID, sessionID, saveName): the same for the device deviceID (0:
+    // the last login), into saveName.
     bindings_.RegisterMethod(
         "ExportConfigFile", 0,
         MakeComMethod(this, &C::ExportConfigFileOf, "deviceID", "sessionID", "saveName"));
 }
 
 void CConfigExportRequest::OnImplComLoaded() {
+    // The request ends with its device's login: a logout or a loss of the device cuts it.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CConfigExportRequest::OnDeviceGone));
+    }
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -81,6 +108,17 @@ void CConfigExportRequest::OnLocalFuncExit() {
 
 int CConfigExportRequest::LastLogin() const {
     return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+void CConfigExportRequest::OnDeviceGone(unsigned int deviceID) {
+    if (client_ == nullptr || device_ != deviceID) {
+        return;
+    }
+    // Cut where it stands: nothing more goes to the device, the temporary goes, the page hears the
+    // failure and never a success after it.
+    ++requestNumber_;
+    CloseExport();
+    PostEvent(false, kCodeException, "the device's login ended");
 }
 
 // Page methods.
@@ -126,12 +164,28 @@ bool CConfigExportRequest::ExportConfigFileOf(unsigned deviceId, const char* ses
            StartExport(sessionId, path, deviceId, Partsdeck::IHttpClient::Tcp);
 }
 
+void CConfigExportRequest::ExportConfigFileLater(const char* sessionId, const Foundation::WritePath& fileName,
+                                                 int id) {
+    later_.Run(id, [&] { return ExportConfigFile(sessionId, fileName); });
+}
+
+void CConfigExportRequest::ExportConfigFileExLater(const char* sessionId, const char* deviceIp,
+                                                   const Foundation::WritePath& fileName, int id) {
+    later_.Run(id, [&] { return ExportConfigFileEx(sessionId, deviceIp, fileName); });
+}
+
+void CConfigExportRequest::ExportConfigFileOfLater(unsigned deviceId, const char* sessionId,
+                                                   const Foundation::WritePath& saveName, int id) {
+    later_.Run(id, [&] { return ExportConfigFileOf(deviceId, sessionId, saveName); });
+}
+
 // The request.
 
 bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::string& fileName,
-                                       unsigned device, int socketType) {
+                                       unsigned device, int socketType, bool redirected) {
     CloseExport();
     ++requestNumber_;
+    restartedOverTls_ = restartedOverTls_ && redirected;
     sessionId_ = sessionId;
     fileName_ = fileName;
     device_ = device != 0 ? device : static_cast<unsigned>(LastLogin());
@@ -177,11 +231,41 @@ bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::
     const int port = socketType == Partsdeck::IHttpClient::Tls ? kTlsPort
                      : deviceMgr_->GetDevicePort.empty()       ? 0
                                                                : deviceMgr_->GetDevicePort(deviceId);
-    if (!AttachCallbacks(host, device_) || !client_->connect(host.c_str(), port)) {
+    if (!AttachCallbacks(host, device_) || !Connect(host, port, redirected)) {
         CloseExport();
         return false;
     }
     return true;
+}
+
+// A caller that waits (the page host, the older interface) waits for the connect; a later page call
+// and a redirect connect off the component thread.
+bool CConfigExportRequest::Connect(const std::string& host, int port, bool redirected) {
+    if (!redirected && !later_.Later()) {
+        return client_->connect(host.c_str(), port);
+    }
+    if (!redirected) {
+        later_.Keep();
+    }
+    return client_->connectLater(host.c_str(), port, &connectedCallback_);
+}
+
+void CConfigExportRequest::OnConnected(bool connected) {
+    const unsigned request = requestNumber_;
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, request, connected] {
+        if (request != requestNumber_) {
+            return;
+        }
+        if (connected) {
+            later_.Answer(true);
+            return;
+        }
+        // A page call waiting for it hears false; after a redirect the event tells the failure.
+        if (!later_.Waiting()) {
+            PostEvent(false, kCodeConnectFailed, "");
+        }
+        CloseExport();
+    });
 }
 
 bool CConfigExportRequest::AttachCallbacks(const std::string& host, unsigned device) {
@@ -198,10 +282,12 @@ bool CConfigExportRequest::AttachCallbacks(const std::string& host, unsigned dev
 
 void CConfigExportRequest::CloseExport() {
     if (client_ != nullptr) {
-        // close() waits for a callback in flight; none runs afterwards, and the client frees itself.
+        // close() waits for a callback in flight, not for a connect; none runs afterwards, and the
+        // client frees itself.
         client_->close();
         client_ = nullptr;
     }
+    later_.Answer(false);
     if (file_ != nullptr) {
         // The body never completed: the temporary file goes, the user's file stays as it was.
         if (files_ && !files_->CloseFile.empty()) {
@@ -391,9 +477,17 @@ void CConfigExportRequest::CloseIfCurrent(unsigned request) {
 }
 
 void CConfigExportRequest::RedirectIfCurrent(unsigned request) {
-    if (request == requestNumber_) {
-        StartExport(sessionId_, fileName_, device_, Partsdeck::IHttpClient::Tls);
+    if (request != requestNumber_) {
+        return;
     }
+    // One restart over TLS per page call: a device that redirects again ends it with its failure.
+    if (restartedOverTls_) {
+        CloseExport();
+        PostEvent(false, kCodeRedirect, "the device redirected the request again");
+        return;
+    }
+    restartedOverTls_ = true;
+    StartExport(sessionId_, fileName_, device_, Partsdeck::IHttpClient::Tls, true);
 }
 
 }  // namespace Avcore

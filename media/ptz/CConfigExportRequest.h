@@ -8,6 +8,7 @@
 // The client's callbacks run on the web service's reactor threads under the client's lock, and none
 // runs once the client's close() has returned; the component thread touches the reply state and the
 // file only after that close. Events and the closing go to the component thread as tasks.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterStart.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Json {
@@ -43,18 +45,29 @@ class CConfigExportRequest {
 
     // Page methods.
     bool ExportConfigFile(const char* sessionId, const Foundation::WritePath& fileName);
-    bool ExportConfigFileEx(const char* sessionId, const char* deviceIp, const Foundation::WritePath& fileName);
+    bool ExportConfigFileEx(const char* sessionId, const char* deviceIp,
+                            const Foundation::WritePath& fileName);
     bool ExportConfigFileOf(unsigned deviceId, const char* sessionId, const Foundation::WritePath& saveName);
+    // The same, answered later (the request's id) once the device's connection is up or failed.
+    void ExportConfigFileLater(const char* sessionId, const Foundation::WritePath& fileName, int id);
+    void ExportConfigFileExLater(const char* sessionId, const char* deviceIp,
+                                 const Foundation::WritePath& fileName, int id);
+    void ExportConfigFileOfLater(unsigned deviceId, const char* sessionId,
+                                 const Foundation::WritePath& saveName, int id);
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void OnLocalFuncExit();
     void RegisterMethods();
     int LastLogin() const;
 
-    bool AcceptParameters(const char* sessionId, const Foundation::WritePath& fileName, std::string& path) const;
+    bool AcceptParameters(const char* sessionId, const Foundation::WritePath& fileName,
+                          std::string& path) const;
     bool StartExport(const std::string& sessionId, const std::string& fileName, unsigned device,
-                     int socketType);
+                     int socketType, bool redirected = false);
+    bool Connect(const std::string& host, int port, bool redirected);
+    void OnConnected(bool connected);
     void CloseExport();
     bool AttachCallbacks(const std::string& host, unsigned device);
 
@@ -98,7 +111,10 @@ class CConfigExportRequest {
     // The reply has been read and its event sent.
     bool finished_ = false;
     // Counts the requests started, so that a task queued for an earlier one is dropped.
-    unsigned requestNumber_ = 0;
+    std::atomic<unsigned> requestNumber_{0};
+    bool restartedOverTls_ = false;  // the page call's request was made again over TLS once
+    Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
+    LaterStart<bool> later_{context_};
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -11,8 +11,9 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
+#include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/UrlConverter.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
@@ -22,8 +23,10 @@ namespace {
 
 constexpr int kCodeOk = 0;
 constexpr int kCodeRedirect = 5;
+constexpr int kCodeConnectFailed = 1;
 constexpr int kCodeError = 1;
-// Page event "ConfigFileImported" {success, code, error}: the configuration import ended (code and error text when it failed).
+// Page event "ConfigFileImported" {success, code, error}: the configuration import ended (code and error text
+// when it failed).
 constexpr const char* kEventName = "ConfigFileImported";
 
 void LogRefusal(const char* text) {
@@ -53,6 +56,7 @@ CConfigImportRequest::CConfigImportRequest(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     RegisterMethods();
+    connectedCallback_.bind(this, &CConfigImportRequest::OnConnected);
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("localFuncOPExitSignal", Handler(this, &CConfigImportRequest::OnLocalFuncExit));
     bindings_.Connect("ImplComLoaded", Handler(this, &CConfigImportRequest::OnImplComLoaded));
@@ -60,6 +64,7 @@ CConfigImportRequest::CConfigImportRequest(const ComponentContext* context) {
 
 CConfigImportRequest::~CConfigImportRequest() {
     bindings_.Release();
+    later_.Forget();
     CloseImport();
     alive_->store(false);
 }
@@ -67,16 +72,33 @@ CConfigImportRequest::~CConfigImportRequest() {
 void CConfigImportRequest::RegisterMethods() {
     using C = CConfigImportRequest;
     using Foundation::MakeComMethod;
-    // Page method "ImportConfigFile": sends the configuration file fileName to the last login's device for the web session sessionID; the outcome comes as "ConfigFileImported"; false for bad values or nobody logged in.
+    // Page method "ImportConfigFile" (sessionID, fileName, id): as below, answered later, once the device's
+    // HTTP connection is up or failed: true when the import started.
+    bindings_.RegisterMethod("ImportConfigFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::ImportConfigFileLater, "sessionID", "fileName", "id"));
+    // Page method "ImportConfigFile" (deviceID, sessionID, fileName, id): as below, answered later, once the
+    // device's HTTP connection is up or failed.
+    bindings_.RegisterMethod(
+        "ImportConfigFile", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::ImportConfigFileOfLater, "deviceID", "sessionID", "fileName", "id"));
+    // Page method "ImportConfigFile": sends the configuration file fileName to the last login's device for
+    // the web session sessionID; the outcome comes as "ConfigFileImported"; false for bad values or nobody
+    // logged in.
     bindings_.RegisterMethod("ImportConfigFile", 0,
                              MakeComMethod(this, &C::ImportConfigFile, "sessionID", "fileName"));
-    // Page method "ImportConfigFile" (deviceID, sessionID, fileName): the same to the device deviceID instead of the last login's.
+    // Page method "ImportConfigFile" (deviceID, sessionID, fileName): the same to the device deviceID instead
+    // of the last login's.
     bindings_.RegisterMethod(
         "ImportConfigFile", 0,
         MakeComMethod(this, &C::ImportConfigFileOf, "deviceID", "sessionID", "fileName"));
 }
 
 void CConfigImportRequest::OnImplComLoaded() {
+    // The request ends with its device's login: a logout or a loss of the device cuts it.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(
+            signal, fastdelegate::FastDelegate1<unsigned int>(this, &CConfigImportRequest::OnDeviceGone));
+    }
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -85,6 +107,17 @@ void CConfigImportRequest::OnImplComLoaded() {
 
 int CConfigImportRequest::LastLogin() const {
     return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+void CConfigImportRequest::OnDeviceGone(unsigned int deviceID) {
+    if (client_ == nullptr || device_ != deviceID) {
+        return;
+    }
+    // Cut where it stands: nothing more goes to the device, the temporary goes, the page hears the
+    // failure and never a success after it.
+    ++requestNumber_;
+    CloseImport();
+    PostEvent(false, kCodeError, "the device's login ended");
 }
 
 // Page methods.
@@ -119,6 +152,16 @@ bool CConfigImportRequest::ImportConfigFileOf(unsigned deviceId, const char* ses
     return AcceptParameters(sessionId, fileName, path) && ImportFrom(deviceId, sessionId, path);
 }
 
+void CConfigImportRequest::ImportConfigFileLater(const char* sessionId, const Foundation::ReadPath& fileName,
+                                                 int id) {
+    later_.Run(id, [&] { return ImportConfigFile(sessionId, fileName); });
+}
+
+void CConfigImportRequest::ImportConfigFileOfLater(unsigned deviceId, const char* sessionId,
+                                                   const Foundation::ReadPath& fileName, int id) {
+    later_.Run(id, [&] { return ImportConfigFileOf(deviceId, sessionId, fileName); });
+}
+
 // The port of the device's web interface, over TLS when the page's customer facts say so.
 bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessionId,
                                       const std::string& path) {
@@ -137,9 +180,10 @@ bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessio
 // The request.
 
 bool CConfigImportRequest::StartImport(unsigned device, int port, const std::string& sessionId,
-                                       const std::string& fileName, int socketType) {
+                                       const std::string& fileName, int socketType, bool redirected) {
     CloseImport();
     ++requestNumber_;
+    restartedOverTls_ = restartedOverTls_ && redirected;
     device_ = device;
     port_ = port;
     sessionId_ = sessionId;
@@ -181,11 +225,41 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
               "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
               "\r\nCookie: secure; secure;QWebClientSessionID=" + sessionId_ + "\r\n\r\n" + prefix;
     total_ = static_cast<long long>(header_.size()) + fileSize_ + static_cast<long long>(trailer_.size());
-    if (!AttachCallbacks(host) || !client_->connect(host.c_str(), port)) {
+    if (!AttachCallbacks(host) || !Connect(host, port, redirected)) {
         CloseImport();
         return false;
     }
     return true;
+}
+
+// A caller that waits (the page host, the older interface) waits for the connect; a later page call
+// and a redirect connect off the component thread.
+bool CConfigImportRequest::Connect(const std::string& host, int port, bool redirected) {
+    if (!redirected && !later_.Later()) {
+        return client_->connect(host.c_str(), port);
+    }
+    if (!redirected) {
+        later_.Keep();
+    }
+    return client_->connectLater(host.c_str(), port, &connectedCallback_);
+}
+
+void CConfigImportRequest::OnConnected(bool connected) {
+    const unsigned request = requestNumber_;
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, request, connected] {
+        if (request != requestNumber_) {
+            return;
+        }
+        if (connected) {
+            later_.Answer(true);
+            return;
+        }
+        // A page call waiting for it hears false; after a redirect the event tells the failure.
+        if (!later_.Waiting()) {
+            PostEvent(false, kCodeConnectFailed, "");
+        }
+        CloseImport();
+    });
 }
 
 bool CConfigImportRequest::AttachCallbacks(const std::string& host) {
@@ -202,10 +276,12 @@ bool CConfigImportRequest::AttachCallbacks(const std::string& host) {
 
 void CConfigImportRequest::CloseImport() {
     if (client_ != nullptr) {
-        // close() waits for a callback in flight; none runs afterwards, and the client frees itself.
+        // close() waits for a callback in flight, not for a connect; none runs afterwards, and the
+        // client frees itself.
         client_->close();
         client_ = nullptr;
     }
+    later_.Answer(false);
     if (file_ != nullptr && files_ && !files_->CloseFile.empty()) {
         files_->CloseFile(file_);
     }
@@ -367,9 +443,17 @@ void CConfigImportRequest::CloseIfCurrent(unsigned request) {
 }
 
 void CConfigImportRequest::RedirectIfCurrent(unsigned request) {
-    if (request == requestNumber_) {
-        StartImport(device_, port_, sessionId_, fileName_, Partsdeck::IHttpClient::Tls);
+    if (request != requestNumber_) {
+        return;
     }
+    // One restart over TLS per page call: a device that redirects again ends it with its failure.
+    if (restartedOverTls_) {
+        CloseImport();
+        PostEvent(false, kCodeRedirect, "the device redirected the request again");
+        return;
+    }
+    restartedOverTls_ = true;
+    StartImport(device_, port_, sessionId_, fileName_, Partsdeck::IHttpClient::Tls, true);
 }
 
 }  // namespace Avcore

@@ -6,6 +6,7 @@
 // The client's callbacks run on the web service's reactor threads under the client's lock, and none
 // runs once the client's close() has returned; the component thread touches the request, the reply
 // and the file only after that close. Events and the closing go to the component thread as tasks.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterStart.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -39,6 +41,10 @@ class CConfigImportRequest {
     // Page methods.
     bool ImportConfigFile(const char* sessionId, const Foundation::ReadPath& fileName);
     bool ImportConfigFileOf(unsigned deviceId, const char* sessionId, const Foundation::ReadPath& fileName);
+    // The same, answered later (the request's id) once the device's connection is up or failed.
+    void ImportConfigFileLater(const char* sessionId, const Foundation::ReadPath& fileName, int id);
+    void ImportConfigFileOfLater(unsigned deviceId, const char* sessionId,
+                                 const Foundation::ReadPath& fileName, int id);
 
     // The form's part before the file's bytes and the closing delimiter after them.
     static std::string FormPrefix();
@@ -46,14 +52,18 @@ class CConfigImportRequest {
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void OnLocalFuncExit() { CloseImport(); }
     void RegisterMethods();
     int LastLogin() const;
 
-    bool AcceptParameters(const char* sessionId, const Foundation::ReadPath& fileName, std::string& path) const;
+    bool AcceptParameters(const char* sessionId, const Foundation::ReadPath& fileName,
+                          std::string& path) const;
     bool ImportFrom(unsigned device, const std::string& sessionId, const std::string& path);
     bool StartImport(unsigned device, int port, const std::string& sessionId, const std::string& fileName,
-                     int socketType);
+                     int socketType, bool redirected = false);
+    bool Connect(const std::string& host, int port, bool redirected);
+    void OnConnected(bool connected);
     void CloseImport();
     bool AttachCallbacks(const std::string& host);
 
@@ -94,7 +104,10 @@ class CConfigImportRequest {
     // The reply has been read and its event sent.
     bool finished_ = false;
     // Counts the requests started, so that a task queued for an earlier one is dropped.
-    unsigned requestNumber_ = 0;
+    std::atomic<unsigned> requestNumber_{0};
+    bool restartedOverTls_ = false;  // the page call's request was made again over TLS once
+    Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
+    LaterStart<bool> later_{context_};
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "interfaces/DeviceCallLater.h"
+#include "interfaces/SetDeviceLine.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
 
@@ -79,27 +83,59 @@ CVideoWidgetConfig::~CVideoWidgetConfig() {
 }
 
 void CVideoWidgetConfig::RegisterMethods() {
+    connectedCallback_.bind(this, &CVideoWidgetConfig::OnConnected);
     using C = CVideoWidgetConfig;
+    using Foundation::kIdInParamsLevel;
     using Foundation::MakeComMethod;
-    // Page method "SetTimeTitle": the device's time title shown on its video (flag) or not, at (left, top); true when the request was sent.
+    // Page method "SetTimeTitle" (channel, flag, fontType, fontSize, left, top, color, id): as below,
+    // answered later, once the device's HTTP connection is up or failed.
+    bindings_.RegisterMethod("SetTimeTitle", kIdInParamsLevel,
+                             MakeComMethod(this, &C::SetTimeTitleLater, "channel", "flag", "fontType",
+                                           "fontSize", "left", "top", "color", "id"));
+    // Page method "SetSystemTime" (year, month, day, hour, minut, second, id): as below, answered later, once
+    // the device answered.
+    bindings_.RegisterMethod(
+        "SetSystemTime", kIdInParamsLevel,
+        MakeComMethod(this, &C::SetSystemTimeLater, "year", "month", "day", "hour", "minut", "second", "id"));
+    // Page method "SetOSDTitle" (channel, flag, title, fontType, fontSize, left, top, color, id): as below,
+    // answered later, once the device's HTTP connection is up or failed.
+    bindings_.RegisterMethod("SetOSDTitle", kIdInParamsLevel,
+                             MakeComMethod(this, &C::SetOSDTitleLater, "channel", "flag", "title", "fontType",
+                                           "fontSize", "left", "top", "color", "id"));
+    // Page method "SetTimeTitle": the device's time title shown on its video (flag) or not, at (left, top);
+    // true when the request was sent.
     bindings_.RegisterMethod("SetTimeTitle", 0,
                              MakeComMethod(this, &C::SetTimeTitle, "channel", "flag", "fontType", "fontSize",
                                            "left", "top", "color"));
-    // Page method "SetSystemTime": sets the last login's device clock; true when the device says it took the time.
+    // Page method "SetSystemTime": sets the last login's device clock; true when the device says it took the
+    // time.
     bindings_.RegisterMethod(
         "SetSystemTime", 0,
         MakeComMethod(this, &C::SetSystemTime, "year", "month", "day", "hour", "minut", "second"));
-    // Page method "SetOSDTitle": the device's custom title text shown on its video (flag) or not, at (left, top); false for a title with a line break; true when the request was sent.
+    // Page method "SetOSDTitle": the device's custom title text shown on its video (flag) or not, at (left,
+    // top); false for a title with a line break; true when the request was sent.
     bindings_.RegisterMethod("SetOSDTitle", 0,
                              MakeComMethod(this, &C::SetOSDTitle, "channel", "flag", "title", "fontType",
                                            "fontSize", "left", "top", "color"));
 }
 
 void CVideoWidgetConfig::OnImplComLoaded() {
+    // A title request ends with its device's login; it sends no event.
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CVideoWidgetConfig::OnDeviceGone));
+    }
     digest_ = Foundation::QueryInterfaceSetOf<Partsdeck::IEncryptionAlgorithmSet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+}
+
+void CVideoWidgetConfig::OnDeviceGone(unsigned int deviceID) {
+    if (client_ != nullptr && device_ == static_cast<int>(deviceID)) {
+        ++request_;
+        CloseClient();
+    }
 }
 
 int CVideoWidgetConfig::LastLogin() const {
@@ -110,9 +146,11 @@ void CVideoWidgetConfig::CloseClient() {
     if (client_ == nullptr) {
         return;
     }
-    // close() waits for a callback in flight; none runs afterwards, and the client frees itself.
+    // close() waits for a callback in flight, not for a connect; none runs afterwards, and the
+    // client frees itself.
     client_->close();
     client_ = nullptr;
+    later_.Answer(false);
     std::memset(requestBuffer_, 0, sizeof(requestBuffer_));
     requestLength_ = 0;
 }
@@ -160,29 +198,63 @@ bool CVideoWidgetConfig::SetOSDTitle(int /*channel*/, int flag, const char* titl
     return StartRequest(path);
 }
 
+void CVideoWidgetConfig::SetTimeTitleLater(int channel, int flag, int fontType, int fontSize, int left,
+                                           int top, const char* color, int id) {
+    later_.Run(id, [&] { return SetTimeTitle(channel, flag, fontType, fontSize, left, top, color); });
+}
+
+void CVideoWidgetConfig::SetOSDTitleLater(int channel, int flag, const char* title, int fontType,
+                                          int fontSize, int left, int top, const char* color, int id) {
+    later_.Run(id, [&] { return SetOSDTitle(channel, flag, title, fontType, fontSize, left, top, color); });
+}
+
+bool CVideoWidgetConfig::ClockRequest(int year, int month, int day, int hour, int minute, int second,
+                                      std::string& request) {
+    return FormatBounded(
+        request, kBufferSize,
+        R"({"method":"global.setCurrentTime","params":{"time":"%04d-%02d-%02d %02d:%02d:%02d",)"
+        R"("tolerance":5}})",
+        year, month, day, hour, minute, second);
+}
+
+// True only when the device says it took the time.
+bool CVideoWidgetConfig::SetClock(Partsdeck::IDeviceLine& line, const std::string& request) {
+    std::vector<char> reply(kBufferSize, 0);
+    if (!line.TransmitInfo(request.c_str(), reply.data(), kBufferSize - 1)) {
+        return false;
+    }
+    Json::Value answer;
+    return Foundation::ParseJson(reply.data(), answer) && answer.isObject() && answer["result"].isBool() &&
+           answer["result"].asBool();
+}
+
 bool CVideoWidgetConfig::SetSystemTime(int year, int month, int day, int hour, int minute, int second) {
     CloseClient();
     std::string request;
-    if (!FormatBounded(
-            request, kBufferSize,
-            R"({"method":"global.setCurrentTime","params":{"time":"%04d-%02d-%02d %02d:%02d:%02d",)"
-            R"("tolerance":5}})",
-            year, month, day, hour, minute, second)) {
-        return false;
-    }
     const int device = LastLogin();
-    if (device == 0 || !remoteDevice_ || remoteDevice_->TransmitInfoOf.empty()) {
+    if (!ClockRequest(year, month, day, hour, minute, second, request) || device == 0 || !remoteDevice_) {
         return false;
     }
-    std::memset(replyBuffer_, 0, sizeof(replyBuffer_));
-    if (!remoteDevice_->TransmitInfoOf(device, request.c_str(), replyBuffer_, kBufferSize - 1,
-                                       kClockWaitMs)) {
-        return false;
+    Partsdeck::SetDeviceLine line(remoteDevice_.get(), device);
+    return SetClock(line, request);
+}
+
+void CVideoWidgetConfig::SetSystemTimeLater(int year, int month, int day, int hour, int minute, int second,
+                                            int id) {
+    CloseClient();
+    std::string request;
+    const int device = LastLogin();
+    if (!ClockRequest(year, month, day, hour, minute, second, request) || device == 0) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
     }
-    // True only when the device says it took the time.
-    Json::Value reply;
-    return Foundation::ParseJson(replyBuffer_, reply) && reply.isObject() && reply["result"].isBool() &&
-           reply["result"].asBool();
+    auto run = [request](Partsdeck::IDeviceLine& line) { return SetClock(line, request); };
+    auto done = [this, id](bool took, bool loginHeld) {
+        Foundation::SendLaterAnswer(&context_, id, took && loginHeld);
+    };
+    if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 // The HTTP request.
@@ -198,6 +270,7 @@ bool CVideoWidgetConfig::StartRequest(const std::string& path) {
     if (client_ == nullptr) {
         return false;
     }
+    device_ = device;
     path_ = path;
     answerChallenge_ = false;
     challenge_.clear();
@@ -211,11 +284,37 @@ bool CVideoWidgetConfig::StartRequest(const std::string& path) {
     }
     // The client answers a challenge itself with these credentials.
     client_->setRequest(user_.c_str(), password_.c_str(), path_.c_str(), host_.c_str());
-    if (!AttachCallbacks() || !client_->connect(host_.c_str(), kDevicePort)) {
+    if (!AttachCallbacks() || !Connect(false)) {
         CloseClient();
         return false;
     }
     return true;
+}
+
+// A caller that waits (the page host, the older interface) waits for the connect; a later page call
+// and the Digest retry connect off the component thread.
+bool CVideoWidgetConfig::Connect(bool retry) {
+    if (!retry && !later_.Later()) {
+        return client_->connect(host_.c_str(), kDevicePort);
+    }
+    if (!retry) {
+        later_.Keep();
+    }
+    return client_->connectLater(host_.c_str(), kDevicePort, &connectedCallback_);
+}
+
+void CVideoWidgetConfig::OnConnected(bool connected) {
+    const unsigned request = request_;
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, request, connected] {
+        if (request != request_) {
+            return;
+        }
+        if (connected) {
+            later_.Answer(true);
+            return;
+        }
+        CloseClient();
+    });
 }
 
 bool CVideoWidgetConfig::AttachCallbacks() {
@@ -245,7 +344,7 @@ void CVideoWidgetConfig::RetryWithDigest(unsigned request) {
     if (client_ == nullptr) {
         return;
     }
-    if (!AttachCallbacks() || !client_->connect(host_.c_str(), kDevicePort)) {
+    if (!AttachCallbacks() || !Connect(true)) {
         CloseClient();
     }
 }

@@ -9,17 +9,20 @@
 // The client's callbacks run on the web service's reactor threads under the client's lock, and no
 // callback runs once the client's close() has returned; the component thread touches the request's
 // texts and buffers only after that close, so the two never meet.
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IEncryptionAlgorithmSet.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LaterStart.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -43,14 +46,29 @@ class CVideoWidgetConfig {
     bool SetSystemTime(int year, int month, int day, int hour, int minute, int second);
     bool SetOSDTitle(int channel, int flag, const char* title, int fontType, int fontSize, int left, int top,
                      const char* color);
+    // The same, answered later (the request's id): the titles once the device's connection is up or
+    // failed, the clock once the device's worker has its answer.
+    void SetTimeTitleLater(int channel, int flag, int fontType, int fontSize, int left, int top,
+                           const char* color, int id);
+    void SetSystemTimeLater(int year, int month, int day, int hour, int minute, int second, int id);
+    void SetOSDTitleLater(int channel, int flag, const char* title, int fontType, int fontSize, int left,
+                          int top, const char* color, int id);
 
   private:
     void OnImplComLoaded();
+    void OnDeviceGone(unsigned int deviceID);
     void RegisterMethods();
     int LastLogin() const;
 
+    // Also answers a later title call still waiting for its connection: false.
     void CloseClient();
     bool StartRequest(const std::string& path);
+    bool Connect(bool retry);
+    void OnConnected(bool connected);
+    static bool ClockRequest(int year, int month, int day, int hour, int minute, int second,
+                             std::string& request);
+    // The device part of "SetSystemTime" (the device's worker, or the caller that waits).
+    static bool SetClock(Partsdeck::IDeviceLine& line, const std::string& request);
     bool AttachCallbacks();
     void RetryWithDigest(unsigned request);
     bool FitsRequestBuffer() const;
@@ -71,6 +89,7 @@ class CVideoWidgetConfig {
     char requestBuffer_[kBufferSize] = {0};
     char replyBuffer_[kBufferSize] = {0};
     int requestLength_ = 0;
+    int device_ = 0;  // the device of the request running
     std::string host_;
     std::string path_;
     std::string user_;
@@ -78,7 +97,9 @@ class CVideoWidgetConfig {
     std::string challenge_;
     bool answerChallenge_ = false;
     // Counts the page calls' requests, so that a retry queued for an earlier one is dropped.
-    unsigned request_ = 0;
+    std::atomic<unsigned> request_{0};
+    Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
+    LaterStart<bool> later_{context_};
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -7,6 +7,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/UrlConverter.h"
 #include "media/core/UrlConverterTable.h"
 #include "media/recording/Permille.h"
@@ -46,22 +47,60 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library: under its stand-in, in the stand-in's own frame format); the request ID (progress through "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when refused (also for a storage folder outside the page folders, or a prefix or format holding a separator or ".."), the file is in use or the disk is full.
+    auto later = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, Foundation::kIdInParamsLevel, method);
+    };
+    // Page method "DownloadOneVideoFileByCGI" (deviceID, remotePath, prefix, format, id): as below, answered
+    // later, once the device's HTTP connection is up or failed: the request ID, or 0.
+    later("DownloadOneVideoFileByCGI", MakeComMethod(this, &C::DownloadOneVideoFileByCGILater, "deviceID",
+                                                     "remotePath", "prefix", "format", "id"));
+    // Page method "DownloadOnePictureFileByCGI" (deviceID, remotePath, prefix, format, id): as below,
+    // answered later, once the device's HTTP connection is up or failed: the request ID, or 0.
+    later("DownloadOnePictureFileByCGI", MakeComMethod(this, &C::DownloadOnePictureFileByCGILater, "deviceID",
+                                                       "remotePath", "prefix", "format", "id"));
+    // Page method "DownloadOneRemoteFileByCGI" (deviceID, remotePath, savePath, prefix, format, id): as
+    // below, answered later, once the device's HTTP connection is up or failed: the request ID, or 0.
+    later("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGILater, "deviceID",
+                                                      "remotePath", "savePath", "prefix", "format", "id"));
+    // Page method "DownloadOneVideoFileByCGIKms" (deviceID, remotePath, prefix, format, id): as below,
+    // answered later, once the device's HTTP connection is up or failed: the request ID, or 0.
+    later("DownloadOneVideoFileByCGIKms", MakeComMethod(this, &C::DownloadOneVideoFileByCGIKmsLater,
+                                                        "deviceID", "remotePath", "prefix", "format", "id"));
+    // Page method "DownloadByFileEx" (fileInfo, path, saveName, format, id): as below, answered later, once
+    // the device's HTTP connection is up or failed: the request ID, or 0.
+    later("DownloadByFileEx",
+          MakeComMethod(this, &C::DownloadByFileExLater, "fileInfo", "path", "saveName", "format", "id"));
+    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the
+    // "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library:
+    // under its stand-in, in the stand-in's own frame format); the request ID (progress through
+    // "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when
+    // refused (also for a storage folder outside the page folders, or a prefix or format holding a separator
+    // or ".."), the file is in use or the disk is full.
     add("DownloadOneVideoFileByCGI",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
+    // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the
+    // "PlaybackSnapshot" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the
+    // page folders, or a prefix or format holding a separator or "..").
     add("DownloadOnePictureFileByCGI",
         MakeComMethod(this, &C::DownloadOnePictureFileByCGI, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0 (also for a folder outside the page folders, or a prefix or format holding a separator or ".."). A local path (savePath) must lie inside a page folder or come from the file dialog.
+    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into
+    // savePath as prefix.format; the request ID, or 0 (also for a folder outside the page folders, or a
+    // prefix or format holding a separator or ".."). A local path (savePath) must lie inside a page folder or
+    // come from the file dialog.
     add("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGI, "deviceID",
                                                     "remotePath", "savePath", "prefix", "format"));
-    // Page method "DownloadOneVideoFileByCGIKms": downloads the key-managed recording remotePath into the "PlaybackRecord" folder as prefix.format; the request ID, or 0.
+    // Page method "DownloadOneVideoFileByCGIKms": downloads the key-managed recording remotePath into the
+    // "PlaybackRecord" folder as prefix.format; the request ID, or 0.
     add("DownloadOneVideoFileByCGIKms",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGIKms, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0 (also for a folder outside the page folders, or a saveName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
+    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last
+    // login over HTTP into path as saveName.format; the request ID, or 0 (also for a folder outside the page
+    // folders, or a saveName or format holding a separator or ".."). A local path (path) must lie inside a
+    // page folder or come from the file dialog.
     add("DownloadByFileEx",
         MakeComMethod(this, &C::DownloadByFileEx, "fileInfo", "path", "saveName", "format"));
-    // Page method "StopDownloadEx": stops the download requestID and deletes its partial file; true when it existed.
+    // Page method "StopDownloadEx": stops the download requestID and deletes its partial file; true when it
+    // existed.
     add("StopDownloadEx", MakeComMethod(this, &C::StopDownloadEx, "requestID"));
 }
 
@@ -69,6 +108,9 @@ CCGIDownloadRemoteRecordCtrl::~CCGIDownloadRemoteRecordCtrl() {
     bindings_.Release();
     for (auto& [id, download] : downloads_) {
         download->Reset();
+    }
+    for (auto& [ticket, start] : starting_) {
+        start.download->Reset();  // the page is gone: nobody to answer
     }
 }
 
@@ -93,6 +135,11 @@ void CCGIDownloadRemoteRecordCtrl::OnRemoteComExit() {
     for (auto& [id, download] : stopped) {
         download->Stop();
     }
+    std::map<unsigned int, Starting> starting;
+    starting.swap(starting_);
+    for (auto& [ticket, start] : starting) {
+        start.download->Reset();  // nothing arrived yet: no part stays
+    }
 }
 
 void CCGIDownloadRemoteRecordCtrl::OnCommonComExit() {
@@ -106,8 +153,21 @@ void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
             gone.push_back(id);
         }
     }
+    // The page hears each failure: its progress is -1 from now on, and "DownLoadError" tells it.
     for (unsigned int id : gone) {
         Discard(id);
+        FireDownloadError(context_, kErrorInvalidProgress, 0, id);
+    }
+    // A download still connecting to that device is refused: its answer is 0.
+    for (auto it = starting_.begin(); it != starting_.end();) {
+        if (it->second.download->DeviceID() != static_cast<int>(deviceID)) {
+            ++it;
+            continue;
+        }
+        Starting start = std::move(it->second);
+        it = starting_.erase(it);
+        start.download->Reset();
+        Foundation::SendLaterAnswer(&context_, start.laterId, 0);
     }
 }
 
@@ -136,7 +196,8 @@ std::string CCGIDownloadRemoteRecordCtrl::StoragePath(const char* key) {
 
 unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, const char* remotePath,
                                                          const std::string& saveFolder, const char* prefix,
-                                                         const char* format, const char* urlPrefix) {
+                                                         const char* format, const char* urlPrefix,
+                                                         bool pollProduct) {
     // The page's folder (or the storage folder it set) and its name parts, held to the rule before
     // anything is made or asked of the device.
     if (prefix == nullptr || format == nullptr || !Foundation::CheckNamePart(prefix) ||
@@ -145,16 +206,16 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
     }
     const Foundation::LocalPath checked = Foundation::CheckLocalPath(saveFolder, Foundation::PathUse::Write);
     const std::string& folder = checked.Path();
-    if (!checked || !Foundation::CheckLocalPath(JoinRecordingPath(files_, folder,
-                                                                  CHttpFileDownloader::FileNameFor(prefix, format)),
-                                                Foundation::PathUse::Write)) {
+    if (!checked || !Foundation::CheckLocalPath(
+                        JoinRecordingPath(files_, folder, CHttpFileDownloader::FileNameFor(prefix, format)),
+                        Foundation::PathUse::Write)) {
         return 0;
     }
     if (!MayBackUp(customer_.get(), static_cast<int>(deviceID))) {
         return 0;
     }
-    if (remotePath == nullptr || saveFolder.size() > kMaxFolderText || !files_ || files_->CreateDirectoryPath.empty() ||
-        !files_->CreateDirectoryPath(folder.c_str(), folder.c_str())) {
+    if (remotePath == nullptr || saveFolder.size() > kMaxFolderText || !files_ ||
+        files_->CreateDirectoryPath.empty() || !files_->CreateDirectoryPath(folder.c_str(), folder.c_str())) {
         return 0;
     }
     // The free space of the folder's own file system.
@@ -171,11 +232,54 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
         ParseUrlConverter(customerText, table);
         GetConfigImportUrl(table, url);
     }
+    if (laterId_ != kAnsweredNow) {
+        return StartLater(std::move(download), deviceID, remotePath, folder, prefix, format, url,
+                          pollProduct);
+    }
     if (!download->Start(static_cast<int>(deviceID), remotePath, folder.c_str(), prefix, format,
                          url.c_str())) {
         download->Reset();
         return 0;
     }
+    return Register(std::move(download), pollProduct);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::StartLater(std::unique_ptr<CHttpFileDownloader> download,
+                                                      unsigned int deviceID, const char* remotePath,
+                                                      const std::string& folder, const char* prefix,
+                                                      const char* format, const std::string& url,
+                                                      bool pollProduct) {
+    const unsigned int ticket = ++lastTicket_;
+    CHttpFileDownloader& started = *download;
+    starting_[ticket] = Starting{std::move(download), laterId_, pollProduct};
+    laterQueued_ = true;
+    if (!started.Start(static_cast<int>(deviceID), remotePath, folder.c_str(), prefix, format, url.c_str(),
+                       [this, ticket](bool connected) { OnStarted(ticket, connected); })) {
+        starting_.erase(ticket);
+        laterQueued_ = false;
+        return 0;
+    }
+    return 0;
+}
+
+void CCGIDownloadRemoteRecordCtrl::OnStarted(unsigned int ticket, bool connected) {
+    auto found = starting_.find(ticket);
+    if (found == starting_.end()) {
+        return;
+    }
+    Starting start = std::move(found->second);
+    starting_.erase(found);
+    if (!connected) {
+        start.download->Reset();
+        Foundation::SendLaterAnswer(&context_, start.laterId, 0);
+        return;
+    }
+    const unsigned int requestID = Register(std::move(start.download), start.pollProduct);
+    Foundation::SendLaterAnswer(&context_, start.laterId, static_cast<int>(requestID));
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::Register(std::unique_ptr<CHttpFileDownloader> download,
+                                                    bool pollProduct) {
     const unsigned int requestID = registry_ && !registry_->AddDownloadTask.empty()
                                        ? registry_->AddDownloadTask(&progressCallback_, &stopCallback_)
                                        : 0;
@@ -188,7 +292,55 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
     if (IsSpaceCheckedProduct(customer_.get())) {
         timers_.StartPoll(kSpaceCheckedPollMs);
     }
+    if (pollProduct && IsPolledProductType()) {
+        timers_.StartPoll(kProductPollMs);
+    }
     return requestID;
+}
+
+template <class Start>
+void CCGIDownloadRemoteRecordCtrl::AnswerLater(int id, Start start) {
+    laterId_ = id;
+    laterQueued_ = false;
+    const unsigned int refused = start();
+    laterId_ = kAnsweredNow;
+    if (!laterQueued_) {
+        // Refused before anything went to the device: answered here.
+        Foundation::SendLaterAnswer(&context_, id, static_cast<int>(refused));
+    }
+}
+
+void CCGIDownloadRemoteRecordCtrl::DownloadOneVideoFileByCGILater(unsigned int deviceID,
+                                                                  const char* remotePath, const char* prefix,
+                                                                  const char* format, int id) {
+    AnswerLater(id, [&] { return DownloadOneVideoFileByCGI(deviceID, remotePath, prefix, format); });
+}
+
+void CCGIDownloadRemoteRecordCtrl::DownloadOnePictureFileByCGILater(unsigned int deviceID,
+                                                                    const char* remotePath,
+                                                                    const char* prefix, const char* format,
+                                                                    int id) {
+    AnswerLater(id, [&] { return DownloadOnePictureFileByCGI(deviceID, remotePath, prefix, format); });
+}
+
+void CCGIDownloadRemoteRecordCtrl::DownloadOneRemoteFileByCGILater(unsigned int deviceID,
+                                                                   const char* remotePath,
+                                                                   const char* savePath, const char* prefix,
+                                                                   const char* format, int id) {
+    AnswerLater(id,
+                [&] { return DownloadOneRemoteFileByCGI(deviceID, remotePath, savePath, prefix, format); });
+}
+
+void CCGIDownloadRemoteRecordCtrl::DownloadOneVideoFileByCGIKmsLater(unsigned int deviceID,
+                                                                     const char* remotePath,
+                                                                     const char* prefix, const char* format,
+                                                                     int id) {
+    AnswerLater(id, [&] { return DownloadOneVideoFileByCGIKms(deviceID, remotePath, prefix, format); });
+}
+
+void CCGIDownloadRemoteRecordCtrl::DownloadByFileExLater(const char* fileInfo, const char* path,
+                                                         const char* saveName, const char* format, int id) {
+    AnswerLater(id, [&] { return DownloadByFileEx(fileInfo, path, saveName, format); });
 }
 
 unsigned int CCGIDownloadRemoteRecordCtrl::StartVideo(unsigned int deviceID, const char* remotePath,
@@ -258,13 +410,8 @@ unsigned int CCGIDownloadRemoteRecordCtrl::DownloadByFileEx(const char* fileInfo
         return 0;
     }
     const std::string remotePath = info["FilePath"].asString();
-    const unsigned int result = StartDownload(static_cast<unsigned int>(device), remotePath.c_str(), path,
-                                              saveName, format, kLoadFilePrefix);
-    if (result > 0 && IsPolledProductType()) {
-        lastRequestID_ = result;
-        timers_.StartPoll(kProductPollMs);
-    }
-    return result;
+    return StartDownload(static_cast<unsigned int>(device), remotePath.c_str(), path, saveName, format,
+                         kLoadFilePrefix, true);
 }
 
 bool CCGIDownloadRemoteRecordCtrl::StopDownloadEx(unsigned int requestID) {

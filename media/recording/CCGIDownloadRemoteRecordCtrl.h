@@ -47,6 +47,18 @@ class CCGIDownloadRemoteRecordCtrl {
     unsigned int DownloadByFileEx(const char* fileInfo, const char* path, const char* saveName,
                                   const char* format);
     bool StopDownloadEx(unsigned int requestID);
+    // The same, answered later (the request's id): the device's connection is made off the
+    // component thread.
+    void DownloadOneVideoFileByCGILater(unsigned int deviceID, const char* remotePath, const char* prefix,
+                                        const char* format, int id);
+    void DownloadOnePictureFileByCGILater(unsigned int deviceID, const char* remotePath, const char* prefix,
+                                          const char* format, int id);
+    void DownloadOneRemoteFileByCGILater(unsigned int deviceID, const char* remotePath, const char* savePath,
+                                         const char* prefix, const char* format, int id);
+    void DownloadOneVideoFileByCGIKmsLater(unsigned int deviceID, const char* remotePath, const char* prefix,
+                                           const char* format, int id);
+    void DownloadByFileExLater(const char* fileInfo, const char* path, const char* saveName,
+                               const char* format, int id);
 
     // The registry's questions.
     int Progress(unsigned int requestID);
@@ -61,8 +73,26 @@ class CCGIDownloadRemoteRecordCtrl {
     // Stopped with its partial file removed (a failure, a gone device, "StopDownloadEx").
     bool Discard(unsigned int requestID);
     std::unique_ptr<CHttpFileDownloader> TakeDownload(unsigned int requestID);
+    static constexpr int kAnsweredNow = -1;
+    // A download whose connection is on its way, and the page call it answers.
+    struct Starting {
+        std::unique_ptr<CHttpFileDownloader> download;
+        int laterId = kAnsweredNow;
+        bool pollProduct = false;
+    };
+
+    // The request ID, 0 when refused; while a later call runs (laterId_), 0 and the answer comes later.
     unsigned int StartDownload(unsigned int deviceID, const char* remotePath, const std::string& saveFolder,
-                               const char* prefix, const char* format, const char* urlPrefix);
+                               const char* prefix, const char* format, const char* urlPrefix,
+                               bool pollProduct = false);
+    unsigned int StartLater(std::unique_ptr<CHttpFileDownloader> download, unsigned int deviceID,
+                            const char* remotePath, const std::string& folder, const char* prefix,
+                            const char* format, const std::string& url, bool pollProduct);
+    void OnStarted(unsigned int ticket, bool connected);
+    unsigned int Register(std::unique_ptr<CHttpFileDownloader> download, bool pollProduct);
+    // Runs the waiting method with laterId_ set; answers what it refused at once.
+    template <class Start>
+    void AnswerLater(int id, Start start);
     unsigned int StartVideo(unsigned int deviceID, const char* remotePath, const char* prefix,
                             const char* format, const char* urlPrefix, bool testInUse);
     bool IsPolledProductType();
@@ -80,6 +110,10 @@ class CCGIDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     std::map<unsigned int, std::unique_ptr<CHttpFileDownloader>> downloads_;
     std::set<unsigned int> finished_;  // ended whole: 1000 when asked again
+    std::map<unsigned int, Starting> starting_;
+    unsigned int lastTicket_ = 0;
+    int laterId_ = kAnsweredNow;
+    bool laterQueued_ = false;
     unsigned int lastRequestID_ = 0;
     CDownloadTimers timers_{context_,
                             Partsdeck::ITimerSet::Handler(this, &CCGIDownloadRemoteRecordCtrl::OnPoll)};

@@ -108,6 +108,11 @@ void CDownloadMultiRecordCtrl::EndBatchOf(unsigned int deviceID) {
     std::lock_guard<std::mutex> list(listLock_);
     if (!records_.empty()) {
         loginEndedBatch_ = batch_;
+        // The batch is freed at once: its records left (the running one first) fail apart from the
+        // next batch, which the page may start as soon as it heard the failure.
+        endedRecords_ = std::move(records_);
+        records_.clear();
+        endedIndex_ = recordIndex_.load();
     }
 }
 
@@ -306,9 +311,14 @@ void CDownloadMultiRecordCtrl::WorkerLoop() {
     while (Running()) {
         RelatedRecord record;
         uint64_t batch = 0;
+        bool ended = false;
         {
             std::lock_guard<std::mutex> list(listLock_);
-            if (!records_.empty()) {
+            if (!endedRecords_.empty()) {
+                record = endedRecords_.front();
+                batch = loginEndedBatch_;
+                ended = true;
+            } else if (!records_.empty()) {
                 record = records_.front();
                 batch = batch_;
             }
@@ -317,17 +327,21 @@ void CDownloadMultiRecordCtrl::WorkerLoop() {
             Sleep(kIdleMs);
             continue;
         }
-        const int index = ++recordIndex_;
+        const int index = ended ? ++endedIndex_ : ++recordIndex_;
         const int outcome = LoginEndedFor(batch) ? kNotStarted : HandleRecord(record, index, batch);
         if (!Running()) {
             return;
         }
-        // A stop or a new batch came while the record ran: the list is no longer this record's.
-        if (IsCurrentBatch(batch)) {
+        // A stop or a new batch came while the record ran: the list is no longer this record's,
+        // unless its login ended (the ended batch's records fail on their own list).
+        const bool loginEnded = LoginEndedFor(batch);
+        if (IsCurrentBatch(batch) || loginEnded) {
             SendOutcome(index, outcome);
         }
         std::lock_guard<std::mutex> list(listLock_);
-        if (batch_ == batch && !records_.empty()) {
+        if (loginEnded && !endedRecords_.empty()) {
+            endedRecords_.pop_front();
+        } else if (batch_ == batch && !records_.empty()) {
             records_.pop_front();
         }
     }
@@ -441,7 +455,8 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
 // changed means a stop came, whether or not the next batch's call has already cleared the stop request.
 int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t batch) {
     for (;;) {
-        if (!IsCurrentBatch(batch)) {
+        // A batch whose login ended is no stop: its download fails with the login.
+        if (!IsCurrentBatch(batch) && !LoginEndedFor(batch)) {
             return -2;
         }
         {

@@ -104,6 +104,9 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     // outcome nor takes an entry off the list when it ends.
     uint64_t batch_ = 0;
     uint64_t loginEndedBatch_ = 0;     // the batch whose device's login ended or dropped; under listLock_
+    // That batch's records left, failed one by one apart from the next batch; under listLock_.
+    std::deque<RelatedRecord> endedRecords_;
+    std::atomic<int> endedIndex_{0};  // the index of the ended batch's record handled last
     std::set<unsigned int> loggedIn_;  // the devices logged in now; component thread
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;

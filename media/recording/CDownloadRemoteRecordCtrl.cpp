@@ -10,6 +10,7 @@
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 #include "framework/MethodRegistry.h"
+#include "media/core/NamedDevice.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
@@ -143,16 +144,16 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
     // Page method "StopAllDownload": stops every record download the page started (a "DownloadMultiRecords"
     // batch ends with "StopDownloadMultiRecords"); true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
-    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the
-    // last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the
-    // request ID (progress through "GetDownoadProgress"), or 0 (also for a storage folder outside the page
-    // folders, or a prefix or format holding a separator or "..").
+    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device
+    // deviceID (0: the last login; port is not read) into the "PlaybackRecord" folder as prefix.format; the
+    // request ID (progress through "GetDownoadProgress"), or 0 (also for a device not logged in, a storage
+    // folder outside the page folders, or a prefix or format holding a separator or "..").
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
     // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text)
-    // from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as
-    // prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or
-    // format holding a separator or "..").
+    // from the device deviceID (0: the last login; port is not read) into the "VideoClips" folder as
+    // prefix.format; the request ID, or 0 (also for a device not logged in, a storage folder outside the page
+    // folders, or a prefix or format holding a separator or "..").
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
     // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without
@@ -263,6 +264,10 @@ int CDownloadRemoteRecordCtrl::LatestDevice() {
                : 0;
 }
 
+int CDownloadRemoteRecordCtrl::NamedDevice(int deviceID) {
+    return NamedOrLatestDevice(deviceManager_.get(), deviceID);
+}
+
 std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const char* key) {
     const bool stored = path.empty() || (customer_ && !customer_->HasStoragePath.empty() &&
                                          customer_->HasStoragePath(path.c_str()));
@@ -351,12 +356,13 @@ unsigned int CDownloadRemoteRecordCtrl::Register(std::unique_ptr<CRecordStreamDo
 // --- downloads ---
 
 int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const std::string& path,
-                                              const std::string& savedName, const char* format) {
+                                              const std::string& savedName, const char* format,
+                                              int deviceID) {
     if (!(fileInfo.isObject() || fileInfo.isNull()) || path.size() > kMaxPathText ||
         savedName.size() > kMaxPathText || format == nullptr) {
         return 0;
     }
-    const int device = LatestDevice();
+    const int device = NamedDevice(deviceID);
     if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
@@ -409,14 +415,14 @@ int CDownloadRemoteRecordCtrl::StartDownload(std::unique_ptr<CRecordStreamDownlo
 
 int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const std::string& path,
                                               const std::string& savedName, const char* startTime,
-                                              const char* endTime, const char* format) {
+                                              const char* endTime, const char* format, int deviceID) {
     if (!(fileInfo.isArray() || fileInfo.isNull()) || path.size() > kMaxPathText ||
         savedName.size() > kMaxPathText || Longer(startTime, kMaxTimeText) || Longer(endTime, kMaxTimeText) ||
         Longer(format, kMaxFormatText)) {
         return 0;
     }
     // Clips need the backup right as whole files do.
-    const int device = LatestDevice();
+    const int device = NamedDevice(deviceID);
     if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
@@ -479,13 +485,13 @@ int CDownloadRemoteRecordCtrl::DownloadByTimeText(const char* fileInfo, const ch
     return DownloadByTime(parsed, path, NamePart(savedName), startTime, endTime, format);
 }
 
-int CDownloadRemoteRecordCtrl::DownloadOneVideoFileOfPort(int, int, const char* fileInfo, const char* prefix,
-                                                          const char* format) {
+int CDownloadRemoteRecordCtrl::DownloadOneVideoFileOfPort(int deviceID, int, const char* fileInfo,
+                                                          const char* prefix, const char* format) {
     Json::Value parsed;
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
     }
-    return DownloadByFile(parsed, "", prefix, format);
+    return DownloadByFile(parsed, "", prefix, format, deviceID);
 }
 
 int CDownloadRemoteRecordCtrl::DownloadOneVideoFile(int deviceID, const char* fileInfo, const char* prefix,
@@ -493,17 +499,17 @@ int CDownloadRemoteRecordCtrl::DownloadOneVideoFile(int deviceID, const char* fi
     return DownloadOneVideoFileOfPort(deviceID, 0, fileInfo, prefix, format);
 }
 
-int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int, int, const char* fileInfo,
+int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int deviceID, int, const char* fileInfo,
                                                           const char* startTime, const char* endTime,
                                                           const char* prefix, const char* format) {
     Json::Value parsed;
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
     }
-    return DownloadByTime(parsed, "", prefix, startTime, endTime, format);
+    return DownloadByTime(parsed, "", prefix, startTime, endTime, format, deviceID);
 }
 
-int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, const char* startTime,
+int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int deviceID, const char* fileInfo, const char* startTime,
                                                     const char* endTime, const char* prefix,
                                                     const char* format) {
     Json::Value parsed;
@@ -542,7 +548,7 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     };
     // A later call applies the same to its answer.
     later_.MapValue(value);
-    const int result = DownloadByTime(parsed, "", prefix, startTime, endTime, format);
+    const int result = DownloadByTime(parsed, "", prefix, startTime, endTime, format, deviceID);
     return later_.Active() ? result : value(result);
 }
 

@@ -78,9 +78,10 @@ class CDownloadRemoteRecordCtrl {
     int Progress(unsigned int requestID);
     bool Stop(unsigned int requestID);
 
-    // The download by time behind the page methods: the request ID, 0 when it did not start.
+    // The download by time behind the page methods: the request ID, 0 when it did not start. It goes
+    // to the device deviceID (0: the latest login), 0 for one not logged in.
     int DownloadByTime(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
-                       const char* startTime, const char* endTime, const char* format);
+                       const char* startTime, const char* endTime, const char* format, int deviceID = 0);
 
   protected:
     // For a class built on this one whose downloads are its own: it connects the signals but registers
@@ -98,9 +99,11 @@ class CDownloadRemoteRecordCtrl {
   private:
     void RegisterPageMethods();
     int DownloadByFile(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
-                       const char* format);
+                       const char* format, int deviceID = 0);
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;
     int LatestDevice();
+    // The device a page named: deviceID while it is logged in (0 otherwise), the latest login for 0.
+    int NamedDevice(int deviceID);
     bool PermittedTarget(std::string& folder, const std::string& savedName, const char* format);
     bool CreateFolder(const std::string& path, const std::string& folder);
     // The folder made and writable; otherwise the method's error text says so.

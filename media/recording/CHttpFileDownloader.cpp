@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kCookieUrl = "Onvif/device_service";
 constexpr int kCodeComplete = 0;
-constexpr int kCodeRedirect = 5;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -45,6 +45,7 @@ CHttpFileDownloader::CHttpFileDownloader(const ComponentContext* context) {
     sourceCallback_.bind(this, &C::ReadRequest);
     sinkCallback_.bind(this, &C::OnReply);
     resultCallback_.bind(this, &C::OnResult);
+    connectedCallback_.bind(this, &C::OnConnected);
     clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
@@ -72,7 +73,7 @@ std::string CHttpFileDownloader::FileNameFor(const std::string& prefix, const st
 // --- starting ---
 
 bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
-                                const char* format, const char* urlPrefix) {
+                                const char* format, const char* urlPrefix, StartedCallback started) {
     if (client_ != nullptr) {
         CloseTransfer();
     }
@@ -115,7 +116,26 @@ bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char
     client_->setRequest(user.c_str(), password.c_str(), url.c_str(), host.c_str());
     stopped_ = false;
     const int port = devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(deviceID) : 0;
-    return client_->connect(host.c_str(), port);
+    if (!started) {
+        return client_->connect(host.c_str(), port);
+    }
+    started_ = std::move(started);
+    if (!client_->connectLater(host.c_str(), port, &connectedCallback_)) {
+        started_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CHttpFileDownloader::OnConnected(bool connected) {
+    RunInSession(&context_, session_, [this, connected, transfer = transfer_.load()](uint64_t) {
+        if (transfer != transfer_ || !started_) {
+            return;  // the transfer was closed meanwhile
+        }
+        StartedCallback told = std::move(started_);
+        started_ = nullptr;
+        told(connected);
+    });
 }
 
 bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::string& saveDir,
@@ -187,16 +207,15 @@ int CHttpFileDownloader::OnReply(const char* data, int length) {
         if (headerBytes_ == 0) {
             return 1;  // an empty piece tells nothing yet
         }
-        const int blockLength = static_cast<int>(headerBytes_);
-        int64_t length64 = -1;
-        if (!GetHttpHeaderInt64(length64, "CONTENT-LENGTH", headerBlock_, blockLength)) {
-            GetHttpHeaderInt64(length64, "Content-Length", headerBlock_, blockLength);
-        }
-        contentLength_ = length64;
-        if (contentLength_ < 0) {
+        // The client hands the whole head over in its first piece: the length is its one
+        // Content-Length line's, whatever the spelling of the name or another name that holds it.
+        const std::string_view piece(data, static_cast<size_t>(length));
+        const size_t headEnd = piece.find("\r\n\r\n");
+        contentLength_ = GetStrictContentLength(data, length);
+        if (contentLength_ < 0 || headEnd == std::string_view::npos) {
             return -1;
         }
-        headerLength_ = GetHttpHeaderLength(headerBlock_);
+        headerLength_ = static_cast<int64_t>(headEnd + 4);
         headerDone_ = true;
         if (length > headerLength_ &&
             !WriteBody(data + headerLength_, length - static_cast<int>(headerLength_))) {
@@ -252,7 +271,8 @@ bool CHttpFileDownloader::HasDiskSpace(uint64_t bytes) {
 }
 
 void CHttpFileDownloader::OnResult(int, int code, const char*) {
-    if (code == kCodeComplete || code == kCodeRedirect) {
+    // A redirect the client did not follow (its second) is a failure as any other.
+    if (code == kCodeComplete) {
         return;
     }
     HandOverFailure();
@@ -287,6 +307,7 @@ void CHttpFileDownloader::FireTransferError() {
 
 bool CHttpFileDownloader::CloseTransfer(bool keepPart) {
     ++transfer_;
+    started_ = nullptr;
     if (client_ != nullptr) {
         // No callback runs once close has returned.
         client_->close();

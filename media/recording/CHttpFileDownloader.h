@@ -7,6 +7,7 @@
 // ("DownLoadError"); a full disk is reported once per transfer ("RecordDiskFull").
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,11 +41,16 @@ class CHttpFileDownloader {
     CHttpFileDownloader& operator=(const CHttpFileDownloader&) = delete;
     ~CHttpFileDownloader();
 
+    // Whether the connection is up, told on the component thread.
+    using StartedCallback = std::function<void(bool)>;
+
     // Starts the transfer of remotePath (behind urlPrefix) into saveDir/prefix.<format>; false when the
     // request cannot be made safely, the file cannot be opened, no client can be made or the
-    // connection cannot be started.
+    // connection cannot be started. Without `started` the connect is made here and waited for; with
+    // it, the client connects on a thread of its own and `started` hears the outcome, unless the
+    // transfer is closed first (its owner answers for that close).
     bool Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
-               const char* format, const char* urlPrefix);
+               const char* format, const char* urlPrefix, StartedCallback started = {});
     // Stops the transfer; a file that did not arrive whole is removed. Always true.
     bool Reset();
     // Stops the transfer at the user's word: what arrived stays as "<name>.part". Always true.
@@ -67,6 +73,7 @@ class CHttpFileDownloader {
     int ReadRequest(int offset, char* buffer, int maximum);
     int OnReply(const char* data, int length);
     void OnResult(int progress, int code, const char* text);
+    void OnConnected(bool connected);
 
   private:
     bool OpenOutput(const std::string& remotePath, const std::string& saveDir, const std::string& prefix,
@@ -119,6 +126,8 @@ class CHttpFileDownloader {
     Partsdeck::IHttpClient::SourceCallback sourceCallback_;
     Partsdeck::IHttpClient::SinkCallback sinkCallback_;
     Partsdeck::IHttpClient::ResultCallback resultCallback_;
+    Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
+    StartedCallback started_;  // component thread
     // Raised by the destructor: hand-overs that arrive later do nothing.
     SessionCounter session_ = MakeSessionCounter();
 };

@@ -46,6 +46,7 @@ CLinkRequest::CLinkRequest(const ComponentContext* context) {
     sourceCallback_.bind(this, &C::ReadRequest);
     sinkCallback_.bind(this, &C::OnReply);
     resultCallback_.bind(this, &C::OnResult);
+    connectedCallback_.bind(this, &C::OnConnected);
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalExit));
     clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -142,28 +143,28 @@ CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* 
     }
     client_->setSendCallback(&lengthCallback_, &sourceCallback_);
     client_->setRecvCallback(&sinkCallback_, &resultCallback_);
-    // The connect looks the host name up, which may take the resolver's whole limit: it runs on a
-    // thread of its own, never on the component thread, and CloseClient stops and joins it.
-    connector_ = std::thread(
-        [this, client = client_, host, port, authority] { Connect(*client, host, port, authority); });
+    authority_ = authority;
+    connected_ = false;
+    // The connect looks the host name up, which may take the resolver's whole limit, and makes the
+    // TLS handshake: the client makes them on a thread of its own, never on the component thread.
+    if (!client_->connectLater(host.c_str(), port, &connectedCallback_)) {
+        Reset();
+        DeletePart();
+        return StartResult::Refused;
+    }
     return StartResult::Running;
 }
 
-void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& host, int port,
-                           const std::string& authority) {
-    // The client tells a refused certificate through the result callback, on this thread and
-    // before connect answers: that report only gives the reason (see OnResult).
-    startingOn_ = std::this_thread::get_id();
-    const bool connected = client.connect(host.c_str(), port);
-    startingOn_ = std::thread::id();
-    if (connected || closing_) {
-        return;  // a connect that the client's close ended is no failure to tell
+void CLinkRequest::OnConnected(bool connected) {
+    connected_ = connected;
+    if (connected) {
+        return;
     }
     const std::string why = FailureText();
     Foundation::WriteNotice("Avcore",
-                            "the download by link from " + authority + " failed: " +
+                            "the download by link from " + authority_ + " failed: " +
                                 (why.empty() ? std::string("the server could not be reached") : why),
-                            __FILE__, __LINE__, "Avcore::CLinkRequest::Connect");
+                            __FILE__, __LINE__, "Avcore::CLinkRequest::OnConnected");
     failed_ = true;
     if (reported_.exchange(true) || context_.RunAndReleaseTask.empty()) {
         return;  // without a component thread the owner's stop closes it
@@ -172,20 +173,13 @@ void CLinkRequest::Connect(Partsdeck::IHttpClient& client, const std::string& ho
     RunInSession(&context_, session_, [this](uint64_t) { AfterResult(true); });
 }
 
-// The connect thread runs only while there is a client: it is joined before the client closes.
+// The client's close waits for no connect: a connect on its way ends, and no callback comes after.
 void CLinkRequest::CloseClient() {
     if (client_ == nullptr) {
         return;
     }
-    closing_ = true;
-    // A connect in progress gives up its name lookup; the client is closed only once it returned.
-    client_->stopConnect();
-    if (connector_.joinable()) {
-        connector_.join();
-    }
-    client_->close();  // no callback runs once it has returned
+    client_->close();
     client_ = nullptr;
-    closing_ = false;
 }
 
 bool CLinkRequest::Reset() {
@@ -345,8 +339,8 @@ void CLinkRequest::OnResult(int progress, int, const char* text) {
         std::lock_guard<std::mutex> lock(failureMutex_);
         failureText_ = text;
     }
-    // A failure told while Start's connect still runs is Start's to handle.
-    if (startingOn_.load() == std::this_thread::get_id() || reported_.exchange(true)) {
+    // A failure told while the connect still runs only gives its reason (see OnConnected).
+    if (!connected_ || reported_.exchange(true)) {
         return;
     }
     // The client is closed, and the file shut, on the component thread.

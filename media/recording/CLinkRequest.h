@@ -48,8 +48,8 @@ class CLinkRequest {
     // A link's server is verified against the system's trusted certificates and must be named by
     // them, unless it is a logged-in device (devices present certificates they made themselves).
     // The link may name a port ("https://host:port/..."); 443 otherwise. The connect, with the
-    // lookup of the host's name, runs on a thread of its own: a server that cannot be reached or
-    // verified ends the request with "downloadLink" {"success": false}, and leaves no file.
+    // lookup of the host's name and the handshake, runs on a thread of the client's: a server that cannot be
+    // reached or verified ends the request with "downloadLink" {"success": false}, and leaves no file.
     StartResult Start(const char* fileName, const char* link);
     bool Reset();
     // The user's stop: resets; a file that did not arrive whole goes too (its ".part"). False when a file
@@ -77,9 +77,8 @@ class CLinkRequest {
     void OnResult(int progress, int code, const char* text);
 
   private:
-    // The connect thread's work.
-    void Connect(Partsdeck::IHttpClient& client, const std::string& host, int port,
-                 const std::string& authority);
+    // The client's connect ended (its thread).
+    void OnConnected(bool connected);
     void OnLocalExit();
     // The page's close or the launcher's stop: the request ends where it stands, a whole file takes
     // its name and any other keeps its ".part"; a result on its way is dropped.
@@ -118,10 +117,9 @@ class CLinkRequest {
     std::atomic<bool> failed_{false};
     // A piece of the body the file did not take whole (client threads).
     std::atomic<bool> writeFailed_{false};
-    bool closeFailed_ = false;                   // the last close of the file failed (component thread)
-    std::thread connector_;                      // the connect, until the client is closed
-    std::atomic<bool> closing_{false};           // the client is being closed (component thread)
-    std::atomic<std::thread::id> startingOn_{};  // the connect thread, while it is in connect
+    bool closeFailed_ = false;            // the last close of the file failed (component thread)
+    std::string authority_;               // the link's host and port, for the log
+    std::atomic<bool> connected_{false};  // the client's connect succeeded
     std::mutex failureMutex_;
     std::string failureText_;
 
@@ -129,6 +127,7 @@ class CLinkRequest {
     Partsdeck::IHttpClient::SourceCallback sourceCallback_;
     Partsdeck::IHttpClient::SinkCallback sinkCallback_;
     Partsdeck::IHttpClient::ResultCallback resultCallback_;
+    Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
     SessionCounter session_ = MakeSessionCounter();
     HostBindings bindings_{context_};
 };

@@ -7,6 +7,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/MethodRegistry.h"
+#include "media/core/NamedDevice.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -101,14 +102,15 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
                               "fileInfo", "id"));
 
     // Page method "PlaybackRemoteRecord": plays the record fileInfo (a JSON text, or an object in the next
-    // row, as the search gave it) of the last login's device from locateTime in the window of node viewIndex,
-    // which it selects (deviceID and port are not read); the player ID, or 0.
+    // row, as the search gave it) of the device deviceID (0: the last login; port is not read) from
+    // locateTime in the window of node viewIndex, which it selects; the player ID, or 0 (also for a device
+    // not logged in).
     add(play,
         MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayInNodeObject, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     // Page method "PlaybackRemoteRecord" (deviceID, port, fileInfo, locateTime): the same in the selected
-    // window, fileInfo a JSON text or an object (deviceID and port are not read).
+    // window, fileInfo a JSON text or an object (deviceID as above; port is not read).
     add(play, MakeComMethod(this, &C::PlaySelectedText, "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedObject, "deviceID", "port", "fileInfo", "locateTime"));
     // Page method "PlayBackByRecordFileEx": plays the record fileInfo of the last login from locateTime in
@@ -209,29 +211,34 @@ int CRemoteRecordPlaybackCtrl::WindowOfNode(int viewIndex) {
     return display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(viewIndex, 0) : 0;
 }
 
-int CRemoteRecordPlaybackCtrl::PlayInNodeText(int viewIndex, int, int, const char* fileInfo,
+int CRemoteRecordPlaybackCtrl::PlayInNodeText(int viewIndex, int deviceID, int, const char* fileInfo,
                                               const char* locateTime) {
     Json::Value record;
     if (!ParseRecord(fileInfo, locateTime, record)) {
         return 0;
     }
     SelectNode(viewIndex);
-    return PlayInSelectedWindow(record, locateTime);
+    return PlayInSelectedWindow(record, locateTime, deviceID);
 }
 
-int CRemoteRecordPlaybackCtrl::PlayInNodeObject(int viewIndex, int, int, const Json::Value& fileInfo,
+int CRemoteRecordPlaybackCtrl::PlayInNodeObject(int viewIndex, int deviceID, int, const Json::Value& fileInfo,
                                                 const char* locateTime) {
     SelectNode(viewIndex);
-    return PlayInSelectedWindow(fileInfo, locateTime);
+    return PlayInSelectedWindow(fileInfo, locateTime, deviceID);
 }
 
-int CRemoteRecordPlaybackCtrl::PlaySelectedText(int, int, const char* fileInfo, const char* locateTime) {
-    return PlayRecordText(fileInfo, locateTime);
+int CRemoteRecordPlaybackCtrl::PlaySelectedText(int deviceID, int, const char* fileInfo,
+                                                const char* locateTime) {
+    Json::Value record;
+    if (!ParseRecord(fileInfo, locateTime, record)) {
+        return 0;
+    }
+    return PlayInSelectedWindow(record, locateTime, deviceID);
 }
 
-int CRemoteRecordPlaybackCtrl::PlaySelectedObject(int, int, const Json::Value& fileInfo,
+int CRemoteRecordPlaybackCtrl::PlaySelectedObject(int deviceID, int, const Json::Value& fileInfo,
                                                   const char* locateTime) {
-    return PlayInSelectedWindow(fileInfo, locateTime);
+    return PlayInSelectedWindow(fileInfo, locateTime, deviceID);
 }
 
 int CRemoteRecordPlaybackCtrl::PlayRecordText(const char* fileInfo, const char* locateTime) {
@@ -333,15 +340,14 @@ int CRemoteRecordPlaybackCtrl::PlayTimeSpan(int viewIndex, int deviceID, const c
 
 // --- opening ---
 
-int CRemoteRecordPlaybackCtrl::PlayInSelectedWindow(const Json::Value& fileInfo, const char* locateTime) {
+int CRemoteRecordPlaybackCtrl::PlayInSelectedWindow(const Json::Value& fileInfo, const char* locateTime,
+                                                    int deviceID) {
     if (!fileInfo.isObject() && !fileInfo.isNull()) {
         return 0;
     }
     const int windowId =
         display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
-    const int device = deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
-                           ? deviceManager_->GetLastLoginResult()
-                           : 0;
+    const int device = NamedOrLatestDevice(deviceManager_.get(), deviceID);
     if (device == 0) {
         return 0;
     }

@@ -69,7 +69,8 @@ class CRemoteRecordPlaybackCtrl {
     static bool ParseRecord(const char* fileInfo, const char* locateTime, Json::Value& record);
     void SelectNode(int viewIndex);
     int WindowOfNode(int viewIndex);
-    int PlayInSelectedWindow(const Json::Value& fileInfo, const char* locateTime);
+    // From the device deviceID (0: the latest login); 0 for a device not logged in.
+    int PlayInSelectedWindow(const Json::Value& fileInfo, const char* locateTime, int deviceID = 0);
     int OpenInWindow(const Json::Value& fileInfo, unsigned int deviceId, int windowId,
                      const char* locateTime);
     bool HasReplayRight(unsigned int deviceId, int channel);

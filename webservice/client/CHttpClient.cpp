@@ -1,11 +1,13 @@
 #include "webservice/client/CHttpClient.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "infra/base/CTime.h"
@@ -102,6 +104,32 @@ std::string NumericAddress(const std::string& host, const std::atomic<bool>& sto
     return inet_ntop(AF_INET6, &found.sin6_addr, text, sizeof(text)) != nullptr ? text : "";
 }
 
+// A connect thread may still run when the launcher unloads its libraries at its stop: this library
+// stays mapped until the process ends, so the thread never returns into unmapped code.
+void KeepThisLibraryLoaded() {
+    static const bool kept = [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&KeepThisLibraryLoaded), &info) != 0 &&
+            info.dli_fname != nullptr) {
+            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return true;
+    }();
+    (void)kept;
+}
+
+// A detached thread for one connect; it holds the client, whose close waits for no connect.
+template <class Work>
+bool StartConnectThread(Work work) {
+    KeepThisLibraryLoaded();
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CHttpClient::SendBuffer::reset() {
@@ -123,67 +151,122 @@ CHttpClient::CHttpClient(int socketType) : socketType_(socketType) {
 
 CHttpClient::~CHttpClient() = default;
 
-bool CHttpClient::connect(const char* ip, int port) {
-    const std::string name = ip != nullptr ? ip : "";
-    {
-        Lock lock(mutex_);
-        if (ip == nullptr || closed_ || lookupStopped_) {
-            return false;
-        }
-        address_ = ip;
-        host_ = ip;
-        std::lock_guard<std::mutex> connecting(connectingMutex_);
-        ++connecting_;
-        connectingThread_ = std::this_thread::get_id();
-    }
-    // The name is looked up outside the lock, so that close() does not wait for the resolver: it
-    // stops the lookup and waits only until this call has left.
-    const std::string numeric = NumericAddress(name, lookupStopped_);
-    bool connected = false;
-    {
-        Lock lock(mutex_);
-        if (!closed_ && !numeric.empty()) {
-            numericAddress_ = numeric;
-            connected = connectLocked(numeric.c_str(), port);
-        }
+bool CHttpClient::beginConnect(const char* ip) {
+    Lock lock(mutex_);
+    if (ip == nullptr || closed_ || lookupStopped_ || connected_ || !stream_) {
+        return false;
     }
     std::lock_guard<std::mutex> connecting(connectingMutex_);
-    --connecting_;
-    connectingEnded_.notify_all();
+    // One client carries one request: it is connected once, by one connect.
+    if (connecting_ > 0) {
+        return false;
+    }
+    address_ = ip;
+    host_ = ip;
+    ++connecting_;
+    return true;
+}
+
+void CHttpClient::leaveConnect() {
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> connecting(connectingMutex_);
+        --connecting_;
+        last = connecting_ == 0 && freeOnLeave_;
+    }
+    if (last) {
+        Close();  // the client was closed meanwhile; from here on the reactor may delete it
+    }
+}
+
+bool CHttpClient::lookUpAndConnect(const std::string& name, int port, const ConnectedCallback& told) {
+    // Outside the lock, so that close() waits neither for the resolver nor for the handshake.
+    const std::string numeric = NumericAddress(name, lookupStopped_);
+    return !numeric.empty() && connectTo(numeric, port, told);
+}
+
+bool CHttpClient::connect(const char* ip, int port) {
+    if (!beginConnect(ip)) {
+        return false;
+    }
+    const bool connected = lookUpAndConnect(ip, port, ConnectedCallback());
+    leaveConnect();
     return connected;
 }
 
-bool CHttpClient::connectLocked(const char* ip, int port) {
-    // One client carries one request: a stream that is already connected is not connected again.
-    if (!stream_ || stream_->isOpen() || port <= 0 || port > 65535) {
+bool CHttpClient::connectLater(const char* ip, int port, const ConnectedCallback* connected) {
+    if (!beginConnect(ip)) {
         return false;
     }
-    port_ = port;
-    std::unique_ptr<General::NetFramework::CSockAddr> address = MakeAddress(ip, port);
-    if (!address->IsValid()) {
-        return false;
+    const ConnectedCallback told = connected != nullptr ? *connected : ConnectedCallback();
+    const bool started = StartConnectThread([this, name = std::string(ip), port, told] {
+        if (!lookUpAndConnect(name, port, told)) {
+            Lock lock(mutex_);
+            if (!closed_ && !told.empty()) {
+                told(false);
+            }
+        }
+        leaveConnect();
+    });
+    if (!started) {
+        leaveConnect();
     }
-    auto* verified = socketType_ == Partsdeck::IHttpClient::VerifiedTls
-                         ? dynamic_cast<General::NetFramework::CSslStream*>(stream_->getSock())
-                         : nullptr;
-    if (socketType_ == Partsdeck::IHttpClient::VerifiedTls) {
-        if (verified == nullptr) {
+    return started;
+}
+
+bool CHttpClient::connectTo(const std::string& numeric, int port, const ConnectedCallback& told) {
+    std::unique_ptr<IHttpSteam> fresh;
+    std::unique_ptr<General::NetFramework::CSockAddr> address;
+    General::NetFramework::CSslStream* tls = nullptr;
+    {
+        Lock lock(mutex_);
+        if (closed_ || port <= 0 || port > 65535) {
             return false;
         }
-        verified->SetVerifyPeer(address_.c_str());  // the name asked for, not the address found
+        address = MakeAddress(numeric.c_str(), port);
+        fresh.reset(CreateHttpClientStream(socketType_));
+        if (!address->IsValid() || !fresh) {
+            return false;
+        }
+        fresh->init();
+        numericAddress_ = numeric;
+        port_ = port;
+        tls = dynamic_cast<General::NetFramework::CSslStream*>(fresh->getSock());
+        if (socketType_ == Partsdeck::IHttpClient::VerifiedTls) {
+            if (tls == nullptr) {
+                return false;
+            }
+            tls->SetVerifyPeer(address_.c_str());  // the name asked for, not the address found
+        }
+        handshaking_ = tls;
     }
-    if (stream_->connect(address.get(), nullptr) != 0) {
+    // A TCP connect returns at once; a TLS one makes its handshake here, within its own limit.
+    const int opened = fresh->connect(address.get(), nullptr);
+    Lock lock(mutex_);
+    handshaking_ = nullptr;
+    if (closed_ || reported_) {
+        return false;
+    }
+    if (opened != 0) {
         // A refused certificate is the caller's to tell: its reason goes with the failure.
-        if (verified != nullptr && !verified->VerifyError().empty()) {
+        if (socketType_ == Partsdeck::IHttpClient::VerifiedTls && !tls->VerifyError().empty()) {
             report(-1, kCodeConnectFailed,
-                   ("the server's certificate was refused: " + verified->VerifyError()).c_str());
+                   ("the server's certificate was refused: " + tls->VerifyError()).c_str());
         }
         return false;
     }
+    closeStream();
+    retireStream();
+    stream_ = std::move(fresh);
+    connected_ = true;
     goToState(lastCode_ == kCodeUnauthorized ? kUnAuthorized : kUnpacked);
     if (!watch(kMaskWrite, connectLimitUs_)) {
         closeStream();
         return false;
+    }
+    // Told under the lock, so that the caller hears of the connect before any result of the reply.
+    if (!told.empty()) {
+        told(true);
     }
     return true;
 }
@@ -222,14 +305,18 @@ bool CHttpClient::close() {
         closed_ = true;
         deadlineUs_ = 0;
         closeStream();
+        if (handshaking_ != nullptr) {
+            handshaking_->AbortConnect();
+        }
     }
     lookupStopped_ = true;
     {
-        // A result callback that closes from inside this thread's connect does not wait for itself.
-        std::unique_lock<std::mutex> connecting(connectingMutex_);
-        connectingEnded_.wait(connecting, [this] {
-            return connecting_ == 0 || connectingThread_ == std::this_thread::get_id();
-        });
+        // No callback runs any more; a connect still on its way frees the client when it leaves.
+        std::lock_guard<std::mutex> connecting(connectingMutex_);
+        if (connecting_ > 0) {
+            freeOnLeave_ = true;
+            return true;
+        }
     }
     // From here on the reactor may delete this object at any time: nothing of it is touched.
     Close();
@@ -238,6 +325,10 @@ bool CHttpClient::close() {
 
 void CHttpClient::stopConnect() {
     lookupStopped_ = true;
+    Lock lock(mutex_);
+    if (handshaking_ != nullptr) {
+        handshaking_->AbortConnect();
+    }
 }
 
 void CHttpClient::setTimeLimits(int64_t connectUs, int64_t replyUs) {
@@ -421,13 +512,25 @@ void CHttpClient::reconnect(bool toTls) {
         }
         port_ = redirectPort_;
     }
-    retireStream();
-    stream_.reset(CreateHttpClientStream(socketType_));
-    if (stream_) {
-        stream_->init();
+    {
+        std::lock_guard<std::mutex> connecting(connectingMutex_);
+        ++connecting_;
     }
-    if (!connectLocked(numericAddress_.c_str(), port_)) {
-        closeStream();
+    // The new connection (a TLS handshake after a redirect) is made on a thread of its own: neither
+    // the reactor nor a close waits for it.
+    const bool started = StartConnectThread([this, numeric = numericAddress_, port = port_] {
+        if (!connectTo(numeric, port, ConnectedCallback())) {
+            Lock lock(mutex_);
+            closeStream();
+            report(-1, kCodeConnectFailed, "");
+        }
+        leaveConnect();
+    });
+    if (!started) {
+        {
+            std::lock_guard<std::mutex> connecting(connectingMutex_);
+            --connecting_;
+        }
         report(-1, kCodeConnectFailed, "");
     }
 }
@@ -536,8 +639,19 @@ void CHttpClient::armDeadline(int64_t limitUs) {
     timerDueUs_ = now + interval;
 }
 
+void CHttpClient::holdHeadDeadline(int64_t limitUs) {
+    armDeadline(limitUs);
+    headDeadlineHeld_ = true;
+}
+
+void CHttpClient::releaseHeadDeadline() {
+    headDeadlineHeld_ = false;
+    limitUs_ = replyLimitUs_;
+    refreshDeadline();
+}
+
 void CHttpClient::refreshDeadline() {
-    if (deadlineUs_ != 0) {
+    if (deadlineUs_ != 0 && !headDeadlineHeld_) {
         deadlineUs_ = NowUs() + limitUs_;
     }
 }

@@ -3,26 +3,27 @@
 // callbacks supply the request bytes and take the reply; a 401 challenge is answered once with a
 // Digest Authorization added to the caller's own request, and a 302 is followed once over TLS to the
 // same host. Every callback runs under the client's lock; after close() none runs any more.
-// connect() looks a host name up (within one limit, CGetHostByName::kLimitMs) outside the lock and
-// waits for it; stopConnect() and close() stop that lookup, so neither waits for the resolver (close
-// waits for a connect in progress to return). Callers that may be
-// given a host name connect off the component thread ("DownloadByLink"), or wait there for it with
-// their reason: the device requests (record downloads, configuration export and import, the video
-// widget settings) go to a logged-in device's address, which the page's login gave, and answer the
-// page whether they started.
+// connect() looks a host name up (within one limit, CGetHostByName::kLimitMs), connects and makes a
+// TLS handshake outside the lock, and waits for them; connectLater() does the same on a thread of its
+// own, so the component thread never waits for a device: the device requests (record downloads,
+// configuration export and import, the video widget settings, the link) connect so. close() and
+// stopConnect() never wait for a connect: they stop its lookup and end its handshake, and the last
+// connect to leave frees a closed client. A redirect's new connection is made on such a thread too.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "infra/net/CNetHandler.h"
 #include "interfaces/IHttpClient.h"
 #include "webservice/IHttpSteam.h"
 #include "webservice/client/IHttpStatus.h"
+
+namespace General::NetFramework {
+class CSslStream;
+}
 
 namespace HttpServer {
 
@@ -71,6 +72,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     ~CHttpClient() override;
 
     bool connect(const char* ip, int port) override;
+    bool connectLater(const char* ip, int port, const ConnectedCallback* connected) override;
     bool setRequest(const char* user, const char* password, const char* uri, const char* host) override;
     bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) override;
     bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) override;
@@ -104,6 +106,9 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool watch(int mask, int64_t limitUs);
     void unwatch(int mask);
     int64_t replyLimit() const { return replyLimitUs_; }
+    // While the reply's head is read, its deadline is not moved by what arrives.
+    void holdHeadDeadline(int64_t limitUs);
+    void releaseHeadDeadline();
     int deliver(const char* data, int length);
     void keepChallenge(const char* data, int length);
     void setRedirectPort(int port) { redirectPort_ = port; }
@@ -111,7 +116,14 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     void report(int progress, int code, const char* text);
 
   private:
-    bool connectLocked(const char* ip, int port);
+    // Counts a connect in (false when the client is closed or already connecting); connect and
+    // connectLater then look up, connect and leave.
+    bool beginConnect(const char* ip);
+    bool lookUpAndConnect(const std::string& name, int port, const ConnectedCallback& told);
+    void leaveConnect();
+    // Opens a new stream to the numeric address outside the lock and puts it in place; `told` hears
+    // of a success under the lock.
+    bool connectTo(const std::string& numeric, int port, const ConnectedCallback& told);
     void reconnect(bool toTls);
     void closeStream();
     void retireStream();
@@ -159,17 +171,20 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     bool reported_ = false;
     bool closed_ = false;
 
-    // connect() calls between their first check and their return; close() waits for them.
+    // Connects between their first check and their return; the last to leave frees a closed client.
     std::mutex connectingMutex_;
-    std::condition_variable connectingEnded_;
     int connecting_ = 0;
-    std::thread::id connectingThread_;  // the latest connect's
+    bool freeOnLeave_ = false;
+    bool connected_ = false;  // a connect put its stream in place
     std::atomic<bool> lookupStopped_{false};
+    // The TLS stream whose handshake runs outside the lock (close() ends it).
+    General::NetFramework::CSslStream* handshaking_ = nullptr;
 
     int64_t connectLimitUs_ = kConnectTimeLimitUs;
     int64_t replyLimitUs_ = kReplyTimeLimitUs;
     int64_t limitUs_ = 0;
     int64_t deadlineUs_ = 0;
+    bool headDeadlineHeld_ = false;
     bool timerArmed_ = false;
     int timerId_ = 0;
     int64_t timerDueUs_ = 0;

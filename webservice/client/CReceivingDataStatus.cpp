@@ -1,10 +1,13 @@
 #include "webservice/client/CReceivingDataStatus.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "webservice/client/CHttpClient.h"
 #include "webservice/client/DigestAuth.h"
+#include "webservice/client/ReplyHead.h"
 
 namespace HttpServer {
 namespace {
@@ -37,6 +40,8 @@ void CReceivingDataStatus::enter() {
     phase_ = kNew;
     clear();
     client_.watch(CHttpClient::kMaskReadExcept, client_.replyLimit());
+    // The head has one limit for all of it: a byte now and then does not stretch it.
+    client_.holdHeadDeadline(std::min(client_.replyLimit(), kHeadTimeLimitUs));
 }
 
 int CReceivingDataStatus::onOutput() {
@@ -74,16 +79,33 @@ int CReceivingDataStatus::readHeader() {
     count_ += got;
     const std::string_view received(buffer_.data(), static_cast<size_t>(count_));
     if (received.find("\r\n\r\n") == std::string_view::npos) {
-        return CHttpClient::kCodeOk;
+        return count_ > kHeadSize ? refuse("the reply's head is longer than the client reads")
+                                  : static_cast<int>(CHttpClient::kCodeOk);
     }
+    client_.releaseHeadDeadline();
     return onHeaderComplete();
+}
+
+int CReceivingDataStatus::refuse(const std::string& why) {
+    clear();
+    const size_t length = std::min(why.size(), buffer_.size() - 1);
+    std::memcpy(buffer_.data(), why.data(), length);
+    return CHttpClient::kCodeReceiveFailed;
 }
 
 int CReceivingDataStatus::onHeaderComplete() {
     const std::string_view received(buffer_.data(), static_cast<size_t>(count_));
-    switch (ParseStatusCode(received)) {
+    const size_t headLength = received.find("\r\n\r\n") + 4;
+    const ReplyHead head = ReadReplyHead(received.substr(0, headLength));
+    if (!head.error.empty()) {
+        return refuse(head.error);
+    }
+    switch (head.status) {
         case kStatusOk: {
-            const int answer = client_.deliver(buffer_.data(), count_);
+            // The caller reads the head as the client read it, then the body bytes that came with it.
+            std::string delivered = head.normalized;
+            delivered.append(received.substr(headLength));
+            const int answer = client_.deliver(delivered.data(), static_cast<int>(delivered.size()));
             clear();
             const int code = SinkVerdict(answer, done_);
             if (code == CHttpClient::kCodeOk && !done_) {
@@ -98,8 +120,8 @@ int CReceivingDataStatus::onHeaderComplete() {
             client_.setRedirectPort(RedirectPort(received));
             return CHttpClient::kCodeRedirect;
         default:
-            // Never handed to the sink: the reply collects until the peer closes or the buffer fills.
-            return CHttpClient::kCodeOk;
+            // A status the client does not handle ends with its head: the body is never waited for.
+            return refuse("the device answered " + std::to_string(head.status));
     }
 }
 

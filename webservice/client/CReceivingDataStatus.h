@@ -1,7 +1,10 @@
 #pragma once
-// State 3: reads the reply. The header is collected until it ends; a 200 goes to the sink from its
-// status line on, a 401 or 302 is handed back to the client, anything else accumulates until the
-// peer closes or the buffer is full.
+// State 3: reads the reply. The head is collected until it ends, within kHeadSize bytes and one time
+// limit, and read as HTTP is (ReplyHead): a 200 goes to the sink from its status line on, in the
+// usual spelling of its names; a 401 or 302 is handed back to the client; any other status, and a
+// head that is refused, ends the request at once with the reason as its text.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "webservice/client/IHttpStatus.h"
@@ -14,6 +17,8 @@ class CReceivingDataStatus final : public IHttpStatus {
   public:
     static constexpr int kReceiveSize = 524288;
     static constexpr int kReadSize = 204800;
+    static constexpr int kHeadSize = 65536;
+    static constexpr int64_t kHeadTimeLimitUs = 10000000;
 
     explicit CReceivingDataStatus(CHttpClient& client);
 
@@ -31,6 +36,8 @@ class CReceivingDataStatus final : public IHttpStatus {
     int readHeader();
     int readBody();
     int onHeaderComplete();
+    // Fails the request with `why` as the result's text.
+    int refuse(const std::string& why);
     void clear();
 
     CHttpClient& client_;

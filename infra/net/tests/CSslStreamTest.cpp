@@ -2,7 +2,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -321,4 +325,80 @@ TEST_F(CSslStreamTest, PeerLeavingBeforeTheHandshakeIsNoAcceptedStream) {
     listener->stop();
     ASSERT_TRUE(waitFor([&] { return listener->m_listenerClosed.load(); }));
     delete listener;
+}
+
+namespace {
+
+// A loopback TCP server that accepts one connection and sends it one byte every `everyMs` until
+// it is destroyed (0: never a byte): a TLS client waits in its handshake meanwhile.
+class TricklingServer {
+  public:
+    explicit TricklingServer(int everyMs) : everyMs_(everyMs) {
+        EXPECT_EQ(acceptor_.Open(&local_), 0);
+        CSockAddrIPv4 bound;
+        acceptor_.GetLocalAddr(&bound);
+        port_ = bound.GetPort();
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TricklingServer() {
+        stop_ = true;
+        thread_.join();
+        acceptor_.Close();
+    }
+    int port() const { return port_; }
+
+  private:
+    void Serve() {
+        const int listening = acceptor_.GetHandle();
+        int peer = -1;
+        while (!stop_) {
+            if (peer < 0) {
+                peer = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK);
+            } else if (everyMs_ > 0 && ::send(peer, "\x16", 1, MSG_NOSIGNAL) < 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs_ > 0 && peer >= 0 ? everyMs_ : 10));
+        }
+        if (peer >= 0) {
+            ::close(peer);
+        }
+    }
+
+    const int everyMs_;
+    CSockAcceptor acceptor_;
+    CSockAddrIPv4 local_{"127.0.0.1", 0};
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(CSslStreamTest, OneLimitHoldsForTheWholeHandshakeHoweverTheServerTrickles) {
+    General::Infra::setPrintLogLevel(0);
+    TricklingServer server(50);  // every read of the handshake gets a byte well within its limit
+    CSslStream client;
+    client.SetHandshakeTimeout(300);
+    CSockAddrIPv4 remote("127.0.0.1", server.port());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Connect(&remote), -1);
+    // Limited per read, the handshake would wait for as long as the server trickles.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(client.GetHandle(), -1);
+}
+
+TEST_F(CSslStreamTest, AbortEndsAHandshakeInProgressAndOneNotYetBegun) {
+    General::Infra::setPrintLogLevel(0);
+    TricklingServer server(0);
+    CSslStream client;
+    client.SetHandshakeTimeout(20000);
+    CSockAddrIPv4 remote("127.0.0.1", server.port());
+    std::atomic<int> result{1};
+    std::thread connecting([&] { result = client.Connect(&remote); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client.AbortConnect();
+    ASSERT_TRUE(waitFor([&] { return result.load() != 1; }, 5000));
+    connecting.join();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_EQ(client.Connect(&remote), -1);  // aborted for good
 }

@@ -763,14 +763,19 @@ TEST_F(CEventPicReceiverTest, FaceRecognitionWithFacePictureDescribesTheFaceInBo
     EXPECT_FALSE(entry.isMember("CandidateUrl"));
 }
 
-TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
+// A picture reference outside the attachment writes nothing and leaves its link empty; the event
+// still reaches the page as it would with its picture.
+TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothingAndLeaveTheirLinksEmpty) {
     Recognition event;
     event.Append(event.record->faceImageOffset, event.record->faceImageLength, 32);
     event.record->faceImageLength += 1;
     Start();
     Deliver(279, event.record.get(), event.buffer);
     ASSERT_TRUE(WaitHandled());
-    EXPECT_TRUE(Events().empty()) << "a face picture that cannot be saved ends the handler";
+    ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
+    EXPECT_EQ(Infos("FRPictureUrl")[0]["url"], "");
+    EXPECT_TRUE(FilesIn(pictures_).empty());
+    ClearTexts();
 
     Recognition wrapped;
     Partsdeck::SnapFaceCandidate& candidate = wrapped.Candidate(0);
@@ -783,7 +788,10 @@ TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
     ASSERT_TRUE(WaitHandled());
     EXPECT_TRUE(FilesIn(pictures_).empty());
     ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
-    EXPECT_FALSE(Infos("FRPictureUrl")[0]["Candidate"][0].isMember("CandidateUrl"));
+    const Json::Value links = Infos("FRPictureUrl")[0]["Candidate"][0]["CandidateUrl"];
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], "");
+    EXPECT_EQ(links[1], "");
 }
 
 // A full disk under an event picture (written short, or lost at its close): the event still reaches

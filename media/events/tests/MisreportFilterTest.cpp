@@ -28,6 +28,10 @@ std::string Head(int contentLength) {
 
 class MisreportFilterTest : public DownloadTesting::DownloadHost {
   protected:
+    // A download started later answers once the fake client's connect thread is done.
+    Json::Value Call(const std::string& method, const Json::Value& params) {
+        return CallWhile(method, params, [this] { return clients_.Connecting(); });
+    }
     void SetUp() override {
         DownloadHost::SetUp();
         // The records' folder is the page's: the downloads are made in it and played from it.
@@ -106,8 +110,7 @@ TEST_F(MisreportFilterTest, AWholeDownloadIsReportedWithItsPaths) {
     FakeHttpClient* client = clients_.Last();
     ASSERT_NE(client, nullptr);
     const std::string request = client->PullRequest();
-    EXPECT_EQ(request.rfind("GET /Onvif/device_service/mnt/sd/rec_01 HTTP/1.0\r\n", 0), 0u)
-        << request;
+    EXPECT_EQ(request.rfind("GET /Onvif/device_service/mnt/sd/rec_01 HTTP/1.0\r\n", 0), 0u) << request;
     EXPECT_EQ(Poll(), 1) << "nothing arrived yet";
     client->Deliver(Head(10) + "01234");
     EXPECT_EQ(Poll(), 1);
@@ -407,7 +410,8 @@ class ExtractorTest : public DownloadTesting::DownloadHost {
         StartWithProtocol();
         analysis_->GetPublisher(kPlayer, &publishAnalysis_);
         frames_->GetPublisher(kPlayer, &publishFrame_);
-        extractor_->SetCaptureFilter(Avcore::CTrackObjectsExtractorMgr::CaptureFilter(this, &ExtractorTest::Due));
+        extractor_->SetCaptureFilter(
+            Avcore::CTrackObjectsExtractorMgr::CaptureFilter(this, &ExtractorTest::Due));
     }
 
     bool ConnectStatus(int, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
@@ -450,7 +454,8 @@ class ExtractorTest : public DownloadTesting::DownloadHost {
 TEST(ExtractorNamesTest, PictureNamesAndScaledBoxes) {
     const int16_t time[8] = {2023, 1, 1, 2, 9, 5, 7, 42};
     EXPECT_EQ(Avcore::CTrackObjectsExtractorMgr::PictureName(time, 17), "20230102_090507_42_17.jpg");
-    const Avcore::ObjectBox box = Avcore::CTrackObjectsExtractorMgr::ScaleObjectBox(176, 144, 88, 72, 64, 48, 352, 288);
+    const Avcore::ObjectBox box =
+        Avcore::CTrackObjectsExtractorMgr::ScaleObjectBox(176, 144, 88, 72, 64, 48, 352, 288);
     EXPECT_EQ(box.left, 16);
     EXPECT_EQ(box.top, 12);
     EXPECT_EQ(box.width, 32);
@@ -554,16 +559,17 @@ TEST_F(ExtractorTest, FramesAndAnalysisOnTwoThreads) {
 // thread: the folder is reported once however many frames pass the end.
 TEST_F(ExtractorTest, TheReviewsCaptureEndReportsOnce) {
     Avcore::CMisreportObjectsFilter& filter = *filter_;
-    extractor_->SetCaptureFilter(
-        Avcore::CTrackObjectsExtractorMgr::CaptureFilter(&filter, &Avcore::CMisreportObjectsFilter::ShouldCaptureFrame));
+    extractor_->SetCaptureFilter(Avcore::CTrackObjectsExtractorMgr::CaptureFilter(
+        &filter, &Avcore::CMisreportObjectsFilter::ShouldCaptureFrame));
     I420Frame frame(64, 48, 42);
     const uint64_t frameMs = Avcore::CMisreportObjectsFilter::FrameTimeMs(frame.info);
     char condition[400];
-    std::snprintf(condition, sizeof(condition),
-                  R"({"videoStartTimetamp": %llu.0, "videoEndTimetamp": %llu.0, "playStartTimetamp": %llu.0,
+    std::snprintf(
+        condition, sizeof(condition),
+        R"({"videoStartTimetamp": %llu.0, "videoEndTimetamp": %llu.0, "playStartTimetamp": %llu.0,
                       "playEndTimetamp": %llu.0, "CaptureInterval": 1000, "objectIDList": [17]})",
-                  static_cast<unsigned long long>(frameMs - 5000), static_cast<unsigned long long>(frameMs + 5000),
-                  static_cast<unsigned long long>(frameMs - 1000), static_cast<unsigned long long>(frameMs + 1));
+        static_cast<unsigned long long>(frameMs - 5000), static_cast<unsigned long long>(frameMs + 5000),
+        static_cast<unsigned long long>(frameMs - 1000), static_cast<unsigned long long>(frameMs + 1));
     ASSERT_TRUE(filter.SetCaptureCondition(condition));
     ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
     Frame(frame);

@@ -5,6 +5,7 @@
 // that is the test's own: tasks handed over from other threads wait until Pump() runs them.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <chrono>
 
 #include <algorithm>
 #include <atomic>
@@ -36,9 +37,9 @@
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRealtimeVideoExceptionMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "media/players/tests/LaterStartFake.h"
 #include "media/players/tests/PlayLibraryFake.h"
 
@@ -131,6 +132,8 @@ struct LiveFakes {
     }
     int lastLogin = 1;
     int GetLastLoginResult() { return lastLogin; }
+    // The latest login is the device logged in; another device ID is none.
+    const char* GetDeviceAddress(int device) { return device != 0 && device == lastLogin ? "192.168.1.108" : ""; }
     const char* GetExtraInfo(int, int) { return "Front"; }
 
     // Timers: the handler is kept; tests call it from a thread of their own.
@@ -285,6 +288,7 @@ class LiveHost : public ::testing::Test {
         errors->SetLastError.bind(&fakes_, &LiveFakes::SetLastError);
         auto logins = RegisterEmpty<Partsdeck::IDeviceManagerSet>("");
         logins->GetLastLoginResult.bind(&fakes_, &LiveFakes::GetLastLoginResult);
+        logins->GetDeviceAddress.bind(&fakes_, &LiveFakes::GetDeviceAddress);
         logins->GetExtraInfo.bind(&fakes_, &LiveFakes::GetExtraInfo);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&fakes_, &LiveFakes::AddTimer);
@@ -336,6 +340,22 @@ class LiveHost : public ::testing::Test {
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_)["result"];
+    }
+    // A method answered later from a fake's thread (a device HTTP connect): the component thread is
+    // pumped while `waiting()` says that thread still works, and once after (5 s at most).
+    template <class Waiting>
+    Json::Value CallWhile(const std::string& method, const Json::Value& params, Waiting waiting) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (texts_.Reply(nextId_).isNull() && std::chrono::steady_clock::now() < end) {
+            const bool working = waiting();
+            Pump();
+            if (!working) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return texts_.Reply(nextId_)["result"];
     }
 

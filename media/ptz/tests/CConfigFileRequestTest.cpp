@@ -278,6 +278,45 @@ TEST_F(CConfigExportRequestTest, TransportFailureIsReportedAndClosesTheRequest) 
     ExpectOnlyTarget();
 }
 
+// A logout or a loss of the export's device cuts it: the page hears the failure, never a success,
+// the temporary goes and the earlier file stays; another device's logout changes nothing.
+TEST_F(CConfigExportRequestTest, TheDevicesLogoutOrLossCutsTheExport) {
+    for (Foundation::CSignal1<unsigned int>* gone : {&preLogout_, &disconnect_}) {
+        WriteFile(target_, "earlier");
+        const size_t before = Events("ConfigFileExported").size();
+        ASSERT_EQ(Export(), true);
+        FakeHttpClient& client = *clients_.back();
+        EXPECT_GT(client.Deliver(BinaryReply(Backup(600)).substr(0, 300)), 0);
+        gone->Emit(kDevice + 1);
+        EXPECT_FALSE(client.closed) << "another device's logout";
+        gone->Emit(kDevice);
+        EXPECT_TRUE(client.closed);
+        const auto events = WaitForEvents("ConfigFileExported", before + 1);
+        ASSERT_EQ(events.size(), before + 1);
+        EXPECT_EQ(events.back()["success"], false);
+        Pump();
+        EXPECT_EQ(Events("ConfigFileExported").size(), before + 1) << "no success after the logout";
+        EXPECT_EQ(ReadFile(target_), "earlier");
+        ExpectOnlyTarget();
+    }
+}
+
+TEST_F(CConfigExportRequestTest, ASecondRedirectEndsTheExportWithItsFailure) {
+    WriteFile(target_, "earlier");
+    ASSERT_EQ(Export(), true);
+    clients_[0]->Report(-1, 5, "");
+    Pump();
+    ASSERT_EQ(clients_.size(), 2u);
+    clients_[1]->Report(-1, 5, "");
+    const auto events = WaitForEvents("ConfigFileExported", 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["success"], false);
+    EXPECT_EQ(clients_.size(), 2u) << "no third request";
+    EXPECT_TRUE(clients_[1]->closed);
+    EXPECT_EQ(ReadFile(target_), "earlier");
+    ExpectOnlyTarget();
+}
+
 TEST_F(CConfigExportRequestTest, RedirectRepeatsTheRequestOverTls) {
     ASSERT_EQ(Export(), true);
     clients_[0]->Report(-1, 5, "");

@@ -34,6 +34,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/tests/DeviceCallsAtOnce.h"
 #include "platform/FileDialogs.h"
 #include "platform/RunFolder.h"
 #include "webservice/client/CHttpClient.h"
@@ -170,6 +171,8 @@ class DeviceWebHost : public ::testing::Test {
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         registries_.Signals().RegisterSignal("ImplComLoaded", &implComLoaded_);
         registries_.Signals().RegisterSignal("localFuncOPExitSignal", &localFuncExit_);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &disconnect_);
 
         auto factory = RegisterEmpty<Partsdeck::IHttpClientFactorySet>();
         factory->createHttpClient.bind(this, &DeviceWebHost::CreateClient);
@@ -184,6 +187,7 @@ class DeviceWebHost : public ::testing::Test {
         digest->calcDigestResponse.bind(this, &DeviceWebHost::Digest);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(this, &DeviceWebHost::Transmit);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote_);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
         fileSet_ = files;
         files->OpenFile.bind(&files_, &Foundation::HostFileService::OpenFileWithRoot);
@@ -217,9 +221,13 @@ class DeviceWebHost : public ::testing::Test {
         return made;
     }
 
-    // A page call through the dispatcher; its "result" (null when nothing answered).
+    // A page call through the dispatcher; its "result" (null when nothing answered). A method answered
+    // later answers once its connect's completion ran on the component thread, which is pumped then.
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++callId_, method, params);
+        if (texts_.Reply(callId_).isNull()) {
+            Pump();
+        }
         return texts_.Reply(callId_)["result"];
     }
 
@@ -285,9 +293,13 @@ class DeviceWebHost : public ::testing::Test {
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
+    std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSet_;  // the host's file service
     Foundation::CSignal0<> localFuncExit_;
+    // A device's logout and its loss, as the device client raises them.
+    Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> disconnect_;
 
   private:
     template <class Set>

@@ -21,6 +21,11 @@ namespace DownloadTesting {
 class FakeHttpClient : public Partsdeck::IHttpClient {
   public:
     explicit FakeHttpClient(SocketType type) : type(type) {}
+    ~FakeHttpClient() override {
+        if (connector_.joinable()) {
+            connector_.join();
+        }
+    }
 
     bool connect(const char* ip, int port) override {
         host = ip == nullptr ? "" : ip;
@@ -33,6 +38,23 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
             closedWhileConnecting = true;  // the real client may be gone by now
         }
         return connectResult && !stopped;
+    }
+    // As the real client: the connect runs on a thread of its own, and its outcome is told unless
+    // close() came first.
+    bool connectLater(const char* ip, int port, const ConnectedCallback* connected) override {
+        told_ = connected != nullptr ? *connected : ConnectedCallback();
+        connectStarted = true;
+        connector_ = std::thread([this, name = std::string(ip == nullptr ? "" : ip), port] {
+            const bool up = connect(name.c_str(), port);
+            {
+                std::lock_guard<std::mutex> lock(tellMutex_);
+                if (!closed && !told_.empty()) {
+                    told_(up);
+                }
+            }
+            connectEnded = true;
+        });
+        return true;
     }
     void stopConnect() override {
         {
@@ -61,7 +83,11 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
         if (inCallback) {
             closedInCallback = true;
         }
-        closed = true;
+        {
+            std::lock_guard<std::mutex> lock(tellMutex_);
+            closed = true;
+        }
+        stopConnect();  // as the real client's close ends a connect on its way, without waiting for it
         return true;
     }
 
@@ -111,7 +137,9 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     std::atomic<bool> closed{false};
     std::atomic<bool> closedInCallback{false};
     std::atomic<bool> closedWhileConnecting{false};
-    bool stopped = false;  // under holdMutex_
+    std::atomic<bool> connectStarted{false};  // connectLater was called
+    std::atomic<bool> connectEnded{false};    // and its thread is done
+    bool stopped = false;                     // under holdMutex_
 
   private:
     template <class Work>
@@ -124,6 +152,9 @@ class FakeHttpClient : public Partsdeck::IHttpClient {
     }
 
     std::mutex holdMutex_;
+    std::mutex tellMutex_;
+    ConnectedCallback told_;
+    std::thread connector_;
     std::condition_variable stopCalled_;
     std::atomic<bool> inCallback{false};
     PrepareCallback prepare_;
@@ -152,6 +183,16 @@ struct FakeHttpClients {
         made.back()->connectResult = connectResult;
         made.back()->holdConnect = holdConnects;
         return made.back().get();
+    }
+    // True while a client's connectLater thread still works.
+    bool Connecting() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& client : made) {
+            if (client->connectStarted && !client->connectEnded) {
+                return true;
+            }
+        }
+        return false;
     }
     FakeHttpClient* Last() {
         std::lock_guard<std::mutex> lock(mutex);

@@ -34,6 +34,10 @@ std::string Head(int64_t contentLength, const std::string& type = "") {
 
 class HttpDownloadTest : public DownloadTesting::DownloadHost {
   protected:
+    // A download started later answers once the fake client's connect thread is done.
+    Json::Value Call(const std::string& method, const Json::Value& params) {
+        return CallWhile(method, params, [this] { return clients_.Connecting(); });
+    }
     // The params of each event of that name.
     std::vector<Json::Value> Sent(const std::string& name) {
         std::vector<Json::Value> params;
@@ -466,7 +470,8 @@ TEST_F(HttpDownloadTest, ALinkAnswersWhileItsConnectWaits) {
     EXPECT_EQ(Progress(id), 0);
     EXPECT_TRUE(links_->StopDownloadByLink(id));
     EXPECT_EQ(client->closes, 1);
-    EXPECT_FALSE(client->closedWhileConnecting) << "closed only once its connect returned";
+    // The stop did not wait for the connect: the close ended it, and nothing of it is told.
+    EXPECT_TRUE(HostTesting::PollUntil([client] { return client->connectEnded.load(); }));
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target.string() + ".part"));
     Pump();

@@ -257,7 +257,8 @@ TEST_F(MultiRecordDownloadTest, AFailedTransferIsReportedAsAFailure) {
     EXPECT_EQ(Outcomes()[0]["code"], -3);
     EXPECT_EQ(Outcomes()[0]["process"], 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
-    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5",
+                                                                                             37777);
 }
 
 // The batch's device logs out during its first record: that record fails with its download, the two
@@ -286,6 +287,21 @@ TEST_F(MultiRecordDownloadTest, ALogoutEndsTheBatchAndNoRecordAsksTheDeviceAfter
     EXPECT_GT(Download("[" + Element(0) + "]"), 0) << "a new login takes batches again";
     ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 4; }));
     EXPECT_EQ(Outcomes()[3]["code"], 1);
+}
+
+// A batch ended by a logout is freed at once: a new login's batch is taken without waiting for the
+// old worker's tail, and the old batch's records still end with their failure, apart from it.
+TEST_F(MultiRecordDownloadTest, ABatchEndedByALogoutLetsTheNextBatchBeTakenAtOnce) {
+    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
+    preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
+    deviceSet_->LogoutDevice(lastLogin_);
+    loggedIn_.Emit(static_cast<unsigned int>(LoginFirstDevice()));
+    EXPECT_GT(Download("[" + Element(10) + "]"), 0) << "taken at once";
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 3; }));
+    EXPECT_EQ(Outcomes()[0]["code"], -3);
+    EXPECT_EQ(Outcomes()[1]["code"], -3);
+    EXPECT_EQ(Outcomes()[2]["code"], 1);
 }
 
 // The folder fills while the first of two records comes: each record ends with a failure code, not

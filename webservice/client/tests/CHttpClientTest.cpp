@@ -246,8 +246,36 @@ TEST_F(CHttpClientTest, RepliesThatNeverReachTheSinkEndAsReceiveFailures) {
     } cases[] = {
         {"another status, then the peer closes",
          {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
-         "HTTP/1.0 404"},
-        {"a header that never ends", {std::string(600000, 'h'), true}, "hhhh"},
+         "the device answered 404"},
+        {"a header that never ends", {std::string(600000, 'h'), true}, "the reply's head is longer"},
+        // The peer keeps the connection: the request ends with the head all the same.
+        {"404 with a body and keep-alive",
+         {"HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nnone!", true},
+         "the device answered 404"},
+        {"500 with a body and keep-alive",
+         {"HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops", true},
+         "the device answered 500"},
+        {"two lengths that differ",
+         {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\nContent-Length: 100000\r\n\r\n0123456789", true},
+         "the reply's length is not one number"},
+        {"a length with more behind its digits",
+         {"HTTP/1.0 200 OK\r\nContent-Length: 10 20\r\n\r\n0123456789", true},
+         "the reply's length is not one number"},
+        {"no length",
+         {"HTTP/1.0 200 OK\r\nX-Content-Length-Orig: 3\r\n\r\nabc", true},
+         "the reply does not say its length"},
+        {"chunked",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true},
+         "the reply's body comes in an encoding"},
+        {"gzip not asked for",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n\x1f\x8b\x08", true},
+         "the reply's body comes in an encoding"},
+        {"a status line that is not HTTP",
+         {"JUNK 200 JUNK\r\nContent-Length: 3\r\n\r\nabc", true},
+         "the reply is not HTTP"},
+        {"a header line that is none",
+         {"HTTP/1.0 200 OK\r\nno colon here\r\nContent-Length: 3\r\n\r\nabc", true},
+         "a header line that is none"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -264,6 +292,27 @@ TEST_F(CHttpClientTest, RepliesThatNeverReachTheSinkEndAsReceiveFailures) {
         EXPECT_EQ(result->text.rfind(entry.textStart, 0), 0u);
         EXPECT_TRUE(caller.reply().empty());
     }
+}
+
+// Names count without regard to case, a decoy name is no length, and the caller reads the head in
+// the usual spelling of the names.
+TEST_F(CHttpClientTest, RepliesAreReadAsHttpIsAndHandedOverInTheUsualSpelling) {
+    LoopbackHttpServer server([](const std::string&) {
+        return Reply{
+            "HTTP/1.1 200 OK\r\nX-Content-Length-Orig: 3\r\ncontent-type: application/octet-stream\r\n"
+            "CONTENT-LENGTH: 4\r\n\r\nbody"};
+    });
+    Caller caller(kGet);
+    auto* client = new CHttpClient(0);
+    caller.attach(*client);
+    ASSERT_TRUE(client->connect("127.0.0.1", server.port()));
+    const auto result = caller.waitResult();
+    client->close();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, 100);
+    EXPECT_EQ(caller.reply(),
+              "HTTP/1.1 200 OK\r\nX-Content-Length-Orig: 3\r\nContent-Type: application/octet-stream\r\n"
+              "Content-Length: 4\r\n\r\nbody");
 }
 
 TEST_F(CHttpClientTest, FailingSinkEndsTheRequest) {
