@@ -6,6 +6,7 @@
 // method refused before anything went to the device is answered at once with its value.
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
+#include "interfaces/IHttpClient.h"
 
 namespace Avcore {
 
@@ -38,6 +39,19 @@ class LaterStart {
         if (id != kNone) {
             Foundation::SendLaterAnswer(&context_, id, value);
         }
+    }
+    // A caller that waits (the page host, the older interface) waits for the connect; a later page
+    // call (kept here) and a repeat of the request (a redirect, a retry) connect off the component
+    // thread, their outcome told to `connected`.
+    bool Connect(Partsdeck::IHttpClient& client, const char* host, int port, bool repeated,
+                 const Partsdeck::IHttpClient::ConnectedCallback* connected) {
+        if (!repeated && !Later()) {
+            return client.connect(host, port);
+        }
+        if (!repeated) {
+            Keep();
+        }
+        return client.connectLater(host, port, connected);
     }
     // The page is gone: nobody to answer.
     void Forget() { pending_ = kNone; }

@@ -232,16 +232,8 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
     return true;
 }
 
-// A caller that waits (the page host, the older interface) waits for the connect; a later page call
-// and a redirect connect off the component thread.
 bool CConfigImportRequest::Connect(const std::string& host, int port, bool redirected) {
-    if (!redirected && !later_.Later()) {
-        return client_->connect(host.c_str(), port);
-    }
-    if (!redirected) {
-        later_.Keep();
-    }
-    return client_->connectLater(host.c_str(), port, &connectedCallback_);
+    return later_.Connect(*client_, host.c_str(), port, redirected, &connectedCallback_);
 }
 
 void CConfigImportRequest::OnConnected(bool connected) {

@@ -294,13 +294,7 @@ bool CVideoWidgetConfig::StartRequest(const std::string& path) {
 // A caller that waits (the page host, the older interface) waits for the connect; a later page call
 // and the Digest retry connect off the component thread.
 bool CVideoWidgetConfig::Connect(bool retry) {
-    if (!retry && !later_.Later()) {
-        return client_->connect(host_.c_str(), kDevicePort);
-    }
-    if (!retry) {
-        later_.Keep();
-    }
-    return client_->connectLater(host_.c_str(), kDevicePort, &connectedCallback_);
+    return later_.Connect(*client_, host_.c_str(), kDevicePort, retry, &connectedCallback_);
 }
 
 void CVideoWidgetConfig::OnConnected(bool connected) {
