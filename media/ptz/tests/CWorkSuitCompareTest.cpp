@@ -170,8 +170,9 @@ TEST_F(CWorkSuitCompareTest, TheExitSignalsStopABatchAndJoinItsThread) {
         ASSERT_EQ(Count(folder)["num"], 1000);
         const size_t earlier = Events("WorkSuitInfoRegister").size();
         ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
-        // Counted once the batch runs: the count's thread may still be leaving until the batch's start
-        // joins it.
+        // Counted once the batch has registered a picture: the count's thread may still be leaving until
+        // the batch's start joins it, and the device's own worker starts with the batch's first call.
+        ASSERT_GT(WaitForEvents("WorkSuitInfoRegister", earlier + 1).size(), earlier);
         const auto running = LibraryTesting::ThreadIds();
         exit->Emit();
         EXPECT_FALSE(suits_->JobRunning());
