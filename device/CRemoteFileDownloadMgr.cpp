@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/CRemoteDeviceMgr.h"
+#include "device/DeviceStartCall.h"
 #include "device/RecordTimeText.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
@@ -34,6 +35,10 @@ CRemoteFileDownloadMgr::CRemoteFileDownloadMgr(const ComponentContext* context) 
 }
 
 CRemoteFileDownloadMgr::~CRemoteFileDownloadMgr() {
+    *alive_ = false;
+    while (!laterPictures_.empty()) {
+        StopLoadMultiFile(laterPictures_.begin()->first);
+    }
     if (auto stop = DEVLINK_SDK(context_, StopLoadMultiFile)) {
         for (int handle : pictureDownloads_) {
             stop(handle);
@@ -59,6 +64,7 @@ void CRemoteFileDownloadMgr::OnInterfaceInstantiation() {
     set->DownloadRecordFile.bind(this, &CRemoteFileDownloadMgr::DownloadRecordFile);
     set->DownloadByTimeSpan.bind(this, &CRemoteFileDownloadMgr::DownloadByTimeSpan);
     set->StopDownload.bind(this, &CRemoteFileDownloadMgr::StopDownload);
+    set->DownloadPicturesLater.bind(this, &CRemoteFileDownloadMgr::DownloadPicturesLater);
 }
 
 void CRemoteFileDownloadMgr::OnImplComLoaded() {
@@ -89,6 +95,37 @@ int CRemoteFileDownloadMgr::DownloadMultiFile(MultiFileRequest* request, int32_t
     return 0;
 }
 
+std::vector<WirelinkApi::MultiFileEntry> CRemoteFileDownloadMgr::PictureEntries(
+    const Partsdeck::PictureRequest& request) {
+    const int count = request.fileCount > 0 && request.files != nullptr ? request.fileCount : 0;
+    std::vector<WirelinkApi::MultiFileEntry> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        WirelinkApi::MultiFileEntry& entry = entries[static_cast<size_t>(i)];
+        std::memset(&entry, 0, sizeof(entry));
+        entry.size = sizeof(entry);
+        entry.index = i;
+        entry.value = request.files[i].length;
+        const Partsdeck::PictureFileEntry& source = request.files[i];
+        std::memcpy(entry.remoteName, source.path, strnlen(source.path, sizeof(source.path) - 1));
+        CopyText(entry.localPath, sizeof(entry.localPath),
+                 Partsdeck::PictureTemporaryPath(request, i).c_str());
+    }
+    return entries;
+}
+
+WirelinkApi::MultiFileRequest CRemoteFileDownloadMgr::MultiRequest(
+    std::vector<WirelinkApi::MultiFileEntry>& entries, WirelinkApi::MultiFileCallback callback, void* user,
+    int value) {
+    WirelinkApi::MultiFileRequest multi{};
+    multi.size = sizeof(multi);  // the record's own size, laid out for 64 bits
+    multi.count = static_cast<int32_t>(entries.size());
+    multi.entries = entries.data();
+    multi.callback = callback;
+    multi.user = user;
+    multi.value = value;
+    return multi;
+}
+
 int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* request,
                                              const PictureHandler* handler) {
     DeviceRecord* device = request == nullptr ? nullptr : LatestLoginDevice();
@@ -99,26 +136,9 @@ int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* re
         std::lock_guard<std::mutex> lock(pictureMutex_);
         pictureHandler_ = handler == nullptr ? PictureHandler() : *handler;
     }
-    const int count = request->fileCount > 0 && request->files != nullptr ? request->fileCount : 0;
-    std::vector<WirelinkApi::MultiFileEntry> entries(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        WirelinkApi::MultiFileEntry& entry = entries[static_cast<size_t>(i)];
-        std::memset(&entry, 0, sizeof(entry));
-        entry.size = sizeof(entry);
-        entry.index = i;
-        entry.value = request->files[i].length;
-        const Partsdeck::PictureFileEntry& source = request->files[i];
-        std::memcpy(entry.remoteName, source.path, strnlen(source.path, sizeof(source.path) - 1));
-        CopyText(entry.localPath, sizeof(entry.localPath),
-                 Partsdeck::PictureTemporaryPath(*request, i).c_str());
-    }
-    WirelinkApi::MultiFileRequest multi{};
-    multi.size = sizeof(multi);  // the record's own size, laid out for 64 bits
-    multi.count = count;
-    multi.entries = entries.data();
-    multi.callback = &CRemoteFileDownloadMgr::OnMultiFileData;
-    multi.user = this;
-    multi.value = request->attrTimeType;
+    std::vector<WirelinkApi::MultiFileEntry> entries = PictureEntries(*request);
+    const WirelinkApi::MultiFileRequest multi =
+        MultiRequest(entries, &CRemoteFileDownloadMgr::OnMultiFileData, this, request->attrTimeType);
     auto download = DEVLINK_SDK(context_, DownLoadMultiFile);
     WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
     if (download == nullptr || download(device->loginHandle, &multi, &result, kMultiFileWaitMs) == 0) {
@@ -128,16 +148,109 @@ int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* re
     return result.handle;
 }
 
+bool CRemoteFileDownloadMgr::DownloadPicturesLater(const Partsdeck::PictureRequest* request,
+                                                   const PictureHandler* handler,
+                                                   const Partsdeck::LaterAnswer* answer) {
+    DeviceRecord* device = request == nullptr ? nullptr : LatestLoginDevice();
+    auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
+    if (device == nullptr || answer == nullptr || stop == nullptr || device->loginHandle <= 0) {
+        return false;
+    }
+    const int32_t login = device->loginHandle;
+    const int deviceID = loginSet_->GetLastLoginResult();
+    auto pictures = std::make_shared<LaterPictures>();
+    pictures->handler = handler == nullptr ? PictureHandler() : *handler;
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, pictures, entries = PictureEntries(*request),
+                value = request->attrTimeType](Partsdeck::IDeviceLine& line) mutable -> int {
+        auto download =
+            reinterpret_cast<WirelinkApi::Fn::DownLoadMultiFile>(line.SdkFunction("DownLoadMultiFile"));
+        if (download == nullptr || line.LoginHandle() != login) {
+            return 0;
+        }
+        const WirelinkApi::MultiFileRequest multi =
+            MultiRequest(entries, &CRemoteFileDownloadMgr::OnLaterMultiFileData, pictures.get(), value);
+        WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
+        return download(login, &multi, &result, kMultiFileWaitMs) == 0 ? 0 : result.handle;
+    };
+    auto keep = [this, alive = alive_, pictures, to = *answer](int handle, bool loginHeld) {
+        if (!*alive || !to.Wanted()) {
+            return false;
+        }
+        const bool kept = handle > 0 && loginHeld;
+        if (kept) {
+            laterPictures_[handle] = pictures;
+        }
+        to.done(kept ? handle : 0, nullptr);
+        // The caller knows the handle now (or stopped the batch in its answer): reports may go on.
+        pictures->Leave(LaterPictures::HandedOver);
+        return kept;
+    };
+    auto letGo = [stop, pictures](int handle) {
+        pictures->Leave(LaterPictures::LetGo);
+        if (handle > 0) {
+            stop(handle);
+        }
+    };
+    return deviceMgr_->PostDeviceCall(deviceID, MakeDeviceStart(run, keep, letGo));
+}
+
+void CRemoteFileDownloadMgr::LaterPictures::Leave(State to) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != Waiting && to != LetGo) {
+            return;
+        }
+        state = to;
+    }
+    changed.notify_all();
+}
+
+void CRemoteFileDownloadMgr::OnLaterMultiFileData(int32_t first, int32_t second, int32_t third,
+                                                  int32_t fourth, int32_t, void* user, int32_t) {
+    auto* pictures = static_cast<LaterPictures*>(user);
+    if (pictures == nullptr) {
+        return;
+    }
+    PictureHandler handler;
+    {
+        std::unique_lock<std::mutex> lock(pictures->mutex);
+        pictures->changed.wait(lock, [pictures] { return pictures->state != LaterPictures::Waiting; });
+        if (pictures->state == LaterPictures::LetGo) {
+            return;
+        }
+        handler = pictures->handler;
+    }
+    if (handler.empty()) {
+        return;
+    }
+    const Partsdeck::PictureProgress progress{second, fourth, third};
+    handler(first, &progress);
+}
+
+void CRemoteFileDownloadMgr::ForgetLater(int handle) {
+    auto later = laterPictures_.find(handle);
+    if (later != laterPictures_.end()) {
+        later->second->Leave(LaterPictures::LetGo);
+    }
+}
+
 bool CRemoteFileDownloadMgr::StopLoadMultiFile(int handle) {
     pictureDownloads_.erase(handle);
+    ForgetLater(handle);
     auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
-    return stop != nullptr && stop(handle) == 1;
+    const bool stopped = stop != nullptr && stop(handle) == 1;
+    laterPictures_.erase(handle);  // the SDK reports no more
+    return stopped;
 }
 
 bool CRemoteFileDownloadMgr::StopMultiFile(int handle) {
     pictureDownloads_.erase(handle);
+    ForgetLater(handle);
     auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
-    return handle > 0 && stop != nullptr && stop(handle) != 0;
+    const bool stopped = handle > 0 && stop != nullptr && stop(handle) != 0;
+    laterPictures_.erase(handle);
+    return stopped;
 }
 
 int CRemoteFileDownloadMgr::DownloadRecordFile(const RecordFileInfo* record, const char* savePath, int mode,

@@ -54,6 +54,7 @@ void CRemoteInfoQueryingMgr::OnInterfaceInstantiation() {
     set->StartRecordQuery.bind(this, &CRemoteInfoQueryingMgr::StartRecordQuery);
     set->FindNextToJson.bind(this, &CRemoteInfoQueryingMgr::FindNextToJson);
     set->FindNextToJsonLater.bind(this, &CRemoteInfoQueryingMgr::FindNextToJsonLater);
+    set->QueryRecordStatusLater.bind(this, &CRemoteInfoQueryingMgr::QueryRecordStatusLater);
     set->QuickQueryRecordFile.bind(this, &CRemoteInfoQueryingMgr::QuickQueryRecordFile);
     set->CancelQuery.bind(this, &CRemoteInfoQueryingMgr::CancelQuery);
     set->FindFile.bind(this, &CRemoteInfoQueryingMgr::FindFile);
@@ -77,26 +78,58 @@ int CRemoteInfoQueryingMgr::MaskedLastError() const {
     return GetSdkLastError(context_) & 0x0FFFFFFF;
 }
 
-const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel, int recordType, int year,
-                                                      int month, const char* card) {
-    DeviceRecord* device = LoggedInDevice(deviceID);
-    if (device == nullptr) {
-        return kEmptyText;
-    }
+std::string CRemoteInfoQueryingMgr::Calendar(const SdkLookup& sdk, int32_t login, int channel, int recordType,
+                                             int year, int month, const std::string& card) {
     char text[32] = "0";
     uint8_t status[96] = {};
     const WirelinkApi::RecordTime monthTime{year, month, 0, 0, 0, 0};
-    auto query = DEVLINK_SDK(context_, QueryRecordStatus);
-    if (query != nullptr && query(device->loginHandle, channel, recordType, &monthTime,
-                                  card == nullptr ? "" : card, status, kCalendarWaitMs) != 0) {
+    auto query = reinterpret_cast<WirelinkApi::Fn::QueryRecordStatus>(sdk("QueryRecordStatus"));
+    if (query != nullptr &&
+        query(login, channel, recordType, &monthTime, card.c_str(), status, kCalendarWaitMs) != 0) {
         // The text reads from the last day down to the first.
         for (int k = 0; k < kCalendarDays; ++k) {
             text[kCalendarDays - 1 - k] = status[k] == 1 ? '1' : '0';
         }
         text[kCalendarDays] = '\0';
     }
-    resultText_ = text;
+    return text;
+}
+
+const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel, int recordType, int year,
+                                                      int month, const char* card) {
+    DeviceRecord* device = LoggedInDevice(deviceID);
+    if (device == nullptr) {
+        return kEmptyText;
+    }
+    resultText_ = Calendar(ContextLookup(), device->loginHandle, channel, recordType, year, month,
+                           card == nullptr ? "" : card);
     return resultText_.c_str();
+}
+
+bool CRemoteInfoQueryingMgr::QueryRecordStatusLater(int deviceID, int channel, int recordType, int year,
+                                                    int month, const char* card,
+                                                    const Partsdeck::LaterAnswer* answer) {
+    DeviceRecord* device = LoggedInDevice(deviceID);
+    if (device == nullptr || answer == nullptr) {
+        return false;
+    }
+    const int32_t login = device->loginHandle;
+    // A login that ended or changed before the call runs is asked nothing.
+    auto run = [login, channel, recordType, year, month,
+                card = std::string(card == nullptr ? "" : card)](Partsdeck::IDeviceLine& line) {
+        if (line.LoginHandle() != login) {
+            return std::string();
+        }
+        const SdkLookup sdk = [&line](const char* name) { return line.SdkFunction(name); };
+        return Calendar(sdk, login, channel, recordType, year, month, card);
+    };
+    auto done = [alive = alive_, to = *answer](const std::string& text, bool loginHeld) {
+        if (*alive && to.Wanted()) {
+            to.done(loginHeld ? 1 : 0, loginHeld ? text.c_str() : kEmptyText);
+        }
+        return true;
+    };
+    return deviceMgr_->PostDeviceCall(deviceID, MakeDeviceStart(run, done, [](const std::string&) {}));
 }
 
 int CRemoteInfoQueryingMgr::StartRecordQuery(int deviceID, int channel, int streamType, int recordType,

@@ -35,6 +35,8 @@ class CRemoteInfoQueryingMgr {
     // Slots of the set.
     const char* QueryRecordStatus(int deviceID, int channel, int recordType, int year, int month,
                                   const char* card);
+    bool QueryRecordStatusLater(int deviceID, int channel, int recordType, int year, int month,
+                                const char* card, const Partsdeck::LaterAnswer* answer);
     int StartRecordQuery(int deviceID, int channel, int streamType, int recordType, const char* start,
                          const char* end, const char* card);
     const char* FindNextToJson(int queryID, int count);
@@ -63,6 +65,9 @@ class CRemoteInfoQueryingMgr {
     };
     using SdkLookup = std::function<void*(const char* name)>;  // a name without the "WIRELINK_"
     // The next batch of the query on the device (either thread), its cursor moved past it.
+    // The calendar text of a month ("0" when the device refuses).
+    static std::string Calendar(const SdkLookup& sdk, int32_t login, int channel, int recordType, int year,
+                                int month, const std::string& card);
     static Batch NextBatch(OpenQuery& open, const SdkLookup& sdk, bool sameLogin);
     static bool RunQuery(const RecordQuery& query, const SdkLookup& sdk, RecordFileInfo* buffer, int* count);
     // The batch as the page's JSON text, its records kept for playback.

@@ -6,6 +6,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 #include "interfaces/types/PictureRequest.h"
 #include "interfaces/types/RecordFileInfo.h"
 #include "interfaces/types/RecordTime.h"
@@ -39,8 +40,13 @@ struct IRemoteFileDownloadMgrSet {
         DownloadByTimeSpan;
     // 6
     fastdelegate::FastDelegate1<int, bool> StopDownload;
+    // 7: DownloadPictures started on the device's worker; the answer hears the handle (0 refused).
+    // False when nothing was queued (no answer comes then). Progress reaches the handler only once
+    // the handle was answered.
+    fastdelegate::FastDelegate3<const PictureRequest*, const PictureHandler*, const LaterAnswer*, bool>
+        DownloadPicturesLater;
 };
-static_assert(sizeof(IRemoteFileDownloadMgrSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IRemoteFileDownloadMgrSet) == 8 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

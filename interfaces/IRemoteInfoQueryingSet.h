@@ -34,8 +34,12 @@ struct IRemoteInfoQueryingSet {
     fastdelegate::FastDelegate4<int, void*, int, int*, bool> SetFindingJumpOption;
     // 10: (find handle, count, buffer, size, wait, error) -> entries
     fastdelegate::FastDelegate6<int, int, void*, int, int, int*, int> FindNextFile;
+    // 11: QueryRecordStatus on the device's worker: false with nothing queued, else the calendar (1, text;
+    // 0 and "" for a login that ended) to the answer, on the component thread
+    fastdelegate::FastDelegate7<int, int, int, int, int, const char*, const LaterAnswer*, bool>
+        QueryRecordStatusLater;
 };
-static_assert(sizeof(IRemoteInfoQueryingSet) == 11 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IRemoteInfoQueryingSet) == 12 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

@@ -172,6 +172,41 @@ TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheWorkFolder) {
     EXPECT_EQ(downloadSet_->DownloadPictures(nullptr, nullptr), 0);
 }
 
+// A batch started on the worker reports to its handler only once its handle was answered; one whose caller
+// left meanwhile is stopped and reports nothing.
+TEST_F(CRemoteFileDownloadMgrTest, PicturesStartedLaterReportOnceTheHandleIsAnswered) {
+    Partsdeck::PictureFileEntry files[2] = {};
+    std::strcpy(files[0].path, "/cfg/small.txt");
+    files[0].length = 5;
+    std::strcpy(files[1].path, "/pic/other.jpg");
+    Partsdeck::PictureRequest request{};
+    request.fileCount = 2;
+    request.files = files;
+    std::snprintf(request.downloadDir, sizeof(request.downloadDir), "%s/", tempDir_.c_str());
+    ProgressSink progress;
+    DevlinkTesting::LaterCatcher caller;
+    ASSERT_TRUE(downloadSet_->DownloadPicturesLater(&request, &progress.pictureHandler, &caller.answer));
+    EXPECT_TRUE(caller.results.empty()) << "answered on the component thread only";
+    ASSERT_TRUE(SettleDeviceCalls());
+    ASSERT_EQ(caller.results.size(), 1u);
+    const int handle = caller.results[0];
+    ASSERT_GT(handle, 0);
+    ASSERT_TRUE(progress.WaitUntil([](ProgressSink& p) { return p.pictures.size() == 4; }));
+    EXPECT_TRUE(downloadSet_->StopMultiFile(handle));
+
+    ProgressSink unheard;
+    DevlinkTesting::LaterCatcher gone;
+    ASSERT_TRUE(downloadSet_->DownloadPicturesLater(&request, &unheard.pictureHandler, &gone.answer));
+    gone.Leave();
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_TRUE(gone.results.empty());
+    EXPECT_NE(CallLog().find("WIRELINK_StopLoadMultiFile handle=" + std::to_string(handle + 1)),
+              std::string::npos);
+    std::lock_guard<std::mutex> lock(unheard.mutex);
+    EXPECT_TRUE(unheard.pictures.empty());
+    EXPECT_FALSE(downloadSet_->DownloadPicturesLater(nullptr, nullptr, &caller.answer));
+}
+
 TEST_F(CRemoteFileDownloadMgrTest, StopsWithHandleZeroAndWithoutALogin) {
     DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
     EXPECT_FALSE(downloadSet_->StopMultiFile(0));

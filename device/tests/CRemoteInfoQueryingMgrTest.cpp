@@ -29,6 +29,23 @@ TEST_F(CRemoteInfoQueryingMgrTest, CalendarReadsFromTheLastDayDownToTheFirst) {
     EXPECT_STREQ(querySet_->QueryRecordStatus(id, 0, 0, 2026, 12, nullptr), "0");
 }
 
+TEST_F(CRemoteInfoQueryingMgrTest, ACalendarAskedLaterAnswersTheSameText) {
+    const int id = LoginFirstDevice();
+    DevlinkTesting::LaterCatcher caller;
+    ASSERT_TRUE(querySet_->QueryRecordStatusLater(id, 0, 0, 2026, 12, nullptr, &caller.answer));
+    EXPECT_TRUE(caller.texts.empty()) << "answered on the component thread only";
+    ASSERT_TRUE(SettleDeviceCalls());
+    ASSERT_EQ(caller.texts.size(), 1u);
+    EXPECT_EQ(caller.texts[0], "1" + std::string(29, '0') + "1");
+    EXPECT_FALSE(querySet_->QueryRecordStatusLater(77, 0, 0, 2026, 12, nullptr, &caller.answer))
+        << "a device without a login queues nothing";
+    DevlinkTesting::LaterCatcher gone;
+    ASSERT_TRUE(querySet_->QueryRecordStatusLater(id, 0, 0, 2026, 12, "", &gone.answer));
+    gone.Leave();
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_TRUE(gone.texts.empty()) << "a caller that left hears nothing";
+}
+
 TEST_F(CRemoteInfoQueryingMgrTest, QueryIdsCountEveryStartEvenAFailedOne) {
     const int id = LoginFirstDevice();
     EXPECT_EQ(querySet_->StartRecordQuery(id, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr),

@@ -13,6 +13,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
@@ -195,12 +196,20 @@ CDownloadRemotePictureCtrl::CDownloadRemotePictureCtrl(const ComponentContext* c
     bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; false for a "SavedDir" outside the page folders or a "CustomFileName" that leads out of it; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started. A local path (strFilesInfo.SavedDir) must lie inside a page folder or come from the file dialog.
+    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from
+    // the picture search) into the snapshot folder; false for a "SavedDir" outside the page folders or a
+    // "CustomFileName" that leads out of it; progress comes as "PicDownloadProgress", each picture's details
+    // as "PicDownloadExtraInfo"; true when started. A local path (strFilesInfo.SavedDir) must lie inside a
+    // page folder or come from the file dialog. Page method "StartPictureDownload" (strFilesInfo, id):
+    // answers later with the same value as without id, once the device took or refused the batch.
+    bindings_.RegisterMethod("StartPictureDownload", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::StartPictureDownloadLater, "strFilesInfo", "id"));
     bindings_.RegisterMethod("StartPictureDownload", 0,
                              MakeComMethod(this, &C::StartPictureDownload, "strFilesInfo"));
     // Page method "StopPictureDownload": stops the picture download; true when one was running.
     bindings_.RegisterMethod("StopPictureDownload", 0, MakeComMethod(this, &C::StopPictureDownload));
-    // Page method "GetPictureDownloadMsg": the picture download's state by mode: 0 percent, 1 kilobytes done, 2 kilobytes in all, 3 files done.
+    // Page method "GetPictureDownloadMsg": the picture download's state by mode: 0 percent, 1 kilobytes done,
+    // 2 kilobytes in all, 3 files done.
     bindings_.RegisterMethod("GetPictureDownloadMsg", 0,
                              MakeComMethod(this, &C::GetPictureDownloadMsg, "mode"));
     // Page method "PrePictureDownload": readies the file naming for the next picture download; true.
@@ -210,6 +219,7 @@ CDownloadRemotePictureCtrl::CDownloadRemotePictureCtrl(const ComponentContext* c
 CDownloadRemotePictureCtrl::~CDownloadRemotePictureCtrl() {
     bindings_.Release();
     session_->fetch_add(1);
+    starting_.reset();  // a start that comes back now is stopped by the device client
     if (handle_ != 0) {
         StopRunning();  // no report reaches this object once it is gone
     }
@@ -263,6 +273,19 @@ void CDownloadRemotePictureCtrl::OnCommonComExit() {
 // --- page methods ---
 
 bool CDownloadRemotePictureCtrl::StartPictureDownload(const char* filesInfo) {
+    bool started = false;
+    StartRequest(
+        filesInfo, [&started](bool ok) { started = ok; }, false);
+    return started;
+}
+
+void CDownloadRemotePictureCtrl::StartPictureDownloadLater(const char* filesInfo, int id) {
+    const ComponentContext* context = &context_;
+    StartRequest(
+        filesInfo, [context, id](bool ok) { Foundation::SendLaterAnswer(context, id, ok); }, true);
+}
+
+void CDownloadRemotePictureCtrl::StartRequest(const char* filesInfo, const Started& started, bool later) {
     const bool show = IsShowRequest(filesInfo);
     if (show) {
         std::lock_guard<std::mutex> lock(showLock_);
@@ -283,19 +306,36 @@ bool CDownloadRemotePictureCtrl::StartPictureDownload(const char* filesInfo) {
                     showTimer_ = timers_->AddTimer(kFirstShowWaitMs, &showHandler_);
                 }
             }
-            return true;
+            started(true);
+            return;
         }
+    }
+    // A start still on its way is replaced (its show, if it was one, ends) before this one counts.
+    CancelStart();
+    if (show) {
+        std::lock_guard<std::mutex> lock(showLock_);
         showBusy_ = true;
     }
     PictureBatch batch;
-    const bool started = Parse(filesInfo, batch) && StartBatch(batch);
-    if (!started && show) {
-        EndShow();  // a show that never comes keeps no later one waiting
+    auto finish = [this, show, started](bool ok) {
+        if (!ok && show) {
+            EndShow();  // a show that never comes keeps no later one waiting
+        }
+        started(ok);
+    };
+    if (!Parse(filesInfo, batch)) {
+        finish(false);
+        return;
     }
-    return started;
+    if (!later) {
+        finish(StartBatch(batch));
+        return;
+    }
+    StartBatchLater(batch, finish);
 }
 
 bool CDownloadRemotePictureCtrl::StopPictureDownload() {
+    CancelStart();
     const bool stopped = StopRunning();
     std::lock_guard<std::mutex> lock(showLock_);
     showBusy_ = false;
@@ -412,27 +452,30 @@ bool CDownloadRemotePictureCtrl::Parse(const char* filesInfo, PictureBatch& batc
     return true;
 }
 
-bool CDownloadRemotePictureCtrl::StartBatch(PictureBatch& batch) {
-    {
-        std::lock_guard<std::mutex> handling(handlingLock_);
-        if (handle_ != 0) {
-            StopRunning();
-        }
-        std::lock_guard<std::mutex> queue(queueLock_);
-        batch_ = std::move(batch);
-        batch_.request.files = batch_.entries.data();
-        batch_.request.fileCount = static_cast<int32_t>(batch_.entries.size());
-        finished_.clear();
-        ++batchSerial_;
-        fileCount_ = batch_.request.fileCount;
-        totalBytes_ = batch_.totalBytes;
-        percent_ = 0;
-        filesDone_ = 0;
-        doneBytes_ = 0;
-        currentFileBytes_ = 0;
-        receivedBytes_ = 0;
-        reportedBytes_ = 0;
+void CDownloadRemotePictureCtrl::MakeCurrent(PictureBatch& batch) {
+    CancelStart();
+    std::lock_guard<std::mutex> handling(handlingLock_);
+    if (handle_ != 0) {
+        StopRunning();
     }
+    std::lock_guard<std::mutex> queue(queueLock_);
+    batch_ = std::move(batch);
+    batch_.request.files = batch_.entries.data();
+    batch_.request.fileCount = static_cast<int32_t>(batch_.entries.size());
+    finished_.clear();
+    ++batchSerial_;
+    fileCount_ = batch_.request.fileCount;
+    totalBytes_ = batch_.totalBytes;
+    percent_ = 0;
+    filesDone_ = 0;
+    doneBytes_ = 0;
+    currentFileBytes_ = 0;
+    receivedBytes_ = 0;
+    reportedBytes_ = 0;
+}
+
+bool CDownloadRemotePictureCtrl::StartBatch(PictureBatch& batch) {
+    MakeCurrent(batch);
     StartWorkerAndTimer();
     std::lock_guard<std::mutex> start(startLock_);
     const int handle = downloads_ && !downloads_->DownloadPictures.empty()
@@ -441,6 +484,36 @@ bool CDownloadRemotePictureCtrl::StartBatch(PictureBatch& batch) {
     handle_ = handle;
     downloading_ = handle != 0;
     return handle != 0;
+}
+
+void CDownloadRemotePictureCtrl::StartBatchLater(PictureBatch& batch, Started started) {
+    // A device client without the later start (a test's) starts as before.
+    if (!downloads_ || downloads_->DownloadPicturesLater.empty()) {
+        started(StartBatch(batch));
+        return;
+    }
+    MakeCurrent(batch);
+    StartWorkerAndTimer();
+    // The device client holds the batch's reports until this answer ran, so handle_ is set first.
+    starting_ = std::make_unique<Avcore::PendingStart>([this, started](int handle, const char*) {
+        auto done = std::move(starting_);
+        {
+            std::lock_guard<std::mutex> start(startLock_);
+            handle_ = handle > 0 ? handle : 0;
+            downloading_ = handle > 0;
+        }
+        started(handle > 0);
+    });
+    if (!downloads_->DownloadPicturesLater(&batch_.request, &pictureHandler_, starting_->Answer())) {
+        starting_->Cancel(0);
+    }
+}
+
+void CDownloadRemotePictureCtrl::CancelStart() {
+    if (starting_) {
+        std::unique_ptr<Avcore::PendingStart> pending = std::move(starting_);
+        pending->Cancel(0);
+    }
 }
 
 void CDownloadRemotePictureCtrl::StartWorkerAndTimer() {
@@ -539,9 +612,11 @@ int CDownloadRemotePictureCtrl::OnShowTick(uint64_t) {
         showBusy_ = true;
         next = waiting_;
     }
-    if (!StartBatch(next)) {
-        EndShow();
-    }
+    StartBatchLater(next, [this](bool started) {
+        if (!started) {
+            EndShow();
+        }
+    });
     return -1;
 }
 
@@ -669,7 +744,8 @@ void CDownloadRemotePictureCtrl::HandlePicture(const PictureJob& job) {
             Json::Value params;
             params["Progress"]["FileCount"] = 1;
             params["Progress"]["FileSize"] = 100;
-            // Page event "PicDownloadProgress" {Progress}: files saved so far (FileCount), the percent (FileSize) and the speed.
+            // Page event "PicDownloadProgress" {Progress}: files saved so far (FileCount), the percent
+            // (FileSize) and the speed.
             SendOnComponentThread("PicDownloadProgress", params);
             EndShow();
         }
@@ -795,7 +871,8 @@ void CDownloadRemotePictureCtrl::SendExtraInfo(const Partsdeck::PictureFileEntry
     extra["UTC"] = static_cast<Json::UInt>(static_cast<uint32_t>(entry.utc));
     extra["RecNo"] = entry.recNo;
     extra["localFilePath"] = path;
-    // Page event "PicDownloadExtraInfo" {ExtraInfo}: one downloaded picture: its Channel, GroupID, UTC, RecNo and localFilePath.
+    // Page event "PicDownloadExtraInfo" {ExtraInfo}: one downloaded picture: its Channel, GroupID, UTC, RecNo
+    // and localFilePath.
     SendOnComponentThread("PicDownloadExtraInfo", params);
 }
 

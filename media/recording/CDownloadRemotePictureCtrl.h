@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "interfaces/IRemoteFileDownloadMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/SessionTask.h"
 
@@ -65,6 +68,7 @@ class CDownloadRemotePictureCtrl {
 
     // Page methods.
     bool StartPictureDownload(const char* filesInfo);
+    void StartPictureDownloadLater(const char* filesInfo, int id);
     bool StopPictureDownload();
     int GetPictureDownloadMsg(int mode);
     bool PrePictureDownload(const char* config);
@@ -103,6 +107,15 @@ class CDownloadRemotePictureCtrl {
     bool IsShowRequest(const char* filesInfo);
     // Stops a running download, resets the batch, makes `batch` the current request and starts it.
     bool StartBatch(PictureBatch& batch);
+    // The same, the device's start on its worker; started(true or false) hears the outcome.
+    using Started = std::function<void(bool)>;
+    void StartBatchLater(PictureBatch& batch, Started started);
+    // The request both starts share: the running batch stopped, `batch` made current.
+    void MakeCurrent(PictureBatch& batch);
+    // The later start of a show request or of another batch: the former one is cancelled.
+    void CancelStart();
+    // The page's request: a show waits for the one being shown; later starts on the device's worker.
+    void StartRequest(const char* filesInfo, const Started& started, bool later);
     // Stops the running download and deletes the leftovers of its last pictures.
     bool StopRunning();
     void EndShow();
@@ -145,6 +158,7 @@ class CDownloadRemotePictureCtrl {
     // Held while a download starts and its handle is stored: the first report waits for it.
     std::mutex startLock_;
     std::atomic<int> handle_{0};
+    std::unique_ptr<Avcore::PendingStart> starting_;  // a batch start on its way (component thread)
 
     // Written by the device client's threads and the worker, read by the component thread.
     std::atomic<int> percent_{0};

@@ -35,6 +35,11 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     };
     // Page method "QueryRecordFileBitmap": which days of year and month have records of recordType on channel
     // of deviceID, as the device's JSON text ("" when unknown).
+    // Page method "QueryRecordFileBitmap" (deviceID, channel, recordType, year, month, cardInfo, id): answers
+    // later with the same text as without id, once the device answered ("" also after a logout meanwhile).
+    bindings_.RegisterMethod("QueryRecordFileBitmap", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::QueryRecordFileBitmapLater, "deviceID", "channel",
+                                           "recordType", "year", "month", "cardInfo", "id"));
     add("QueryRecordFileBitmap", MakeComMethod(this, &C::QueryRecordFileBitmap, "deviceID", "channel",
                                                "recordType", "year", "month", "cardInfo"));
     // Page method "StartRecordInfoQuerying": starts a search of the device's records in a span; the search
@@ -152,6 +157,32 @@ const char* CRemoteFileInforInquiryMgr::QueryRecordFileBitmap(unsigned int devic
     }
     return querySlots_.QueryRecordStatus(static_cast<int>(deviceID), channel, recordType, year, month,
                                          cardInfo);
+}
+
+void CRemoteFileInforInquiryMgr::QueryRecordFileBitmapLater(unsigned int deviceID, int channel,
+                                                            int recordType, int year, int month,
+                                                            const char* cardInfo, int id) {
+    if (querySlots_.QueryRecordStatusLater.empty()) {
+        Foundation::SendLaterAnswer(
+            &context_, id,
+            std::string(QueryRecordFileBitmap(deviceID, channel, recordType, year, month, cardInfo)));
+        return;
+    }
+    if (calendars_.count(id) != 0) {
+        Foundation::SendLaterAnswer(&context_, id, std::string());
+        return;
+    }
+    auto finish = [this, id](int, const char* text) {
+        auto done = std::move(calendars_[id]);
+        calendars_.erase(id);
+        Foundation::SendLaterAnswer(&context_, id, std::string(text == nullptr ? "" : text));
+    };
+    std::unique_ptr<PendingStart>& pending = calendars_[id];
+    pending = std::make_unique<PendingStart>(finish);
+    if (!querySlots_.QueryRecordStatusLater(static_cast<int>(deviceID), channel, recordType, year, month,
+                                            cardInfo, pending->Answer())) {
+        pending->Cancel(0);
+    }
 }
 
 unsigned int CRemoteFileInforInquiryMgr::StartRecordInfoQuerying(unsigned int deviceID, int channel,

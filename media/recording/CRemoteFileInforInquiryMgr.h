@@ -34,6 +34,8 @@ class CRemoteFileInforInquiryMgr {
                                          const char* startTime, const char* endTime, const char* cardInfo);
     const char* FindNextRecordInfo(unsigned int handle, int count);
     void FindNextRecordInfoLater(unsigned int handle, int count, int id);
+    void QueryRecordFileBitmapLater(unsigned int deviceID, int channel, int recordType, int year, int month,
+                                    const char* cardInfo, int id);
     bool StopRecordInfoQuerying(unsigned int handle);
     bool DownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
     bool UploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
@@ -65,6 +67,7 @@ class CRemoteFileInforInquiryMgr {
         std::unique_ptr<PendingStart> pending;
     };
     std::map<int, PendingFind> finds_;
+    std::map<int, std::unique_ptr<PendingStart>> calendars_;  // page call id -> calendar on its way
     Partsdeck::IRemoteInfoQueryingSet querySlots_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> fileManager_;

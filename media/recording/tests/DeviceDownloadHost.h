@@ -43,7 +43,6 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         registries_.Signals().RegisterSignal("RemoteDeviceReconnectSignal", &loggedIn_);
-        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&timers_, &TimersFake::AddTimer);
         timers->KillTimer.bind(&timers_, &TimersFake::KillTimer);
@@ -155,7 +154,6 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     void OnPageText(const char* text) { texts_.Add(text); }
 
     ReelcastSim::ResetFn reelReset_ = nullptr;
-    HostTesting::TaskQueue tasks_;
     HostTesting::PageTexts texts_;
 };
 
