@@ -470,23 +470,28 @@ bool CPTZControl::RequestLater(int deviceID, int channel, const Partsdeck::PtzRe
                                const Partsdeck::LaterAnswer* answer) {
     using R = Partsdeck::PtzRequest;
     if (request == nullptr || answer == nullptr || request->kind < R::kGetPresets ||
-        request->kind > R::kStopTour || !deviceMgr_ || deviceMgr_->FindDevice(deviceID) == nullptr) {
+        request->kind > R::kObjectID || !deviceMgr_ || deviceMgr_->FindDevice(deviceID) == nullptr) {
         return false;
     }
     const Key key{static_cast<uint32_t>(deviceID), channel};
     const auto known = objectIds_.find(key);
     const int32_t knownObject = known == objectIds_.end() ? 0 : known->second;
     const bool listing = request->kind == R::kGetPresets;
-    auto run = [sent = RequestOf(*request), knownObject, channel, listing](Partsdeck::IDeviceLine& line) {
+    const bool objectOnly = request->kind == R::kObjectID;
+    auto run = [sent = objectOnly ? Json::Value() : RequestOf(*request), knownObject, channel, listing,
+                objectOnly](Partsdeck::IDeviceLine& line) {
         PtzReply got;
         got.object = knownObject != 0 ? knownObject : InstanceOn(line, channel);
+        if (objectOnly) {
+            return got;
+        }
         Json::Value text = sent;
         text["object"] = static_cast<Json::UInt>(got.object);
         const std::string written = Foundation::WriteStyledJson(text);
         got.sent = listing ? SendListingOn(line, written, got.reply) : SendOn(line, written, got.reply);
         return got;
     };
-    auto done = [this, key, knownObject, listing, to = *answer](PtzReply got, bool loginHeld) {
+    auto done = [this, key, knownObject, listing, objectOnly, to = *answer](PtzReply got, bool loginHeld) {
         if (!to.Wanted()) {
             return;
         }
@@ -495,8 +500,10 @@ bool CPTZControl::RequestLater(int deviceID, int channel, const Partsdeck::PtzRe
             to.done(0, listing ? kEmptyText : nullptr);
             return;
         }
-        if (knownObject == 0) {
-            KeepObjectID(key, got.object);
+        const int32_t object = knownObject != 0 ? knownObject : KeepObjectID(key, got.object);
+        if (objectOnly) {
+            to.done(object, nullptr);
+            return;
         }
         if (listing) {
             const std::optional<std::string> presets = got.sent ? PresetsOf(got.reply) : std::nullopt;

@@ -11,7 +11,8 @@ namespace Partsdeck {
 
 // What a later request asks of a camera's PTZ service.
 struct PtzRequest {
-    enum Kind : int { kGetPresets, kGotoPreset, kSetPreset, kRemovePreset, kStartTour, kStopTour };
+    // kObjectID asks only for the channel's object, in line behind what was queued before it.
+    enum Kind : int { kGetPresets, kGotoPreset, kSetPreset, kRemovePreset, kStartTour, kStopTour, kObjectID };
     int kind;
     int index;
     int speed;         // kGotoPreset
@@ -52,7 +53,8 @@ struct IPTZControlSet {
     fastdelegate::FastDelegate2<int, unsigned int, const char*> GetPresets;
     // 15: (device ID, channel, request, answer): queued on the device's worker (false: nothing queued);
     // the channel's object is asked for there too when it is not known yet. Answers (1, presets text)
-    // for kGetPresets, (1 or 0, null) for the others; 0 when the login ended meanwhile.
+    // for kGetPresets, (object, null) for kObjectID, (1 or 0, null) for the others; 0 when the login
+    // ended meanwhile.
     fastdelegate::FastDelegate4<int, int, const PtzRequest*, const LaterAnswer*, bool> RequestLater;
     // 16: (device ID, object, index, speed)
     fastdelegate::FastDelegate4<int, unsigned int, int, int, bool> GotoPreset;

@@ -58,6 +58,20 @@ class CPTZControl {
     void StartTourLater(int index, int id);
     void StopTourLater(int index, int id);
     void StartTourByChannelLater(int channel, int index, int id);
+    // Moves and lens controls, answered later: the camera's object is asked for on the device's worker,
+    // in line behind what the page queued before, so a stop never overtakes its move.
+    void GetObjectIDLater(unsigned int deviceID, int winID, int id);
+    void MoveUpperLeftLater(int verticalSpeed, int levelSpeed, bool flag, int id);
+    void MoveUpperRightLater(int verticalSpeed, int levelSpeed, bool flag, int id);
+    void MoveLowerLeftLater(int verticalSpeed, int levelSpeed, bool flag, int id);
+    void MoveLowerRightLater(int verticalSpeed, int levelSpeed, bool flag, int id);
+    void MoveUpwardsLater(int verticalSpeed, bool flag, int id);
+    void MoveLeftLater(int levelSpeed, bool flag, int id);
+    void MoveRightLater(int levelSpeed, bool flag, int id);
+    void MoveLowerLater(int verticalSpeed, bool flag, int id);
+    void ControlZoomLater(int nMultiple, int flag, bool flag1, int id);
+    void ControlFocusLater(int nMultiple, int flag, bool flag1, int id);
+    void ControlApertureLater(int nMultiple, int flag, bool flag1, int id);
 
     // The locate handler for the product type "Customer".
     void OnLocateDone(IRectAreaSelOP* selector, const float* start, const float* end, WinEventArgs* event);
@@ -90,9 +104,22 @@ class CPTZControl {
 
     Camera SelectedCamera();
     Channel SelectedChannel();
-    // Posts the request; waiting() answers instead when the device client has no later road.
-    void RequestLater(Channel camera, const Partsdeck::PtzRequest& request, int id,
-                      const std::function<void()>& waiting);
+    // What a later request's answer does with (result, text): 0 is the failure (a logout, a refused post).
+    using Answer = std::function<void(int result, const char* text)>;
+    // Posts the request under key (the page's call id, or a negative key of ours); waiting() answers
+    // instead when the device client has no later road.
+    void RequestLater(Channel camera, const Partsdeck::PtzRequest& request, int key,
+                      const std::function<void()>& waiting, const Answer& answer);
+    // The same for a page's preset or tour call: the answer is the device's (presets text or bool).
+    void RequestForPage(Channel camera, const Partsdeck::PtzRequest& request, int id,
+                        const std::function<void()>& waiting);
+    // The camera's object on the device's worker, then move(object) on the component thread; the page's
+    // call id hears what it returned (false when the object could not be had).
+    void MoveLater(Channel camera, int id, const std::function<bool()>& waiting,
+                   const std::function<bool(Camera)>& move);
+    void ForwardLater(TwoValueSlot Partsdeck::IPTZControlSet::*slot, int first, int second, bool flag,
+                      int id);
+    void ForwardLater(OneValueSlot Partsdeck::IPTZControlSet::*slot, int value, bool flag, int id);
     // A logout of the device: what waits on it answers its failure now.
     void CancelPending(int deviceId);
     int ActivePlayerOf(int windowId);
@@ -112,6 +139,8 @@ class CPTZControl {
     Foundation::CSharedPtr<Partsdeck::IPTZControlSet> ptz_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     std::map<int, Pending> pending_;
+    // Keys of the requests no page call asked for (a locate drag's positioning).
+    int nextOwnKey_ = -1;
     HostBindings bindings_{context_};
 };
 
