@@ -169,6 +169,96 @@ TEST_F(PtzControlLaterTest, ALogoutOrARefusedPostAnswersFailure) {
     EXPECT_EQ(Request("", 803)["result"], Json::Value(false));
 }
 
+// A move with its call id asks for the camera's object on the device's worker first, then moves the
+// camera that object names and answers what the move gave.
+TEST_F(PtzControlLaterTest, MovesAndLensControlsAskTheObjectFirstAndAnswerTheMoveLater) {
+    struct Case {
+        const char* method;
+        const char* params;
+        const char* forwarded;
+    };
+    const Case cases[] = {
+        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})",
+         "MoveUpperLeft 11 1002 2 5 true"},
+        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":false})",
+         "MoveLowerRight 11 1002 3 1 false"},
+        {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
+        {"MoveLeft", R"({"levelSpeed":6,"flag":false})", "MoveLeft 11 1002 6 false"},
+        {"ControlZoom", R"({"nMultiple":2,"flag":1,"flag1":true})", "ControlZoom 11 1002 2 1 true"},
+        {"ControlAperture", R"({"nMultiple":7,"flag":0,"flag1":false})", "ControlAperture 11 1002 7 0 false"},
+    };
+    int id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        ptz_.calls.clear();
+        EXPECT_TRUE(Send(c.method, c.params, ++id).isNull()) << "no answer before the object is known";
+        ASSERT_EQ(Commands(), std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)"});
+        ptz_.FinishLater(ptz_.later.size() - 1, 1002, nullptr);
+        EXPECT_EQ(Commands(), (std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)", c.forwarded}));
+        EXPECT_EQ(Request("", id)["result"], Json::Value(true));
+    }
+    ptz_.calls.clear();
+    ptz_.answer = false;
+    Send("MoveRight", R"({"levelSpeed":6,"flag":true})", 990);
+    EXPECT_EQ(Request("", 990)["result"], Json::Value(false)) << "nothing queued: false, and no move";
+    EXPECT_EQ(Commands(), std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)"});
+    ptz_.answer = true;
+    ptz_.calls.clear();
+    Send("GetObjectID", R"({"deviceID":11,"winID":)" + std::to_string(windowId_) + "}", 991);
+    ASSERT_EQ(Commands(), std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)"});
+    ptz_.FinishLater(ptz_.later.size() - 1, 1002, nullptr);
+    EXPECT_EQ(Request("", 991)["result"].asUInt(), 1002u);
+}
+
+// A stop sent while its move waits is queued behind it: the camera gets them in the page's order,
+// and each answers in turn.
+TEST_F(PtzControlLaterTest, AStopSentWhileItsMoveWaitsFollowsIt) {
+    ptz_.calls.clear();
+    Send("MoveLeft", R"({"levelSpeed":6,"flag":true})", 1001);
+    Send("MoveLeft", R"({"levelSpeed":6,"flag":false})", 1002);
+    ASSERT_EQ(ptz_.later.size(), 2u);
+    EXPECT_TRUE(Request("", 1001).isNull());
+    EXPECT_TRUE(Request("", 1002).isNull());
+    ptz_.FinishLater(0, 1002, nullptr);
+    ptz_.FinishLater(1, 1002, nullptr);
+    EXPECT_EQ(Commands(),
+              (std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)", "RequestLater 11 2 6 0 0 (null)",
+                                        "MoveLeft 11 1002 6 true", "MoveLeft 11 1002 6 false"}));
+    EXPECT_EQ(Request("", 1001)["result"], Json::Value(true));
+    EXPECT_EQ(Request("", 1002)["result"], Json::Value(true));
+}
+
+// A logout of the device, or a login that ended before the object came: false, and the camera is not moved.
+TEST_F(PtzControlLaterTest, AMoveWhoseLoginEndsWhileItWaitsAnswersFalseAndMovesNothing) {
+    ptz_.calls.clear();
+    Send("MoveUpwards", R"({"verticalSpeed":4,"flag":true})", 1101);
+    Send("GetObjectID", R"({"deviceID":11,"winID":)" + std::to_string(windowId_) + "}", 1102);
+    preLogout_.Emit(11);
+    EXPECT_EQ(Request("", 1101)["result"], Json::Value(false));
+    EXPECT_EQ(Request("", 1102)["result"].asUInt(), 0u);
+    ptz_.FinishLater(0, 1002, nullptr);
+    ptz_.FinishLater(1, 1002, nullptr);
+    Send("MoveUpwards", R"({"verticalSpeed":4,"flag":true})", 1103);
+    ptz_.FinishLater(2, 0, nullptr);  // the device client's answer for a login that ended
+    EXPECT_EQ(Request("", 1103)["result"], Json::Value(false));
+    EXPECT_EQ(Commands(),
+              (std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)", "RequestLater 11 2 6 0 0 (null)",
+                                        "ReleaseDevice 11", "RequestLater 11 2 6 0 0 (null)"}))
+        << "no move reached the device";
+}
+
+// The customer's drag: the positioning follows once the object is known.
+TEST_F(PtzControlLaterTest, ForTheCustomerADragPositionsTheCameraOnceItsObjectIsKnown) {
+    Initialize("Customer");
+    EXPECT_EQ(CallWith("ActivePTZLocate", R"({"enable":true})"), true);
+    ptz_.calls.clear();
+    Drag({Point{100, 80}, Point{150, 120}, Point{300, 200}, Point{300, 200}});
+    ASSERT_EQ(Commands(), std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)"});
+    ptz_.FinishLater(ptz_.later.size() - 1, 1002, nullptr);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)",
+                                                    "PositionByRect 11 1002 100,80 300,200 704x576 false"}));
+}
+
 TEST_F(PtzControlTest, ForTheCustomerADragPositionsTheCameraAndThePageHearsNothing) {
     Initialize("Customer");
     EXPECT_EQ(CallWith("ActivePTZLocate", R"({"enable":true})"), true);

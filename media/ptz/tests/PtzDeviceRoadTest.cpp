@@ -122,12 +122,19 @@ TEST_F(PtzDeviceRoadTest, LaterPresetRequestsAnswerAsTheOnesThatWait) {
     const R set{R::kSetPreset, 4, 0, "Gate"};
     const R list{R::kGetPresets, 0, 0, nullptr};
     const R go{R::kGotoPreset, 9, 3, nullptr};
+    const R object{R::kObjectID, 0, 0, nullptr};
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 2, &object, &answer));
     ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &set, &answer));
     ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &list, &answer));
     ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &go, &answer));
     EXPECT_TRUE(sink.answers.empty()) << "nothing answers before the component thread runs the completions";
     ASSERT_TRUE(SettleDeviceCalls());
-    ASSERT_EQ(sink.answers.size(), 3u);
+    ASSERT_EQ(sink.answers.size(), 4u);
+    EXPECT_NE(sink.answers[0].first, 0) << "channel 2's object";
+    EXPECT_EQ(static_cast<unsigned>(sink.answers[0].first), ptzSet_->GetObjectID(id_, 2))
+        << "kept for the others";
+    EXPECT_NE(static_cast<unsigned>(sink.answers[0].first), ptzSet_->GetObjectID(id_, 1));
+    sink.answers.erase(sink.answers.begin());
     EXPECT_EQ(sink.answers[0], std::make_pair(1, std::string("(null)")));
     EXPECT_EQ(sink.answers[1].first, 1);
     EXPECT_NE(sink.answers[1].second.find("Gate"), std::string::npos) << sink.answers[1].second;
@@ -147,14 +154,17 @@ TEST_F(PtzDeviceRoadTest, ALaterRequestWhoseLoginEndedAnswersFailure) {
     const Partsdeck::LaterAnswer answer = sink.Answer();
     const R list{R::kGetPresets, 0, 0, nullptr};
     const R tour{R::kStartTour, 1, 0, nullptr};
+    const R object{R::kObjectID, 0, 0, nullptr};
     ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &list, &answer));
     ASSERT_TRUE(ptzSet_->RequestLater(id_, 1, &tour, &answer));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 2, &object, &answer));
     preLogout_.Emit(static_cast<unsigned>(id_));
     ASSERT_TRUE(deviceSet_->LogoutDevice(id_));
     ASSERT_TRUE(SettleDeviceCalls());
-    ASSERT_EQ(sink.answers.size(), 2u);
+    ASSERT_EQ(sink.answers.size(), 3u);
     EXPECT_EQ(sink.answers[0], std::make_pair(0, std::string("")));
     EXPECT_EQ(sink.answers[1], std::make_pair(0, std::string("(null)")));
+    EXPECT_EQ(sink.answers[2], std::make_pair(0, std::string("(null)"))) << "no object of an ended login";
 }
 
 TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
