@@ -1,0 +1,114 @@
+// A slow camera holds only the PTZ call that asked it. With every network call of the camera slowed
+// to 2 s by the device library's control line:
+// - the first move of the live window's camera (its object asked for over JSON-RPC) and "GetObjectID"
+//   answer their usual result after about 2 s, while another page's "GetVersion", sent 100 ms into
+//   them, answers at once;
+// - a move and its stop sent back to back reach the camera in that order and answer in that order;
+// - "LogoutDevice" while a first move waits answers the move false, and no move reaches the ended login.
+// The harness fails the test on any network call made on the component thread.
+'use strict';
+const assert = require('assert');
+const h = require('./lib/harness');
+const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const slow = require('./lib/slow-device');
+
+let WebSocket;
+try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+const SLOW_MS = 2000;
+const VIDEO = { left: 0, top: 0, width: 704, height: 592 };
+const MOVE = /^WIRELINK_QVPTZControlEx /;
+const INSTANCE = /^WIRELINK_TransmitInfo.*ptz\.factory\.instance/;
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
+  const device = h.deviceControl('slow-device-ptz-e2e-');
+  const service = await h.startPushport(out, { env: { ...device.env } });
+  const opened = [];
+  const logLines = () => device.logged().split('\n').filter(Boolean);
+  let ok = false;
+  try {
+    const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
+    const other = await h.openPageSession(WebSocket, service.port, opened);
+    await openOneWindow(page, VIDEO);
+    // A fresh login with live video: the camera's object is not known yet.
+    const freshLive = async () => {
+      const id = await loginDevice(page);
+      page.events.length = 0;
+      await connectLive(page, id);
+      await page.until(firstPictureShown(page.events), 20000, 'the first live picture');
+      return id;
+    };
+    let deviceId = await freshLive();
+    device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+    await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
+
+    const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
+    const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);
+
+    ok = await h.runChecks([
+      ['the first move answers true after its slowed object request; another page is not held', async () => {
+        const mark = logLines().length;
+        const move = await whileTheOtherAsks('MoveUpwards', { verticalSpeed: 6, flag: true });
+        assert.strictEqual(move.result, true);
+        heldOnlyItself(move, 1, 'the first MoveUpwards');
+        const lines = logLines().slice(mark);
+        assert.ok(lines.findIndex((line) => INSTANCE.test(line)) < lines.findIndex((line) => MOVE.test(line)),
+                  'the object, then the move: ' + JSON.stringify(lines));
+        assert.strictEqual(await page.call('MoveUpwards', { verticalSpeed: 6, flag: false }), true);
+      }],
+      ['"GetObjectID" of a channel not asked yet answers its object after the slowed request', async () => {
+        await page.call('LogoutDevice', { deviceID: deviceId });
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        deviceId = await freshLive();
+        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+        await h.sleep(200);
+        const asked = await whileTheOtherAsks('GetObjectID', { deviceID: deviceId, winID: 0 });
+        assert.ok(asked.result > 0, 'GetObjectID answered ' + asked.result);
+        heldOnlyItself(asked, 1, 'GetObjectID');
+        assert.strictEqual(await page.call('GetObjectID', { deviceID: deviceId, winID: 0 }), asked.result, 'kept');
+      }],
+      ['a move and its stop sent back to back reach the camera and answer in that order', async () => {
+        await page.call('LogoutDevice', { deviceID: deviceId });
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        deviceId = await freshLive();
+        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+        await h.sleep(200);
+        const mark = logLines().length;
+        const answers = [];
+        const on = page.call('MoveLeft', { levelSpeed: 3, flag: true }).then((v) => { answers.push(['on', v]); });
+        const off = page.call('MoveLeft', { levelSpeed: 3, flag: false }).then((v) => { answers.push(['off', v]); });
+        await Promise.all([on, off]);
+        assert.deepStrictEqual(answers, [['on', true], ['off', true]]);
+        const moves = logLines().slice(mark).filter((line) => MOVE.test(line));
+        assert.strictEqual(moves.length, 2, JSON.stringify(moves));
+        assert.ok(/ stop=0/.test(moves[0]) && / stop=1/.test(moves[1]), 'the start, then the stop: ' + JSON.stringify(moves));
+      }],
+      ['"LogoutDevice" while a first move waits answers it false, and no move reaches the ended login', async () => {
+        await page.call('LogoutDevice', { deviceID: deviceId });
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        deviceId = await freshLive();
+        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+        await h.sleep(200);
+        const mark = logLines().length;
+        const move = page.call('MoveRight', { levelSpeed: 4, flag: true });
+        await h.sleep(100);
+        assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
+        assert.strictEqual(await move, false);
+        await h.sleep(SLOW_MS);
+        const lines = logLines().slice(mark);
+        assert.ok(lines.some((line) => line.startsWith('WIRELINK_Logout')), 'the logout reached the device: ' + JSON.stringify(lines));
+        assert.ok(!lines.some((line) => MOVE.test(line)), 'a move after the logout: ' + JSON.stringify(lines));
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        deviceId = await loginDevice(page);
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+    require('fs').rmSync(device.folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
