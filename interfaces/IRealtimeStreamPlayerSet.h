@@ -8,7 +8,8 @@
 namespace Partsdeck {
 
 struct IRealtimeStreamPlayerSet {
-    // 0: (device ID, node index, view index, channel, stream, protocol)
+    // 0: (device ID, node index, view index, channel, stream, protocol) -> the window's player id, its device
+    // stream still starting on the device's worker; a refusal (negative) when nothing was started
     fastdelegate::FastDelegate6<int, int, int, int, int, int, int> ConnectRealVideo;
     // 1: (device ID, channel, stream, protocol)
     fastdelegate::FastDelegate4<int, int, int, int, bool> DisConnectStream;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/CClosureTask.h"
@@ -137,7 +139,7 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
 void CRealtimeStreamPlayerMgr::OnInterfaceInstantiation() {
     using C = CRealtimeStreamPlayerMgr;
     if (auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "")) {
-        set->ConnectRealVideo.bind(this, &C::ConnectRealVideo);
+        set->ConnectRealVideo.bind(this, &C::ConnectForView);
         set->DisConnectStream.bind(this, &C::DisConnectStream);
         set->RequestIFrame.bind(this, &C::RequestIFrame);
         set->GetRealVideoChannel.bind(this, &C::GetRealVideoChannel);
@@ -354,6 +356,38 @@ void CRealtimeStreamPlayerMgr::ConnectLater(int id, int windowId, int deviceId, 
     player->OpenLater(deviceId, channel, stream, protocol, [this, player, key, id](int result) {
         Foundation::SendLaterAnswer(&context_, id, FinishConnect(*player, key, result));
     });
+}
+
+int CRealtimeStreamPlayerMgr::ConnectForView(int deviceId, int nodeIndex, int viewIndex, int channel,
+                                             int stream, int protocol) {
+    const int windowId = WindowIdOf(nodeIndex, viewIndex);
+    const StreamKey key{deviceId, channel, stream, protocol};
+    int refusal = 0;
+    CRealtimeStreamPlayer* player = PrepareConnect(windowId, key, refusal);
+    if (player == nullptr) {
+        return refusal;
+    }
+    // An answer before OpenLater returns (a port that did not open, nothing queued) is the answer of the
+    // start that waits.
+    auto answered = std::make_shared<std::optional<int>>();
+    player->OpenLater(deviceId, channel, stream, protocol,
+                      [this, player, key, windowId, answered](int result) {
+                          *answered = FinishConnect(*player, key, result);
+                          // A start that failed later leaves no player in the window, unless the window
+                          // starts anew.
+                          if (result != 0 && !player->IsOpened() && player->StartingDeviceId() == 0 &&
+                              playerMgr_ && !playerMgr_->RemoveActivePlayer.empty()) {
+                              playerMgr_->RemoveActivePlayer(windowId);
+                          }
+                      });
+    if (answered->has_value()) {
+        return **answered;
+    }
+    // The view finds the window's player and its port at once; its pictures come once the stream started.
+    if (playerMgr_ && !playerMgr_->SetActivePlayer.empty()) {
+        playerMgr_->SetActivePlayer(windowId, player->GetPlayerId());
+    }
+    return player->GetPlayerId();
 }
 
 void CRealtimeStreamPlayerMgr::StoreError(const char* error) {

@@ -52,6 +52,10 @@ class CRealtimeStreamPlayerMgr {
     // same value once the start is known (-4 also after a close, a logout or a drop meanwhile).
     void ConnectLater(int id, int windowId, int deviceId, int channel, int stream, int protocol);
     bool CloseWindowPlayer(int windowId);
+    // Slot 0 of the stream player set (the calibration views): the device stream starts on the device's
+    // worker; the player id at once (the window's active player, its port open), or the refusal the
+    // start that waits gives. A start that fails later closes the window's player.
+    int ConnectForView(int deviceId, int nodeIndex, int viewIndex, int channel, int stream, int protocol);
 
     // Page methods.
     int ConnectRealTimeVideoWithPort(int viewIndex, int deviceId, int port, int channel, int stream,
