@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/tests/LiveHost.h"
@@ -552,6 +553,44 @@ TEST_F(LiveLaterTest, AfterThePagesCloseTheStartAnswersNobodyAndItsStreamStops) 
     fakes_.FinishLaterStart(0, true);
     EXPECT_TRUE(ReplyTo(id).isNull());
     EXPECT_EQ(Stops(), Strings{"stop " + std::to_string(LastHandle())});
+}
+
+// A view's start through the stream player set (the calibration views): the window's player and its
+// port at once, the device stream on the device's worker; what ends the start while it waits, or a
+// refusal, leaves the window without a player, and a stream that comes after is stopped.
+TEST_F(LiveLaterTest, AViewsStartAnswersItsPlayerAtOnceAndItsStreamLater) {
+    auto views = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
+    ASSERT_TRUE(views && !views->ConnectRealVideo.empty());
+    EXPECT_EQ(views->ConnectRealVideo(1, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(fakes_.laterStarts.size(), 1u) << "the stream is queued, not started on this thread";
+    EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 1);
+    EXPECT_GT(playerSet_->GetPlayPort(1), 0) << "the view reads its port at once";
+    fakes_.FinishLaterStart(0, true);
+    EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 1);
+    fakes_.Feed(LastHandle(), 100);
+    Pump();
+    EXPECT_EQ(States("StateChanged"), std::vector<int>{1});
+    Call("DisConnectAllRealVideo", Json::Value(Json::objectValue));
+
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"refused", [] {}},
+        {"close", [this] { Call("DisConnectAllRealVideo", Json::Value(Json::objectValue)); }},
+        {"logout", [this] { preLogout_.Emit(1); }},
+        {"drop", [this] { disconnect_.Emit(1); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        fakes_.laterStarts.clear();
+        fakes_.ClearLog();
+        ASSERT_EQ(views->ConnectRealVideo(1, 0, 0, 0, 0, 0), 1);
+        end();
+        const int before = fakes_.nextHandle;
+        const bool refused = std::string(name) == "refused";
+        fakes_.FinishLaterStart(0, !refused);
+        EXPECT_EQ(playerSet_->GetActivePlayer(FakeWindowId(0, 0)), 0);
+        EXPECT_EQ(Stops(), refused ? Strings{} : Strings{"stop " + std::to_string(before + 1)});
+        Call("DisConnectAllRealVideo", Json::Value(Json::objectValue));
+    }
 }
 
 // whether the host sends "commonComExitSignal" before the release (true) or not (false).
