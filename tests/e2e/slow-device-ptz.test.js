@@ -4,7 +4,10 @@
 //   answer their usual result after about 2 s, while another page's "GetVersion", sent 100 ms into
 //   them, answers at once;
 // - a move and its stop sent back to back reach the camera in that order and answer in that order;
-// - "LogoutDevice" while a first move waits answers the move false, and no move reaches the ended login.
+// - "LogoutDevice" while a first move waits answers the move false, and no move reaches the ended login;
+// - the manual calibration's "OpenCalibrationVideo" answers true at once (its two live starts go to the
+//   device's worker), another page is not held, and the streams reach the views after the slow time;
+//   a logout while they start leaves no stream running.
 // The harness fails the test on any network call made on the component thread.
 'use strict';
 const assert = require('assert');
@@ -19,6 +22,21 @@ const SLOW_MS = 2000;
 const VIDEO = { left: 0, top: 0, width: 704, height: 592 };
 const MOVE = /^WIRELINK_QVPTZControlEx /;
 const INSTANCE = /^WIRELINK_TransmitInfo.*ptz\.factory\.instance/;
+const count = (lines, prefix) => lines.filter((line) => line.startsWith(prefix)).length;
+// The play handles of the lines that start with prefix.
+const plays = (lines, prefix) => lines.filter((line) => line.startsWith(prefix)).map((line) => / play=(\d+)/.exec(line)[1]);
+
+// A page with the manual calibration's two views (a display of four windows) and its own login.
+async function calibrationPage(page) {
+  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+  assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+  await page.call('NoticeInitializedSignal', {});
+  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+  const deviceId = await loginDevice(page);
+  assert.strictEqual(await page.call('EnableManualCalibration', { enable: true }), true);
+  return deviceId;
+}
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -40,6 +58,9 @@ async function main() {
       return id;
     };
     let deviceId = await freshLive();
+    const calibration = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
+    let calibrationDevice = await calibrationPage(calibration);
+    let calibrationMark = 0;
     device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
     await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
 
@@ -101,6 +122,36 @@ async function main() {
         assert.ok(!lines.some((line) => MOVE.test(line)), 'a move after the logout: ' + JSON.stringify(lines));
         device.tell('slow ' + DEVICE.ip + ' 0');
         deviceId = await loginDevice(page);
+      }],
+      ['"OpenCalibrationVideo" answers true at once; its streams reach the views after the slow time', async () => {
+        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+        await h.sleep(200);
+        const mark = logLines().length;
+        calibrationMark = mark;
+        const started = Date.now();
+        const open = await slow.whileTheOtherAsks(calibration, other, 'OpenCalibrationVideo', { ipcChannel: 1, ptzChannel: 2 });
+        assert.strictEqual(open.result, true);
+        assert.ok(open.otherMs < 100 * h.SLOWDOWN, 'the other page waited ' + open.otherMs + ' ms');
+        assert.ok(open.callMs < SLOW_MS, 'the views\' starts held the call ' + open.callMs + ' ms');
+        await h.pollUntil(() => count(logLines().slice(mark), 'WIRELINK_SetRealDataCallBack') >= 2 || undefined,
+                          'both streams handed to the views', 30000);
+        assert.ok(Date.now() - started >= SLOW_MS * 0.9, 'the streams came before the slow time');
+      }],
+      ['"LogoutDevice" while the calibration views\' streams start leaves no stream running', async () => {
+        const mark = logLines().length;
+        assert.strictEqual(await calibration.call('OpenCalibrationVideo', { ipcChannel: 2, ptzChannel: 1 }), true);
+        await h.sleep(100);
+        assert.strictEqual(await calibration.call('LogoutDevice', { deviceID: calibrationDevice }), true);
+        await h.sleep(2 * SLOW_MS);
+        const lines = logLines().slice(mark);
+        assert.ok(count(lines, 'WIRELINK_Logout') >= 1, 'the logout reached the device: ' + JSON.stringify(lines));
+        // The views' streams, those of the first opening and any of this one, were all stopped.
+        const since = logLines().slice(calibrationMark);
+        const stopped = new Set(plays(since, 'WIRELINK_StopRealPlay '));
+        const left = plays(since, 'WIRELINK_SetRealDataCallBack ').filter((play) => !stopped.has(play));
+        assert.deepStrictEqual(left, [], 'calibration streams left running: ' + JSON.stringify(since));
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        calibrationDevice = await loginDevice(calibration);
       }],
     ]);
   } finally {
