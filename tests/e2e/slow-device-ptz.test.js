@@ -7,7 +7,9 @@
 // - "LogoutDevice" while a first move waits answers the move false, and no move reaches the ended login;
 // - the manual calibration's "OpenCalibrationVideo" answers true at once (its two live starts go to the
 //   device's worker), another page is not held, and the streams reach the views after the slow time;
-//   a logout while they start leaves no stream running.
+//   a logout while they start leaves no stream running;
+// - the device web's "SetSystemTime" answers true after its slowed call, another page not held, and
+//   false when the device logs out while it waits.
 // The harness fails the test on any network call made on the component thread.
 'use strict';
 const assert = require('assert');
@@ -120,6 +122,20 @@ async function main() {
         const lines = logLines().slice(mark);
         assert.ok(lines.some((line) => line.startsWith('WIRELINK_Logout')), 'the logout reached the device: ' + JSON.stringify(lines));
         assert.ok(!lines.some((line) => MOVE.test(line)), 'a move after the logout: ' + JSON.stringify(lines));
+        device.tell('slow ' + DEVICE.ip + ' 0');
+        deviceId = await loginDevice(page);
+      }],
+      ['"SetSystemTime" answers true after its slowed call; another page is not held; a logout makes it false', async () => {
+        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
+        await h.sleep(200);
+        const clock = { year: 2024, month: 3, day: 5, hour: 7, minut: 8, second: 9 };
+        const set = await whileTheOtherAsks('SetSystemTime', clock);
+        assert.strictEqual(set.result, true);
+        heldOnlyItself(set, 1, 'SetSystemTime');
+        const waiting = page.call('SetSystemTime', clock);
+        await h.sleep(100);
+        assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
+        assert.strictEqual(await waiting, false);
         device.tell('slow ' + DEVICE.ip + ' 0');
         deviceId = await loginDevice(page);
       }],
