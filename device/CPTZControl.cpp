@@ -130,12 +130,16 @@ int32_t CPTZControl::KeepObjectID(const Key& key, int32_t fromDevice) {
     return id;
 }
 
-int32_t CPTZControl::InstanceOn(Partsdeck::IDeviceLine& line, int channel) {
+int32_t CPTZControl::InstanceOn(Partsdeck::IDeviceLine& line, int channel, bool* reached) {
     // The channel the caller names, so that each channel gets the instance that steers its camera.
     const std::string request =
         R"({"method" : "ptz.factory.instance", "params" : {"channel":)" + std::to_string(channel) + "}}";
     Json::Value reply;
-    if (!SendOn(line, request, reply)) {
+    const bool sent = SendOn(line, request, reply);
+    if (reached != nullptr) {
+        *reached = sent;
+    }
+    if (!sent) {
         return 0;
     }
     const Json::Value& result = JsonMember(reply, "result");
@@ -460,6 +464,7 @@ namespace {
 // What the worker brings back: the object it resolved (0: none asked or none given) and the reply.
 struct PtzReply {
     int32_t object = 0;
+    bool reached = true;  // false: the object was asked for and the device did not answer
     bool sent = false;
     Json::Value reply;
 };
@@ -481,8 +486,8 @@ bool CPTZControl::RequestLater(int deviceID, int channel, const Partsdeck::PtzRe
     auto run = [sent = objectOnly ? Json::Value() : RequestOf(*request), knownObject, channel, listing,
                 objectOnly](Partsdeck::IDeviceLine& line) {
         PtzReply got;
-        got.object = knownObject != 0 ? knownObject : InstanceOn(line, channel);
-        if (objectOnly) {
+        got.object = knownObject != 0 ? knownObject : InstanceOn(line, channel, &got.reached);
+        if (objectOnly || !got.reached) {
             return got;
         }
         Json::Value text = sent;
@@ -495,8 +500,9 @@ bool CPTZControl::RequestLater(int deviceID, int channel, const Partsdeck::PtzRe
         if (!to.Wanted()) {
             return;
         }
-        // An object asked of a login that ended belongs to no login of the page.
-        if (!loginHeld) {
+        // An object asked of a login that ended belongs to no login of the page; one the device did not
+        // answer (a drop) is not made up: the request fails.
+        if (!loginHeld || !got.reached) {
             to.done(0, listing ? kEmptyText : nullptr);
             return;
         }

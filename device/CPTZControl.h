@@ -101,7 +101,8 @@ class CPTZControl {
     // The request's method and params (the object is set when it is sent).
     static Json::Value RequestOf(const Partsdeck::PtzRequest& request);
     // The device part, on whichever thread holds the line: no member of this object is touched there.
-    static int32_t InstanceOn(Partsdeck::IDeviceLine& line, int channel);
+    // reached (when given) tells whether the device answered at all.
+    static int32_t InstanceOn(Partsdeck::IDeviceLine& line, int channel, bool* reached = nullptr);
     static bool SendOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply);
     static bool SendListingOn(Partsdeck::IDeviceLine& line, const std::string& text, Json::Value& reply);
     // What a reply answers: the presets text of a listing (none when it is no listing), or the result.

@@ -172,6 +172,9 @@ CPTZControl::~CPTZControl() {
 void CPTZControl::OnImplComLoaded() {
     bindings_.Connect("RemoteDevicePreLogoutSignal",
                       fastdelegate::FastDelegate1<unsigned int>(this, &CPTZControl::OnRemoteDevicePreLogout));
+    // A dropped device answers nothing that waits on it.
+    bindings_.Connect("RemoteDeviceDisconnectSignal",
+                      fastdelegate::FastDelegate1<unsigned int>(this, &CPTZControl::OnRemoteDeviceLost));
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     locate_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPTZLocateSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
@@ -197,6 +200,10 @@ void CPTZControl::OnRemoteDevicePreLogout(unsigned int deviceId) {
     if (ptz_ && !ptz_->ReleaseDevice.empty()) {
         ptz_->ReleaseDevice(static_cast<int>(deviceId));
     }
+}
+
+void CPTZControl::OnRemoteDeviceLost(unsigned int deviceId) {
+    CancelPending(static_cast<int>(deviceId));
 }
 
 int CPTZControl::ActivePlayerOf(int windowId) {

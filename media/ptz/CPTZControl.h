@@ -101,6 +101,7 @@ class CPTZControl {
     void OnImplComLoaded();
     void OnPluginInitialized();
     void OnRemoteDevicePreLogout(unsigned int deviceId);
+    void OnRemoteDeviceLost(unsigned int deviceId);
 
     Camera SelectedCamera();
     Channel SelectedChannel();

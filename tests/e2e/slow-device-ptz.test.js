@@ -4,7 +4,8 @@
 //   answer their usual result after about 2 s, while another page's "GetVersion", sent 100 ms into
 //   them, answers at once;
 // - a move and its stop sent back to back reach the camera in that order and answer in that order;
-// - "LogoutDevice" while a first move waits answers the move false, and no move reaches the ended login;
+// - "LogoutDevice" or the device's drop while a first move waits answers the move false, and no move
+//   reaches the ended login; a page closed while its first move waits moves nothing;
 // - the manual calibration's "OpenCalibrationVideo" answers true at once (its two live starts go to the
 //   device's worker), another page is not held, and the streams reach the views after the slow time;
 //   a logout while they start leaves no stream running;
@@ -66,6 +67,15 @@ async function main() {
     device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
     await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
 
+    const slowDown = async (ms) => { device.tell('slow ' + DEVICE.ip + ' ' + ms); await h.sleep(200); };
+    // A new login, made at full speed, whose camera object is not known yet; the camera slowed again.
+    const slowedFreshLive = async (loggedIn) => {
+      await page.call('LogoutDevice', { deviceID: loggedIn });
+      await slowDown(0);
+      const id = await freshLive();
+      await slowDown(SLOW_MS);
+      return id;
+    };
     const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
     const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);
 
@@ -81,22 +91,14 @@ async function main() {
         assert.strictEqual(await page.call('MoveUpwards', { verticalSpeed: 6, flag: false }), true);
       }],
       ['"GetObjectID" of a channel not asked yet answers its object after the slowed request', async () => {
-        await page.call('LogoutDevice', { deviceID: deviceId });
-        device.tell('slow ' + DEVICE.ip + ' 0');
-        deviceId = await freshLive();
-        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-        await h.sleep(200);
+        deviceId = await slowedFreshLive(deviceId);
         const asked = await whileTheOtherAsks('GetObjectID', { deviceID: deviceId, winID: 0 });
         assert.ok(asked.result > 0, 'GetObjectID answered ' + asked.result);
         heldOnlyItself(asked, 1, 'GetObjectID');
         assert.strictEqual(await page.call('GetObjectID', { deviceID: deviceId, winID: 0 }), asked.result, 'kept');
       }],
       ['a move and its stop sent back to back reach the camera and answer in that order', async () => {
-        await page.call('LogoutDevice', { deviceID: deviceId });
-        device.tell('slow ' + DEVICE.ip + ' 0');
-        deviceId = await freshLive();
-        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-        await h.sleep(200);
+        deviceId = await slowedFreshLive(deviceId);
         const mark = logLines().length;
         const answers = [];
         const on = page.call('MoveLeft', { levelSpeed: 3, flag: true }).then((v) => { answers.push(['on', v]); });
@@ -108,11 +110,7 @@ async function main() {
         assert.ok(/ stop=0/.test(moves[0]) && / stop=1/.test(moves[1]), 'the start, then the stop: ' + JSON.stringify(moves));
       }],
       ['"LogoutDevice" while a first move waits answers it false, and no move reaches the ended login', async () => {
-        await page.call('LogoutDevice', { deviceID: deviceId });
-        device.tell('slow ' + DEVICE.ip + ' 0');
-        deviceId = await freshLive();
-        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-        await h.sleep(200);
+        deviceId = await slowedFreshLive(deviceId);
         const mark = logLines().length;
         const move = page.call('MoveRight', { levelSpeed: 4, flag: true });
         await h.sleep(100);
@@ -125,23 +123,53 @@ async function main() {
         device.tell('slow ' + DEVICE.ip + ' 0');
         deviceId = await loginDevice(page);
       }],
+      ['the drop of the device while a first move waits answers it false and moves nothing', async () => {
+        deviceId = await slowedFreshLive(deviceId);
+        const mark = logLines().length;
+        const move = page.call('MoveLower', { verticalSpeed: 2, flag: true });
+        await h.sleep(100);
+        device.tell('drop ' + DEVICE.ip);
+        assert.strictEqual(await move, false);
+        device.tell('restore ' + DEVICE.ip);
+        await h.pollUntil(() => count(logLines(), 'control restore ') >= 1, 'the restore acted on');
+        assert.ok(!logLines().slice(mark).some((line) => MOVE.test(line)), 'a move after the drop: ' + JSON.stringify(logLines().slice(mark)));
+        assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
+        await slowDown(0);
+        deviceId = await loginDevice(page);
+      }],
+      ['a page closed while its first move waits moves nothing', async () => {
+        const closing = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
+        await openOneWindow(closing, VIDEO);
+        const closingDevice = await loginDevice(closing);
+        closing.events.length = 0;
+        await connectLive(closing, closingDevice);
+        await closing.until(firstPictureShown(closing.events), 20000, 'the closing page\'s first live picture');
+        await slowDown(SLOW_MS);
+        const mark = logLines().length;
+        closing.call('MoveUpperRight', { verticalSpeed: 2, levelSpeed: 2, flag: true }).catch(() => {});
+        await h.sleep(100);
+        closing.socket.terminate();
+        await h.pollUntil(() => count(logLines().slice(mark), 'WIRELINK_Logout') >= 1 || undefined, 'the closed page logged out', 20000);
+        await h.sleep(SLOW_MS);
+        assert.ok(!logLines().slice(mark).some((line) => MOVE.test(line)), 'the closed page moved the camera');
+        await slowDown(0);
+      }],
       ['"SetSystemTime" answers true after its slowed call; another page is not held; a logout makes it false', async () => {
-        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-        await h.sleep(200);
+        await slowDown(SLOW_MS);
         const clock = { year: 2024, month: 3, day: 5, hour: 7, minut: 8, second: 9 };
+        const mark = logLines().length;
         const set = await whileTheOtherAsks('SetSystemTime', clock);
-        assert.strictEqual(set.result, true);
+        assert.strictEqual(set.result, true, 'the clock: ' + JSON.stringify(logLines().slice(mark)));
         heldOnlyItself(set, 1, 'SetSystemTime');
         const waiting = page.call('SetSystemTime', clock);
         await h.sleep(100);
         assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
-        assert.strictEqual(await waiting, false);
+        assert.strictEqual(await waiting, false, 'the clock whose login ended');
         device.tell('slow ' + DEVICE.ip + ' 0');
         deviceId = await loginDevice(page);
       }],
       ['"OpenCalibrationVideo" answers true at once; its streams reach the views after the slow time', async () => {
-        device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-        await h.sleep(200);
+        await slowDown(SLOW_MS);
         const mark = logLines().length;
         calibrationMark = mark;
         const started = Date.now();

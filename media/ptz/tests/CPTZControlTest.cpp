@@ -228,7 +228,8 @@ TEST_F(PtzControlLaterTest, AStopSentWhileItsMoveWaitsFollowsIt) {
     EXPECT_EQ(Request("", 1002)["result"], Json::Value(true));
 }
 
-// A logout of the device, or a login that ended before the object came: false, and the camera is not moved.
+// A logout or a drop of the device, or a login that ended before the object came: false, and the camera
+// is not moved.
 TEST_F(PtzControlLaterTest, AMoveWhoseLoginEndsWhileItWaitsAnswersFalseAndMovesNothing) {
     ptz_.calls.clear();
     Send("MoveUpwards", R"({"verticalSpeed":4,"flag":true})", 1101);
@@ -241,9 +242,14 @@ TEST_F(PtzControlLaterTest, AMoveWhoseLoginEndsWhileItWaitsAnswersFalseAndMovesN
     Send("MoveUpwards", R"({"verticalSpeed":4,"flag":true})", 1103);
     ptz_.FinishLater(2, 0, nullptr);  // the device client's answer for a login that ended
     EXPECT_EQ(Request("", 1103)["result"], Json::Value(false));
+    Send("MoveUpwards", R"({"verticalSpeed":4,"flag":true})", 1104);
+    lost_.Emit(11);
+    EXPECT_EQ(Request("", 1104)["result"], Json::Value(false)) << "the device's drop";
+    ptz_.FinishLater(3, 1002, nullptr);
     EXPECT_EQ(Commands(),
               (std::vector<std::string>{"RequestLater 11 2 6 0 0 (null)", "RequestLater 11 2 6 0 0 (null)",
-                                        "ReleaseDevice 11", "RequestLater 11 2 6 0 0 (null)"}))
+                                        "ReleaseDevice 11", "RequestLater 11 2 6 0 0 (null)",
+                                        "RequestLater 11 2 6 0 0 (null)"}))
         << "no move reached the device";
 }
 

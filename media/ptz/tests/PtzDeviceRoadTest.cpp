@@ -167,6 +167,29 @@ TEST_F(PtzDeviceRoadTest, ALaterRequestWhoseLoginEndedAnswersFailure) {
     EXPECT_EQ(sink.answers[2], std::make_pair(0, std::string("(null)"))) << "no object of an ended login";
 }
 
+// The device did not answer the object's request (a network failure): the request fails, and no
+// object of ours stands in for the device's.
+TEST_F(PtzDeviceRoadTest, AnObjectTheDeviceDidNotAnswerIsNotMadeUp) {
+    using R = Partsdeck::PtzRequest;
+    LaterSink sink;
+    const Partsdeck::LaterAnswer answer = sink.Answer();
+    const R object{R::kObjectID, 0, 0, nullptr};
+    const R tour{R::kStartTour, 1, 0, nullptr};
+    auto fail = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall");
+    fail("WIRELINK_TransmitInfoForWeb", static_cast<int32_t>(WirelinkApi::kErrorNetwork));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 3, &object, &answer));
+    ASSERT_TRUE(SettleDeviceCalls());
+    fail("WIRELINK_TransmitInfoForWeb", static_cast<int32_t>(WirelinkApi::kErrorNetwork));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 3, &tour, &answer));
+    ASSERT_TRUE(SettleDeviceCalls());
+    ASSERT_EQ(sink.answers.size(), 2u);
+    EXPECT_EQ(sink.answers[0], std::make_pair(0, std::string("(null)")));
+    EXPECT_EQ(sink.answers[1], std::make_pair(0, std::string("(null)")));
+    ASSERT_TRUE(ptzSet_->RequestLater(id_, 3, &object, &answer));
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_NE(sink.answers.back().first, 0) << "asked again once the device answers";
+}
+
 TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
     auto lastDecoded = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_LastDecoded)>("WIRELINK_Sim_LastDecoded");
     ASSERT_EQ(voice_->StartIntercom(static_cast<unsigned>(id_)), static_cast<unsigned>(id_));

@@ -28,6 +28,7 @@ class PtzHost : public WindowsTesting::DisplayHost {
     void LoadObjects() override {
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         registries_.Signals().RegisterSignal("RemoteDeviceLogoutSignal", &logout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &lost_);
         RegisterEmpty<Partsdeck::IEventConcurrencyMgrSet>();
         locateSet_ = RegisterEmpty<Partsdeck::IPTZLocateSet>();
         ptzSet_ = RegisterEmpty<Partsdeck::IPTZControlSet>();
@@ -169,6 +170,7 @@ class PtzHost : public WindowsTesting::DisplayHost {
     FakeIntercom intercom_;
     FakeLogins logins_;
     Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> lost_;
     Foundation::CSignal1<unsigned int> logout_;
     Foundation::CSharedPtr<Partsdeck::IPTZLocateSet> locateSet_;
     Foundation::CSharedPtr<Partsdeck::IPTZControlSet> ptzSet_;
