@@ -93,7 +93,7 @@ void CVideoWidgetConfig::RegisterMethods() {
                              MakeComMethod(this, &C::SetTimeTitleLater, "channel", "flag", "fontType",
                                            "fontSize", "left", "top", "color", "id"));
     // Page method "SetSystemTime" (year, month, day, hour, minut, second, id): as below, answered later, once
-    // the device answered.
+    // the device answered (false also when the device logs out or drops meanwhile).
     bindings_.RegisterMethod(
         "SetSystemTime", kIdInParamsLevel,
         MakeComMethod(this, &C::SetSystemTimeLater, "year", "month", "day", "hour", "minut", "second", "id"));
@@ -132,9 +132,21 @@ void CVideoWidgetConfig::OnImplComLoaded() {
 }
 
 void CVideoWidgetConfig::OnDeviceGone(unsigned int deviceID) {
+    EndClocksOf(static_cast<int>(deviceID));
     if (client_ != nullptr && device_ == static_cast<int>(deviceID)) {
         ++request_;
         CloseClient();
+    }
+}
+
+void CVideoWidgetConfig::EndClocksOf(int deviceID) {
+    for (auto it = clocks_.begin(); it != clocks_.end();) {
+        if (it->second != deviceID) {
+            ++it;
+            continue;
+        }
+        Foundation::SendLaterAnswer(&context_, it->first, false);
+        it = clocks_.erase(it);
     }
 }
 
@@ -248,11 +260,20 @@ void CVideoWidgetConfig::SetSystemTimeLater(int year, int month, int day, int ho
         Foundation::SendLaterAnswer(&context_, id, false);
         return;
     }
+    if (clocks_.count(id) != 0) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
     auto run = [request](Partsdeck::IDeviceLine& line) { return SetClock(line, request); };
+    // A logout or a drop of the device answered the call already.
     auto done = [this, id](bool took, bool loginHeld) {
-        Foundation::SendLaterAnswer(&context_, id, took && loginHeld);
+        if (clocks_.erase(id) != 0) {
+            Foundation::SendLaterAnswer(&context_, id, took && loginHeld);
+        }
     };
+    clocks_[id] = device;
     if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
+        clocks_.erase(id);
         Foundation::SendLaterAnswer(&context_, id, false);
     }
 }

@@ -10,6 +10,7 @@
 // callback runs once the client's close() has returned; the component thread touches the request's
 // texts and buffers only after that close, so the two never meet.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ class CVideoWidgetConfig {
   private:
     void OnImplComLoaded();
     void OnDeviceGone(unsigned int deviceID);
+    // Answers the clock calls still waiting on the device false; their completions find nothing then.
+    void EndClocksOf(int deviceID);
     void RegisterMethods();
     int LastLogin() const;
 
@@ -100,6 +103,8 @@ class CVideoWidgetConfig {
     std::atomic<unsigned> request_{0};
     Partsdeck::IHttpClient::ConnectedCallback connectedCallback_;
     LaterStart<bool> later_{context_};
+    // The clock calls waiting on a device's worker: page call id -> device.
+    std::map<int, int> clocks_;
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

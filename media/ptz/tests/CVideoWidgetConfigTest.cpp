@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -277,6 +278,35 @@ TEST_F(CVideoWidgetConfigTest, ClockIsSetWithOneCallAndTrueOnlyWhenTheDeviceSays
     }
     remote_->TransmitInfoOf.clear();
     EXPECT_EQ(Call("SetSystemTime", ClockParams()), false);
+}
+
+// A clock call waits on the device's worker: a logout or a drop of its device answers it false at once,
+// and the device's late answer adds nothing; after the page's close nothing answers.
+TEST_F(CVideoWidgetConfigTest, AWaitingClockAnswersFalseOnceAtItsDevicesLogoutOrDropAndNobodyAfterTheClose) {
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"logout", [this] { preLogout_.Emit(kDevice); }},
+        {"drop", [this] { disconnect_.Emit(kDevice); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        deviceCalls_->Hold(true);
+        const int id = Send("SetSystemTime", ClockParams());
+        EXPECT_TRUE(ReplyTo(id).isNull()) << "waits on the device";
+        end();
+        EXPECT_EQ(ReplyTo(id)["result"], Json::Value(false));
+        EXPECT_EQ(deviceCalls_->RunHeld(), 1u);
+        Pump();
+        EXPECT_EQ(Answers(id), 1) << "answered once";
+    }
+    deviceCalls_->Hold(false);
+    EXPECT_EQ(Call("SetSystemTime", ClockParams()), true) << "the next clock call is the device's";
+
+    deviceCalls_->Hold(true);
+    const int closed = Send("SetSystemTime", ClockParams());
+    CloseObjects();
+    deviceCalls_->RunHeld();
+    Pump();
+    EXPECT_EQ(Answers(closed), 0) << "the page's close: nobody answers";
 }
 
 // Over the real client against a loopback device that demands Digest credentials and checks them.

@@ -231,6 +231,22 @@ class DeviceWebHost : public ::testing::Test {
         return texts_.Reply(callId_)["result"];
     }
 
+    // A page call sent without pumping; its id. Answers(id): how many answers it has had.
+    int Send(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++callId_, method, params);
+        return callId_;
+    }
+    Json::Value ReplyTo(int id) const { return texts_.Reply(id); }
+    int Answers(int id) const {
+        int count = 0;
+        for (const Json::Value& text : texts_.Parsed()) {
+            count += text.isObject() && text["id"] == id ? 1 : 0;
+        }
+        return count;
+    }
+    // The page's close: the objects under test go.
+    void CloseObjects() { objects_.clear(); }
+
     void Pump() { tasks_.Pump(); }
     size_t QueuedTasks() { return tasks_.Pending(); }
 
