@@ -2,6 +2,7 @@
 // the selected window (device 11, channel 2: object 1002 in the fake), in the page's order; an
 // empty set answers the defaults; the product type "Customer" turns a PTZ-locate drag into a fast
 // positioning command.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,35 +46,40 @@ class PtzControlTest : public PtzTesting::PtzHost {
     }
 };
 
+// A call of each method of the page and what the device client's PTZ set is given for it.
+struct ForwardCase {
+    const char* method;
+    const char* params;
+    const char* forwarded;
+};
+// The moves and lens controls.
+const ForwardCase kMoves[] = {
+    {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})", "MoveUpperLeft 11 1002 2 5 true"},
+    {"MoveUpperRight", R"({"verticalSpeed":2,"levelSpeed":5,"flag":false})",
+     "MoveUpperRight 11 1002 2 5 false"},
+    {"MoveLowerLeft", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})", "MoveLowerLeft 11 1002 3 1 true"},
+    {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})",
+     "MoveLowerRight 11 1002 3 1 true"},
+    {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
+    {"MoveLower", R"({"verticalSpeed":4,"flag":false})", "MoveLower 11 1002 4 false"},
+    {"MoveLeft", R"({"levelSpeed":6,"flag":true})", "MoveLeft 11 1002 6 true"},
+    {"MoveRight", R"({"levelSpeed":6,"flag":true})", "MoveRight 11 1002 6 true"},
+    {"ControlZoom", R"({"nMultiple":2,"flag":1,"flag1":true})", "ControlZoom 11 1002 2 1 true"},
+    {"ControlFocus", R"({"nMultiple":2,"flag":0,"flag1":false})", "ControlFocus 11 1002 2 0 false"},
+    {"ControlAperture", R"({"nMultiple":7,"flag":1,"flag1":true})", "ControlAperture 11 1002 7 1 true"},
+};
+
 TEST_F(PtzControlTest, EveryMethodReachesTheCameraOfTheSelectedWindowInThePagesOrder) {
-    struct Case {
-        const char* method;
-        const char* params;
-        const char* forwarded;
-    };
-    const Case cases[] = {
-        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})",
-         "MoveUpperLeft 11 1002 2 5 true"},
-        {"MoveUpperRight", R"({"verticalSpeed":2,"levelSpeed":5,"flag":false})",
-         "MoveUpperRight 11 1002 2 5 false"},
-        {"MoveLowerLeft", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})",
-         "MoveLowerLeft 11 1002 3 1 true"},
-        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})",
-         "MoveLowerRight 11 1002 3 1 true"},
-        {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
-        {"MoveLower", R"({"verticalSpeed":4,"flag":false})", "MoveLower 11 1002 4 false"},
-        {"MoveLeft", R"({"levelSpeed":6,"flag":true})", "MoveLeft 11 1002 6 true"},
-        {"MoveRight", R"({"levelSpeed":6,"flag":true})", "MoveRight 11 1002 6 true"},
-        {"ControlZoom", R"({"nMultiple":2,"flag":1,"flag1":true})", "ControlZoom 11 1002 2 1 true"},
-        {"ControlFocus", R"({"nMultiple":2,"flag":0,"flag1":false})", "ControlFocus 11 1002 2 0 false"},
-        {"ControlAperture", R"({"nMultiple":7,"flag":1,"flag1":true})", "ControlAperture 11 1002 7 1 true"},
+    std::vector<ForwardCase> cases(std::begin(kMoves), std::end(kMoves));
+    const ForwardCase presetsAndTours[] = {
         {"GotoPreset", R"({"index":3,"nSpeed":5})", "GotoPreset 11 1002 3 5"},
         {"RemovePreset", R"({"index":3})", "RemovePreset 11 1002 3"},
         {"SetPreset", R"({"index":3,"name":"Gate"})", "SetPreset 11 1002 3 Gate"},
         {"StartTour", R"({"index":1})", "StartTour 11 1002 1"},
         {"StopTour", R"({"index":1})", "StopTour 11 1002 1"},
     };
-    for (const Case& c : cases) {
+    cases.insert(cases.end(), std::begin(presetsAndTours), std::end(presetsAndTours));
+    for (const ForwardCase& c : cases) {
         ptz_.calls.clear();
         EXPECT_EQ(CallWith(c.method, c.params), true) << c.method;
         EXPECT_EQ(Commands(), std::vector<std::string>{c.forwarded}) << c.method;
@@ -172,23 +178,8 @@ TEST_F(PtzControlLaterTest, ALogoutOrARefusedPostAnswersFailure) {
 // A move with its call id asks for the camera's object on the device's worker first, then moves the
 // camera that object names and answers what the move gave.
 TEST_F(PtzControlLaterTest, MovesAndLensControlsAskTheObjectFirstAndAnswerTheMoveLater) {
-    struct Case {
-        const char* method;
-        const char* params;
-        const char* forwarded;
-    };
-    const Case cases[] = {
-        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})",
-         "MoveUpperLeft 11 1002 2 5 true"},
-        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":false})",
-         "MoveLowerRight 11 1002 3 1 false"},
-        {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
-        {"MoveLeft", R"({"levelSpeed":6,"flag":false})", "MoveLeft 11 1002 6 false"},
-        {"ControlZoom", R"({"nMultiple":2,"flag":1,"flag1":true})", "ControlZoom 11 1002 2 1 true"},
-        {"ControlAperture", R"({"nMultiple":7,"flag":0,"flag1":false})", "ControlAperture 11 1002 7 0 false"},
-    };
     int id = 900;
-    for (const Case& c : cases) {
+    for (const ForwardCase& c : kMoves) {
         SCOPED_TRACE(c.method);
         ptz_.calls.clear();
         EXPECT_TRUE(Send(c.method, c.params, ++id).isNull()) << "no answer before the object is known";
