@@ -6,28 +6,19 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, loginDevice } = require('./lib/live');
+const { DEVICE, devicesWithCopy, loginDevice } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const SECOND = Object.assign({}, DEVICE, { ip: '192.168.1.118' });
 
-// The gate camera sending its events every second, and a copy of it at SECOND's address.
-function devicesFile(out, folder) {
-  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
-  const gate = devices.devices.find((d) => d.address === DEVICE.ip);
-  gate.snapEventsEvery.seconds = 1;
-  devices.devices.push(Object.assign({}, gate, { address: SECOND.ip, serialNumber: 'SIM0000118' }));
-  const file = path.join(folder, 'devices.json');
-  fs.writeFileSync(file, JSON.stringify(devices));
-  return file;
-}
-
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-two-devices-e2e-'));
-  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesFile(out, folder) } });
+  // The gate camera, sending its events every second, and its copy at SECOND's address.
+  const devices = devicesWithCopy(out, folder, SECOND.ip, 'SIM0000118', (gate) => { gate.snapEventsEvery.seconds = 1; });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devices } });
   const opened = [];
   let ok = false;
   try {

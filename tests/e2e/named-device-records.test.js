@@ -8,7 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, openOneWindow, loginDevice } = require('./lib/live');
+const { DEVICE, devicesWithCopy, openOneWindow, loginDevice } = require('./lib/live');
 const { findRecords } = require('./lib/records');
 
 let WebSocket;
@@ -18,22 +18,12 @@ const DAY = '2026-12-14';
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const SECOND = Object.assign({}, DEVICE, { ip: '192.168.1.118' });
 
-// The shipped devices with a copy of the first at SECOND's address: the same records on both.
-function devicesFile(out, folder) {
-  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
-  const first = devices.devices.find((d) => d.address === DEVICE.ip);
-  devices.devices.push(Object.assign({}, first, { address: SECOND.ip, serialNumber: 'SIM0000118' }));
-  const file = path.join(folder, 'devices.json');
-  fs.writeFileSync(file, JSON.stringify(devices));
-  return file;
-}
-
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/devices.json']);
   const device = h.deviceControl('named-device-records-e2e-');
   const service = await h.startPushport(out, {
     settings: { pageFileFolders: [device.folder] },
-    env: { WIRELINK_DEVICES: devicesFile(out, device.folder), ...device.env },
+    env: { WIRELINK_DEVICES: devicesWithCopy(out, device.folder, SECOND.ip, 'SIM0000118'), ...device.env },
   });
   const opened = [];
   const lines = () => device.logged().split('\n').filter(Boolean);
