@@ -1,5 +1,7 @@
 // A logout ends only its own device's events, through the launcher: with two cameras received, a
-// logout of the first leaves the second's face events coming, and none of the first's after it.
+// logout of the first leaves the second's face events coming, and none of the first's after it. A stop
+// of one channel ends only that channel's: with the product field "ZORA", two channels of one camera
+// received, a stop of the second leaves the first's coming, and none of the second's after it.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -44,6 +46,17 @@ async function main() {
         const loggedOut = page.events.length;
         await h.pollUntil(() => heardOf(loggedOut, 3, 3), 'three rounds of the second camera after the logout');
         assert.deepStrictEqual([...new Set(faceChannels(loggedOut))], [3], 'only the second camera after the logout');
+      }],
+      ['with the product field "ZORA", a stop of channel 2 leaves channel 1\'s events coming', async () => {
+        assert.strictEqual(await page.call('SetProductField', { field: 'ZORA' }), true);
+        await receive(1);
+        await receive(2);
+        const started = page.events.length;
+        await h.pollUntil(() => (heardOf(started, 1, 1) && heardOf(started, 2, 1)) || undefined, 'events of both channels');
+        assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 2 }), true);
+        const stopped = page.events.length;
+        await h.pollUntil(() => heardOf(stopped, 1, 3), 'three rounds of channel 1 after the stop');
+        assert.ok(!faceChannels(stopped).includes(2), 'none of channel 2 after its stop: ' + faceChannels(stopped));
       }],
     ]);
   } finally {
