@@ -22,6 +22,7 @@
 #include "media/events/IEvent.h"
 #include "media/events/ITrafficPictureStore.h"
 #include "platform/ModulePath.h"
+#include "platform/PathLock.h"
 #include "platform/WholeFile.h"
 
 namespace Avcore {
@@ -39,11 +40,16 @@ struct ObjectWordKey {
 };
 
 constexpr ObjectWordKey kObjectWordKeys[CEventPicReceiver::kObjectWordCount] = {
-    {"ivs.MotorVehicle", "MotorVehicle"}, {"ivs.NoMotorVehicle", "NoMotorVehicle"},
-    {"HumanTrait", "HumanTrait"},         {"ivs.CarBody", "CarBody"},
-    {"itc.PlateNo", "PlateNo"},           {"ivs.Face", "Face"},
-    {"com.Panorama", "Panorama"},         {"com.People", "People"},
-    {"ClassroomBehavior", "ClassroomBehavior"}, {"ivs.Action", "Action"},
+    {"ivs.MotorVehicle", "MotorVehicle"},
+    {"ivs.NoMotorVehicle", "NoMotorVehicle"},
+    {"HumanTrait", "HumanTrait"},
+    {"ivs.CarBody", "CarBody"},
+    {"itc.PlateNo", "PlateNo"},
+    {"ivs.Face", "Face"},
+    {"com.Panorama", "Panorama"},
+    {"com.People", "People"},
+    {"ClassroomBehavior", "ClassroomBehavior"},
+    {"ivs.Action", "Action"},
     {"ivs.ANPR", "ANPR"},
 };
 
@@ -116,8 +122,9 @@ CEventPicReceiver::~CEventPicReceiver() {
 
 bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
     TranslateObjectType();
-    const int login =
-        deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    const int login = deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
+                          ? deviceManager_->GetLastLoginResult()
+                          : 0;
     loginHandle_.store(login);
     if (login == 0) {
         return false;
@@ -184,8 +191,9 @@ bool CEventPicReceiver::StopWorker(int channel) {
 }
 
 int CEventPicReceiver::Subscriptions(int channel) const {
-    return static_cast<int>(std::count_if(subscriptions_.begin(), subscriptions_.end(),
-                                          [channel](const Subscription& held) { return held.channel == channel; }));
+    return static_cast<int>(
+        std::count_if(subscriptions_.begin(), subscriptions_.end(),
+                      [channel](const Subscription& held) { return held.channel == channel; }));
 }
 
 bool CEventPicReceiver::DetachChannel(int channel) {
@@ -365,7 +373,8 @@ void CEventPicReceiver::LogDroppedEvents() {
     droppedLogged_ = dropped;
 }
 
-void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done,
+void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop,
+                                   std::shared_ptr<std::atomic<bool>> done,
                                    std::vector<std::shared_ptr<std::atomic<bool>>> earlier) {
     // A stopped worker still inside a slow handler finishes that first: two never handle at once.
     for (const auto& other : earlier) {
@@ -498,7 +507,8 @@ void CEventPicReceiver::OnEventByCode(const char* jsonText, const unsigned char*
     }
 }
 
-void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char* picture, int pictureLength) {
+void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char* picture,
+                                       int pictureLength) {
     Json::Value root;
     if (jsonText == nullptr || !Foundation::ParseJson(jsonText, root)) {
         return;
@@ -644,8 +654,8 @@ CEventPicReceiver::SliceSaved CEventPicReceiver::SaveSlice(const std::string& pa
                : SliceSaved::kNotWritten;
 }
 
-bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
-                                     const std::string& target, bool needCut) {
+bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width,
+                                     int height, const std::string& target, bool needCut) {
     if (!cxImage_ || cxImage_->DecodeImageFile.empty() || cxImage_->EncodeImageFile.empty()) {
         return false;
     }
@@ -661,7 +671,8 @@ bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t
     auto edge = [](int size, int32_t coordinate) {
         return static_cast<int>(size * static_cast<double>(coordinate) * 0.0001220703125 + 0.5);
     };
-    const bool cut = image.Crop(edge(width, box[0]), edge(height, box[1]), edge(width, box[2]), edge(height, box[3]));
+    const bool cut =
+        image.Crop(edge(width, box[0]), edge(height, box[1]), edge(width, box[2]), edge(height, box[3]));
     if (!cut && needCut) {
         return false;
     }
@@ -709,10 +720,10 @@ bool CEventPicReceiver::PostEventTask(Foundation::ITask* task) {
 }
 
 // Page event "PictureUrl" {url, type}: a picture of an event, served by the picture server at url.
-// Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures' URLs.
-// Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text, with URLs.
-// Page event "RegPicNum" {num, status}: the pictures found for a batch face registration.
-// Page event "TrafficJunction" {info}: a vehicle at a junction: its record as JSON text, with the cut-outs' URLs.
+// Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures'
+// URLs. Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text,
+// with URLs. Page event "RegPicNum" {num, status}: the pictures found for a batch face registration. Page
+// event "TrafficJunction" {info}: a vehicle at a junction: its record as JSON text, with the cut-outs' URLs.
 bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int kind) {
     Json::Value params(Json::objectValue);
     std::string event;
@@ -765,22 +776,40 @@ bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int k
 // --- face pictures given by the page ---
 
 bool CEventPicReceiver::MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath) {
-    if (folder.empty() || sourcePath.empty()) {
+    if (!CanTakeFaceFiles()) {
         return false;
+    }
+    const std::optional<std::string> target = CopyFaceFile(folder, sourcePath);
+    return target && TakeFaceFile(*target);
+}
+
+bool CEventPicReceiver::CanTakeFaceFiles() const {
+    return cxImage_ && !cxImage_->DecodeImageFile.empty();
+}
+
+std::optional<std::string> CEventPicReceiver::CopyFaceFile(const std::string& folder,
+                                                           const std::string& sourcePath) {
+    if (folder.empty() || sourcePath.empty()) {
+        return std::nullopt;
     }
     // Only a regular picture file that decodes becomes reachable over the picture server.
     const int type = PictureTypeOfPath(sourcePath);
-    if (type == 0 || !IsRegularFile(sourcePath) || !cxImage_ || cxImage_->DecodeImageFile.empty()) {
-        return false;
+    if (type == 0 || !IsRegularFile(sourcePath)) {
+        return std::nullopt;
     }
     CxImage probe;
-    if (!cxImage_->DecodeImageFile(&probe, sourcePath.c_str(), type)) {
-        return false;
+    if (!probe.Load(sourcePath.c_str(), static_cast<uint32_t>(type))) {
+        return std::nullopt;
     }
     const std::string target = JoinPath(folder, LocalStamp() + "." + FileExtensionOf(sourcePath.c_str()));
+    platform::PathLock lock(target);
     if (!platform::CopyWholeFile(sourcePath, target)) {
-        return false;
+        return std::nullopt;
     }
+    return target;
+}
+
+bool CEventPicReceiver::TakeFaceFile(const std::string& target) {
     faceFilePath_ = target;
     FireRegisterResult({RootPictureUrl(CurrentPort(), FileNameOf(target.c_str())), 0, 0}, 1);
     return true;
@@ -809,7 +838,8 @@ bool CEventPicReceiver::ClipFacePicture(int nWidth, int nHeight, int left, int t
     const int pictureWidth = image.GetWidth();
     const int pictureHeight = image.GetHeight();
     // A rectangle wholly outside the picture cuts nothing.
-    if (!image.Crop(static_cast<int>(left / width * pictureWidth), static_cast<int>(top / height * pictureHeight),
+    if (!image.Crop(static_cast<int>(left / width * pictureWidth),
+                    static_cast<int>(top / height * pictureHeight),
                     static_cast<int>(right / width * pictureWidth),
                     static_cast<int>(bottom / height * pictureHeight))) {
         return false;

@@ -129,6 +129,12 @@ class CEventPicReceiver {
     void SendEventPageEvent(const char* name, const Json::Value& params);
 
     bool MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath);
+    // The steps of MakeFaceFileUrl: whether pictures can be decoded here; on any thread, the
+    // picture decoded and copied into the folder (its copy's path, none for a file that is no
+    // picture); then, on the component thread, the copy taken as the face file and sent to the page.
+    bool CanTakeFaceFiles() const;
+    static std::optional<std::string> CopyFaceFile(const std::string& folder, const std::string& sourcePath);
+    bool TakeFaceFile(const std::string& target);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
 
     void TranslateObjectType();

@@ -26,6 +26,7 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/CHTTPServer.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/core/LivenessFlag.h"
 #include "media/events/CEventPicReceiver.h"
@@ -131,6 +132,7 @@ class CLocalServerCtrl {
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvr_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
     std::unique_ptr<CEventPicReceiver> receiver_;
     bool methodsRegistered_ = false;
 

@@ -2,6 +2,13 @@
 // name, channels kept and removed, the batch channel timer, the disk check and the face token.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "framework/tests/PageArgument.h"
+#include "media/core/CPageWorker.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
@@ -370,6 +377,89 @@ TEST_F(CLocalServerCtrlTest, AStartWhoseNameWaitsEndsWithAStopOrTheLoginsEnd) {
     EXPECT_EQ(Answer(started), true);
     EXPECT_EQ(control_->DeviceName(), "Gate camera_SIM0000108");
     EXPECT_EQ(snap_.calls.size(), 1u);
+}
+
+// With the page's worker: the face picture is decoded and copied there, and the page hears today's
+// answer once the component thread took the copy.
+class FaceFileLaterTest : public CLocalServerCtrlTest {
+  protected:
+    void SetUp() override {
+        PermitFolder();
+        pageWorker_ = RegisterObject(new Avcore::CPageWorker(&context_));
+        CLocalServerCtrlTest::SetUp();
+        face_ = (folder_ / "face.jpg").string();
+        const std::vector<uint8_t> face = EventsTesting::Jpeg(640, 480);
+        std::ofstream(face_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
+    }
+    // Holds the page's worker until the returned promise is kept.
+    std::shared_ptr<std::promise<void>> HoldWorker() {
+        auto gate = std::make_shared<std::promise<void>>();
+        auto run = [opened = gate->get_future().share()] {
+            opened.wait();
+            return 0;
+        };
+        EXPECT_TRUE(pageWorker_->Post(alive_, run, [](int) {}));
+        return gate;
+    }
+    int SetFacePath(const std::string& path) {
+        Json::Value params;
+        params["fileName"] = path;
+        return Send("SetFaceFilePath", params);
+    }
+    Json::Value AnswerOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Answer(id).isNull() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        }
+        return Answer(id);
+    }
+    std::vector<std::string> Copies() {
+        const fs::path reception = folder_ / "live" / control_->DeviceName();
+        return fs::is_directory(reception) ? EventsTesting::FilesIn(reception) : std::vector<std::string>{};
+    }
+
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    Avcore::LivenessFlag alive_ = Avcore::MakeLivenessFlag();
+    std::string face_;
+};
+
+TEST_F(FaceFileLaterTest, TheFacePictureIsDecodedAndCopiedOnTheWorkerAndAnswersAsTheWaitingCall) {
+    auto gate = HoldWorker();
+    const int id = SetFacePath(face_);
+    Pump();
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    gate->set_value();
+    EXPECT_EQ(AnswerOnceSettled(id), true);
+    const std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + copies[0]);
+
+    // A file that is no picture, and one outside the page folders: false, nothing copied or sent.
+    std::ofstream(folder_ / "fake.jpg") << "not a picture";
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath((folder_ / "fake.jpg").string())), false);
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath("/etc/hostname")), false);
+    EXPECT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(Events("PictureUrl").size(), 1u);
+    // The waiting sibling answers the same.
+    EXPECT_EQ(control_->SetFaceFilePath(FoundationTesting::PageArgument<Foundation::ReadPath>(face_)), true);
+}
+
+TEST_F(FaceFileLaterTest, APageThatClosedWhileTheCopyWaitedHearsNothing) {
+    auto gate = HoldWorker();
+    const int id = SetFacePath(face_);
+    pageWorker_->Close();
+    gate->set_value();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    EXPECT_TRUE(Copies().empty());
 }
 
 }  // namespace
