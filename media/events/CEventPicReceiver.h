@@ -159,9 +159,26 @@ class CEventPicReceiver {
     bool StopSyncFaceRecognitionDB();
     bool DeleteOneFaceInfo(const char* tag);
     bool ScanPictureFolder(const char* folder);
+    // The steps of ScanPictureFolder for a listing made elsewhere: the folder taken (its path with
+    // the separator, to list), the listing made on any thread, then the count started with it.
+    struct PictureListing {
+        bool listed = false;
+        std::vector<std::string> files;
+        uint64_t totalKiB = 0;
+    };
+    std::string BeginPictureScan(const char* folder);
+    static PictureListing ListPictures(const std::string& folder);
+    void CountListedPictures(PictureListing listing);
     bool StartBatchRegister(const char* jsonConfig);
     bool StopBatchRegister();
     bool CopyFailedFiles(const char* folder);
+    // The steps of CopyFailedFiles: the pictures refused and the folder taken; the copy, on any thread.
+    struct FailedCopy {
+        std::vector<std::string> files;
+        std::string folder;
+    };
+    FailedCopy BeginFailedCopy(const char* folder);
+    static void CopyFailed(const FailedCopy& copy);
     bool RegisterOneFace(const FaceRegisterItem& item);
     bool GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int64_t& freeSize);
     // Ends and joins the counting, registration and copy threads.
@@ -240,9 +257,8 @@ class CEventPicReceiver {
     template <class Body>
     void StartFaceThread(WorkerThread& slot, Body body);
     static void JoinThread(WorkerThread& slot, unsigned waitMs, std::vector<WorkerThread>& late);
-    void CountPictures(int login);
+    void CountPictures(int login, const PictureListing& listing);
     void RegisterFaces(int login);
-    void CopyFailed(std::vector<std::string> files, std::string folder);
     bool StillWanted(const FaceRegisterItem& item);
     int LastLogin();
 

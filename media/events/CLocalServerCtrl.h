@@ -63,7 +63,9 @@ class CLocalServerCtrl {
     bool StartBatchRegister(const char* JsonConfig);
     bool StopBatchRegister(int nChannel);
     bool GetPicFileNum(const Foundation::FolderPath& szFilePath);
+    void GetPicFileNumLater(const Foundation::FolderPath& szFilePath, int id);
     bool SaveFailRegisterFile(const Foundation::WritePath& szFilePath);
+    void SaveFailRegisterFileLater(const Foundation::WritePath& szFilePath, int id);
     bool DeleteOneFaceInfo(const char* szTag);
     bool SetFaceDBToken(int nToken);
     bool SetUnvanishedTrans(const char* event, bool bUnvanished);

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <future>
 #include <thread>
 
 #include "framework/tests/PageArgument.h"
 #include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
@@ -392,16 +392,6 @@ class FaceFileLaterTest : public CLocalServerCtrlTest {
         std::ofstream(face_, std::ios::binary)
             .write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
     }
-    // Holds the page's worker until the returned promise is kept.
-    std::shared_ptr<std::promise<void>> HoldWorker() {
-        auto gate = std::make_shared<std::promise<void>>();
-        auto run = [opened = gate->get_future().share()] {
-            opened.wait();
-            return 0;
-        };
-        EXPECT_TRUE(pageWorker_->Post(alive_, run, [](int) {}));
-        return gate;
-    }
     int SetFacePath(const std::string& path) {
         Json::Value params;
         params["fileName"] = path;
@@ -421,17 +411,17 @@ class FaceFileLaterTest : public CLocalServerCtrlTest {
     }
 
     Avcore::CPageWorker* pageWorker_ = nullptr;
-    Avcore::LivenessFlag alive_ = Avcore::MakeLivenessFlag();
+    AvcoreTesting::PageWorkerHold hold_;
     std::string face_;
 };
 
 TEST_F(FaceFileLaterTest, TheFacePictureIsDecodedAndCopiedOnTheWorkerAndAnswersAsTheWaitingCall) {
-    auto gate = HoldWorker();
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
     const int id = SetFacePath(face_);
     Pump();
     EXPECT_TRUE(Answer(id).isNull());
     EXPECT_TRUE(Events("PictureUrl").empty());
-    gate->set_value();
+    hold_.Release();
     EXPECT_EQ(AnswerOnceSettled(id), true);
     const std::vector<std::string> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
@@ -449,10 +439,10 @@ TEST_F(FaceFileLaterTest, TheFacePictureIsDecodedAndCopiedOnTheWorkerAndAnswersA
 }
 
 TEST_F(FaceFileLaterTest, APageThatClosedWhileTheCopyWaitedHearsNothing) {
-    auto gate = HoldWorker();
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
     const int id = SetFacePath(face_);
-    pageWorker_->Close();
-    gate->set_value();
+    pageWorker_->Close();  // the page's close while the copy waits
+    hold_.Release();
     for (int i = 0; i < 50; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Pump();

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +19,7 @@
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/core/CPageWorker.h"
 #include "media/core/CxImage.h"
-#include "media/core/LivenessFlag.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/players/CPicturePlayer.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerMgr.h"
@@ -274,18 +273,6 @@ class RadarMapLaterTest : public RadarMapTest {
         }
         return texts_.Reply(id);
     }
-    // Holds the worker with `count` jobs (decodes or not) until the gate opens.
-    void HoldWorker(int count, bool decodes) {
-        for (int i = 0; i < count; ++i) {
-            auto run = [opened = gate_] {
-                opened.wait();
-                return 0;
-            };
-            auto done = [](int) {};
-            ASSERT_TRUE(decodes ? worker_->PostDecode(alive_, run, done) : worker_->Post(alive_, run, done));
-        }
-    }
-    void Open() { open_.set_value(); }
     // Runs what the worker handed back until it is idle.
     void Settle() {
         for (int i = 0; i < 200 && (worker_->DecodesWaiting() > 0 || i < 20); ++i) {
@@ -297,19 +284,17 @@ class RadarMapLaterTest : public RadarMapTest {
 
     HostTesting::TaskQueue tasks_;
     Avcore::CPageWorker* worker_ = nullptr;
-    Avcore::LivenessFlag alive_ = Avcore::MakeLivenessFlag();
-    std::promise<void> open_;
-    std::shared_future<void> gate_ = open_.get_future().share();
+    AvcoreTesting::PageWorkerHold hold_;
 };
 
 TEST_F(RadarMapLaterTest, TheMapIsDecodedOnTheWorkerAndAnswersWhatTheWaitingCallAnswers) {
-    HoldWorker(1, false);
+    ASSERT_TRUE(hold_.Hold(*worker_));
     const int id = SendLoad(fakes_.devicePicture);
     tasks_.Pump();
     EXPECT_TRUE(texts_.Reply(id).isNull());  // nothing decoded yet: nothing shown, nothing sent
     EXPECT_FALSE(map_->IsActive());
     EXPECT_TRUE(Events("MapImportSize").empty());
-    Open();
+    hold_.Release();
     EXPECT_EQ(ReplyOnceSettled(id)["result"], true);
     EXPECT_TRUE(Shown(0));
     ASSERT_EQ(Events("MapImportSize").size(), 1u);
@@ -331,19 +316,17 @@ TEST_F(RadarMapLaterTest, TheMapIsDecodedOnTheWorkerAndAnswersWhatTheWaitingCall
 }
 
 TEST_F(RadarMapLaterTest, AFifthDecodeIsRefusedAtOnceAndAPageThatClosedHearsNothing) {
-    HoldWorker(Avcore::CPageWorker::kMaxDecodesWaiting, true);
+    ASSERT_TRUE(hold_.Hold(*worker_, Avcore::CPageWorker::kMaxDecodesWaiting, true));
     const int refused = SendLoad(fakes_.devicePicture);
     EXPECT_EQ(texts_.Reply(refused)["result"], false);  // at once, with the worker still held
-    Open();
+    hold_.Release();
     Settle();
     EXPECT_EQ(worker_->DecodesWaiting(), 0);
 
-    std::promise<void> again;
-    gate_ = again.get_future().share();
-    HoldWorker(1, false);
+    ASSERT_TRUE(hold_.Hold(*worker_));
     const int waiting = SendLoad(fakes_.devicePicture);
     worker_->Close();  // the page's close while the decode waits
-    again.set_value();
+    hold_.Release();
     Settle();
     EXPECT_TRUE(texts_.Reply(waiting).isNull());
     EXPECT_FALSE(map_->IsActive());
