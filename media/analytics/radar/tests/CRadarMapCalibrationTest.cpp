@@ -258,6 +258,11 @@ class RadarMapLaterTest : public RadarMapTest {
         worker_ = HostTesting::RegisterShared(registries_, new Avcore::CPageWorker(&workerContext));
         RadarMapTest::LoadObjects();
     }
+    // Nothing is handed to the test's queue once it is gone.
+    void TearDown() override {
+        worker_->Close();
+        RadarMapTest::TearDown();
+    }
     // Sends the load; its reply, null while none came.
     int SendLoad(const std::string& path) {
         Json::Value params;
