@@ -58,13 +58,16 @@ class ImageOverlayTest : public OverlayHost {
         picture.fill(colour);
         ASSERT_TRUE(picture.savePng(folder_ + "/Res/" + name + ".png"));
     }
-    unsigned Add(const std::string& name, int x, int y, int width) {
+    static Json::Value AddParams(const std::string& name, int x, int y, int width) {
         Json::Value params;
         params["imageName"] = name;
         params["posX"] = x;
         params["posY"] = y;
         params["pixelWidth"] = width;
-        return Call("AddOneImage", params).asUInt();
+        return params;
+    }
+    unsigned Add(const std::string& name, int x, int y, int width) {
+        return Call("AddOneImage", AddParams(name, x, y, width)).asUInt();
     }
     Avcore::CImageOverlap& Overlay() { return *control_->OverlayOf(fakes_.selectedWindow); }
     wpRect RectOf(unsigned id) { return Overlay().Picture(id)->Rect(); }
@@ -313,14 +316,7 @@ TEST_F(ImageOverlayTest, APictureAddedAfterTheCloseGoesOverTheWindowsNewPlayerWi
 class ImageOverlayLaterTest : public ImageOverlayTest {
   protected:
     ImageOverlayLaterTest() : ImageOverlayTest(true) {}
-    int SendAdd(const std::string& name, int x = 4096, int y = 4096, int width = 1024) {
-        Json::Value params;
-        params["imageName"] = name;
-        params["posX"] = x;
-        params["posY"] = y;
-        params["pixelWidth"] = width;
-        return Send("AddOneImage", params);
-    }
+    int SendAdd(const std::string& name) { return Send("AddOneImage", AddParams(name, 4096, 4096, 1024)); }
     Json::Value ReplyOnceSettled(int id) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
