@@ -22,6 +22,7 @@
 #include "media/events/IEvent.h"
 #include "media/events/ITrafficPictureStore.h"
 #include "platform/ModulePath.h"
+#include "platform/PathLock.h"
 #include "platform/WholeFile.h"
 
 namespace Avcore {
@@ -850,22 +851,40 @@ bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int k
 // --- face pictures given by the page ---
 
 bool CEventPicReceiver::MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath) {
-    if (folder.empty() || sourcePath.empty()) {
+    if (!CanTakeFaceFiles()) {
         return false;
+    }
+    const std::optional<std::string> target = CopyFaceFile(folder, sourcePath);
+    return target && TakeFaceFile(*target);
+}
+
+bool CEventPicReceiver::CanTakeFaceFiles() const {
+    return cxImage_ && !cxImage_->DecodeImageFile.empty();
+}
+
+std::optional<std::string> CEventPicReceiver::CopyFaceFile(const std::string& folder,
+                                                           const std::string& sourcePath) {
+    if (folder.empty() || sourcePath.empty()) {
+        return std::nullopt;
     }
     // Only a regular picture file that decodes becomes reachable over the picture server.
     const int type = PictureTypeOfPath(sourcePath);
-    if (type == 0 || !IsRegularFile(sourcePath) || !cxImage_ || cxImage_->DecodeImageFile.empty()) {
-        return false;
+    if (type == 0 || !IsRegularFile(sourcePath)) {
+        return std::nullopt;
     }
     CxImage probe;
-    if (!cxImage_->DecodeImageFile(&probe, sourcePath.c_str(), type)) {
-        return false;
+    if (!probe.Load(sourcePath.c_str(), static_cast<uint32_t>(type))) {
+        return std::nullopt;
     }
     const std::string target = JoinPath(folder, LocalStamp() + "." + FileExtensionOf(sourcePath.c_str()));
+    platform::PathLock lock(target);
     if (!platform::CopyWholeFile(sourcePath, target)) {
-        return false;
+        return std::nullopt;
     }
+    return target;
+}
+
+bool CEventPicReceiver::TakeFaceFile(const std::string& target) {
     faceFilePath_ = target;
     FireRegisterResult({RootPictureUrl(CurrentPort(), FileNameOf(target.c_str())), 0, 0}, 1);
     return true;

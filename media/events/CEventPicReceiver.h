@@ -139,6 +139,12 @@ class CEventPicReceiver {
     void SendEventPageEvent(const char* name, const Json::Value& params);
 
     bool MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath);
+    // The steps of MakeFaceFileUrl: whether pictures can be decoded here; on any thread, the
+    // picture decoded and copied into the folder (its copy's path, none for a file that is no
+    // picture); then, on the component thread, the copy taken as the face file and sent to the page.
+    bool CanTakeFaceFiles() const;
+    static std::optional<std::string> CopyFaceFile(const std::string& folder, const std::string& sourcePath);
+    bool TakeFaceFile(const std::string& target);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
 
     void TranslateObjectType();
@@ -163,9 +169,26 @@ class CEventPicReceiver {
     bool StopSyncFaceRecognitionDB();
     bool DeleteOneFaceInfo(const char* tag);
     bool ScanPictureFolder(const char* folder);
+    // The steps of ScanPictureFolder for a listing made elsewhere: the folder taken (its path with
+    // the separator, to list), the listing made on any thread, then the count started with it.
+    struct PictureListing {
+        bool listed = false;
+        std::vector<std::string> files;
+        uint64_t totalKiB = 0;
+    };
+    std::string BeginPictureScan(const char* folder);
+    static PictureListing ListPictures(const std::string& folder);
+    void CountListedPictures(PictureListing listing);
     bool StartBatchRegister(const char* jsonConfig);
     bool StopBatchRegister();
     bool CopyFailedFiles(const char* folder);
+    // The steps of CopyFailedFiles: the pictures refused and the folder taken; the copy, on any thread.
+    struct FailedCopy {
+        std::vector<std::string> files;
+        std::string folder;
+    };
+    FailedCopy BeginFailedCopy(const char* folder);
+    static void CopyFailed(const FailedCopy& copy);
     bool RegisterOneFace(const FaceRegisterItem& item);
     bool GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int64_t& freeSize);
     // Ends and joins the counting, registration and copy threads.
@@ -244,9 +267,8 @@ class CEventPicReceiver {
     template <class Body>
     void StartFaceThread(WorkerThread& slot, Body body);
     static void JoinThread(WorkerThread& slot, unsigned waitMs, std::vector<WorkerThread>& late);
-    void CountPictures(int login);
+    void CountPictures(int login, const PictureListing& listing);
     void RegisterFaces(int login);
-    void CopyFailed(std::vector<std::string> files, std::string folder);
     bool StillWanted(const FaceRegisterItem& item);
     int LastLogin();
 

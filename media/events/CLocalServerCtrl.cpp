@@ -80,6 +80,7 @@ void CLocalServerCtrl::OnImplComLoaded() {
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     httpSvr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
     snapManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
     bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
                                                          this, &CLocalServerCtrl::OnRemoteDevicePreLogout));
     RegisterMethods();
@@ -97,8 +98,9 @@ void CLocalServerCtrl::RegisterMethods() {
     using Foundation::MakeComMethod;
     using C = CLocalServerCtrl;
     // Page method "SetFaceFilePath" (fileName, id): copies the face picture fileName into the reception
-    // folder and sends its loopback address to the page; answered later, once the device named the folder:
-    // false without a reception folder or for a picture outside the page folders.
+    // folder and sends its loopback address to the page; answered later, once the device named the folder and
+    // the picture was decoded and copied on the page's worker: true, or false without a reception folder, for
+    // a picture outside the page folders, a file that is no picture or while 4 of the page's decodes wait.
     bindings_.RegisterMethod("SetFaceFilePath", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SetFaceFilePathLater, "fileName", "id"));
     // Page method "SetFaceFilePath" (fileName): the same for a caller that waits (the page host, the older
@@ -160,11 +162,22 @@ void CLocalServerCtrl::RegisterMethods() {
                              MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
     // Page method "StopBatchRegister": stops the batch registration; true.
     bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
-    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the
-    // count sent as "RegPicNum"; true, false (and no count) for a folder outside the page folders.
+    // Page method "GetPicFileNum" (szFilePath, id): counts the pictures in the folder szFilePath for a batch
+    // registration, the count sent as "RegPicNum"; answered later, once the folder was listed on the page's
+    // worker (the count may come before the answer): true, false (and no count) for a folder outside the
+    // page folders.
+    bindings_.RegisterMethod("GetPicFileNum", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::GetPicFileNumLater, "szFilePath", "id"));
+    // Page method "GetPicFileNum" (szFilePath): the same for a caller that waits (the page host, the older
+    // interface).
     bindings_.RegisterMethod("GetPicFileNum", 0, MakeComMethod(this, &C::GetPicFileNum, "szFilePath"));
-    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into the folder
-    // szFilePath; true, false (nothing copied) for a folder outside the page folders.
+    // Page method "SaveFailRegisterFile" (szFilePath, id): copies the pictures a batch registration refused
+    // into the folder szFilePath; answered later, once they were copied on the page's worker: true, false
+    // (nothing copied) for a folder outside the page folders.
+    bindings_.RegisterMethod("SaveFailRegisterFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SaveFailRegisterFileLater, "szFilePath", "id"));
+    // Page method "SaveFailRegisterFile" (szFilePath): the same for a caller that waits (the page host, the
+    // older interface).
     bindings_.RegisterMethod("SaveFailRegisterFile", 0,
                              MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
     // Page method "DeleteOneFaceInfo": takes the face szTag out of the queue of faces to register (the
@@ -254,8 +267,18 @@ void CLocalServerCtrl::SetFaceFilePathLater(const Foundation::ReadPath& fileName
         const auto folder = loginHeld ? ReceptionFolder(false, false, Separator::Backslash,
                                                         "Avcore::CLocalServerCtrl::setFaceFilePath")
                                       : std::nullopt;
-        Foundation::SendLaterAnswer(&context_, id,
-                                    folder && receiver_ && receiver_->MakeFaceFileUrl(*folder, path));
+        if (!folder || !receiver_ || !receiver_->CanTakeFaceFiles()) {
+            Foundation::SendLaterAnswer(&context_, id, false);
+            return;
+        }
+        // The picture is decoded and copied on the page's worker.
+        auto run = [folder = *folder, path] { return CEventPicReceiver::CopyFaceFile(folder, path); };
+        auto done = [this, id](const std::optional<std::string>& copy) {
+            Foundation::SendLaterAnswer(&context_, id, copy && receiver_ && receiver_->TakeFaceFile(*copy));
+        };
+        if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+            Foundation::SendLaterAnswer(&context_, id, false);
+        }
     });
 }
 
@@ -427,6 +450,41 @@ bool CLocalServerCtrl::SaveFailRegisterFile(const Foundation::WritePath& szFileP
         receiver_->CopyFailedFiles(szFilePath.c_str());
     }
     return true;
+}
+
+void CLocalServerCtrl::GetPicFileNumLater(const Foundation::FolderPath& szFilePath, int id) {
+    if (!szFilePath || !receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, static_cast<bool>(szFilePath));
+        return;
+    }
+    // The folder is listed on the page's worker; the device's free space is asked on the count's thread.
+    auto run = [folder = receiver_->BeginPictureScan(szFilePath.c_str())] {
+        return CEventPicReceiver::ListPictures(folder);
+    };
+    auto done = [this, id](CEventPicReceiver::PictureListing listing) {
+        if (receiver_) {
+            receiver_->CountListedPictures(std::move(listing));
+        }
+        Foundation::SendLaterAnswer(&context_, id, true);
+    };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
+}
+
+void CLocalServerCtrl::SaveFailRegisterFileLater(const Foundation::WritePath& szFilePath, int id) {
+    if (!szFilePath || !receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, static_cast<bool>(szFilePath));
+        return;
+    }
+    auto run = [copy = receiver_->BeginFailedCopy(szFilePath.c_str())] {
+        CEventPicReceiver::CopyFailed(copy);
+        return true;
+    };
+    auto done = [this, id](bool copied) { Foundation::SendLaterAnswer(&context_, id, copied); };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 bool CLocalServerCtrl::DeleteOneFaceInfo(const char* szTag) {

@@ -2,13 +2,14 @@
 // The radar map picture in a video window: downloaded from the device into the user's own folder (or a
 // local file the page names), shown through the picture player, its size reported to the page and the
 // data manager, repainted every 500 ms while a device activation lasts. The other radar controls
-// follow it through its two signals. Everything runs on the component thread.
+// follow it through its two signals. Everything runs on the component thread but a page's map's decode,
+// which runs on the page's worker.
 #include <cstdint>
 #include <string>
 
-#include "framework/LocalPath.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICXImageSet.h"
@@ -18,11 +19,12 @@
 #include "interfaces/ITimerSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/LooseBool.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
+#include "media/players/CPicturePlayerCtrl.h"
 
 namespace Avcore {
-
-class CPicturePlayerCtrl;
 
 class CRadarMapCalibration {
   public:
@@ -36,9 +38,11 @@ class CRadarMapCalibration {
     ~CRadarMapCalibration();
 
     // Page methods.
-    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
+    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
+                                   LooseBool activePixelLine);
     bool QuitRadarMapCalibration();
     bool LoadRadarMap(const Foundation::ReadPath& path);
+    void LoadRadarMapLater(const Foundation::ReadPath& path, int id);
     // Shows a map file the system chose (the clipping's cut, the map shown again); false, with
     // nothing changed or sent, for a map that cannot be decoded.
     bool ShowMapFile(const char* path);
@@ -58,6 +62,9 @@ class CRadarMapCalibration {
   private:
     void OnImplComLoaded();
     void DecodeAndReportSize();
+    // Shows the map of that size, painted from `drawn` when given (drawn for its window already).
+    bool ShowDecodedMap(const char* path, int width, int height,
+                        const CPicturePlayerCtrl::WindowPicture* drawn);
     // The size of the decoded map file; false when it cannot be decoded.
     bool DecodeSize(const char* path, int& width, int& height);
     void ReportSize(int width, int height);
@@ -73,6 +80,8 @@ class CRadarMapCalibration {
     Foundation::CSharedPtr<Partsdeck::ICXImageSet> images_;
     Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     Partsdeck::ITimerSet::Handler refreshHandler_;
     bool active_ = false;
     std::string mapFile_;

@@ -2,7 +2,14 @@
 // name, channels kept and removed, the batch channel timer, the disk check and the face token.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "framework/tests/PageArgument.h"
 #include "interfaces/types/SnapEventRecords.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
@@ -395,6 +402,79 @@ TEST_F(CLocalServerCtrlTest, AStartWhoseNameWaitsEndsWithAStopOrTheLoginsEnd) {
     EXPECT_EQ(Answer(started), true);
     EXPECT_EQ(control_->DeviceName(), "Gate camera_SIM0000108");
     EXPECT_EQ(snap_.calls.size(), 1u);
+}
+
+// With the page's worker: the face picture is decoded and copied there, and the page hears today's
+// answer once the component thread took the copy.
+class FaceFileLaterTest : public CLocalServerCtrlTest {
+  protected:
+    void SetUp() override {
+        PermitFolder();
+        pageWorker_ = RegisterObject(new Avcore::CPageWorker(&context_));
+        CLocalServerCtrlTest::SetUp();
+        face_ = (folder_ / "face.jpg").string();
+        const std::vector<uint8_t> face = EventsTesting::Jpeg(640, 480);
+        std::ofstream(face_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
+    }
+    int SetFacePath(const std::string& path) {
+        Json::Value params;
+        params["fileName"] = path;
+        return Send("SetFaceFilePath", params);
+    }
+    Json::Value AnswerOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Answer(id).isNull() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        }
+        return Answer(id);
+    }
+    std::vector<std::string> Copies() {
+        const fs::path reception = folder_ / "live" / control_->DeviceName();
+        return fs::is_directory(reception) ? EventsTesting::FilesIn(reception) : std::vector<std::string>{};
+    }
+
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+    std::string face_;
+};
+
+TEST_F(FaceFileLaterTest, TheFacePictureIsDecodedAndCopiedOnTheWorkerAndAnswersAsTheWaitingCall) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SetFacePath(face_);
+    Pump();
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    hold_.Release();
+    EXPECT_EQ(AnswerOnceSettled(id), true);
+    const std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + copies[0]);
+
+    // A file that is no picture, and one outside the page folders: false, nothing copied or sent.
+    std::ofstream(folder_ / "fake.jpg") << "not a picture";
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath((folder_ / "fake.jpg").string())), false);
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath("/etc/hostname")), false);
+    EXPECT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(Events("PictureUrl").size(), 1u);
+    // The waiting sibling answers the same.
+    EXPECT_EQ(control_->SetFaceFilePath(FoundationTesting::PageArgument<Foundation::ReadPath>(face_)), true);
+}
+
+TEST_F(FaceFileLaterTest, APageThatClosedWhileTheCopyWaitedHearsNothing) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SetFacePath(face_);
+    pageWorker_->Close();  // the page's close while the copy waits
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    EXPECT_TRUE(Copies().empty());
 }
 
 }  // namespace

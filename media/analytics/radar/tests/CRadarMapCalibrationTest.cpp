@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/CxImage.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/players/CPicturePlayer.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerMgr.h"
@@ -70,7 +74,8 @@ struct Heard {
     std::vector<std::string> active;
     std::vector<int> ready;
     void OnActive(bool shown, int device, int window) {
-        active.push_back(std::string(shown ? "on " : "off ") + std::to_string(device) + " " + std::to_string(window));
+        active.push_back(std::string(shown ? "on " : "off ") + std::to_string(device) + " " +
+                         std::to_string(window));
     }
     void OnReady(int value) { ready.push_back(value); }
 };
@@ -104,7 +109,8 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
         CreateDisplay(4);
     }
     void TearDown() override { DisplayHost::TearDown(); }
-    Json::Value Activate(const Json::Value& pixelLine, const std::string& path = "/mnt/appdata/radarmap.jpg") {
+    Json::Value Activate(const Json::Value& pixelLine,
+                         const std::string& path = "/mnt/appdata/radarmap.jpg") {
         Json::Value params;
         params["deviceID"] = 5;
         params["nodeIndex"] = 2;
@@ -239,6 +245,98 @@ TEST_F(RadarMapTest, PressesAreReportedInTheMapFrame) {
     EXPECT_EQ(Call("EnableMouseLocation", params), true);
     EXPECT_EQ(fakes_.leaves, 2);
     EXPECT_FALSE(locate_->AcceptLButtonDown(0, &press, &primary, &secondary));
+}
+
+// With the page's worker: the map is decoded there and the page's answer comes once the component
+// thread ran the decode's result.
+class RadarMapLaterTest : public RadarMapTest {
+  protected:
+    void LoadObjects() override {
+        ComponentContext workerContext{};
+        ComponentContext::CopyFrom(workerContext, context_);
+        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
+        worker_ = HostTesting::RegisterShared(registries_, new Avcore::CPageWorker(&workerContext));
+        RadarMapTest::LoadObjects();
+    }
+    // Nothing is handed to the test's queue once it is gone.
+    void TearDown() override {
+        worker_->Close();
+        RadarMapTest::TearDown();
+    }
+    // Sends the load; its reply, null while none came.
+    int SendLoad(const std::string& path) {
+        Json::Value params;
+        params["path"] = path;
+        HostTesting::DispatchCall(registries_, ++nextId_, "LoadRadarMap", params);
+        return nextId_;
+    }
+    Json::Value ReplyOnceSettled(int id) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (texts_.Reply(id).isNull() && std::chrono::steady_clock::now() < until) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return texts_.Reply(id);
+    }
+    // Runs what the worker handed back until it is idle.
+    void Settle() {
+        for (int i = 0; i < 200 && (worker_->DecodesWaiting() > 0 || i < 20); ++i) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        tasks_.Pump();
+    }
+
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* worker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(RadarMapLaterTest, TheMapIsDecodedOnTheWorkerAndAnswersWhatTheWaitingCallAnswers) {
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int id = SendLoad(fakes_.devicePicture);
+    tasks_.Pump();
+    EXPECT_TRUE(texts_.Reply(id).isNull());  // nothing decoded yet: nothing shown, nothing sent
+    EXPECT_FALSE(map_->IsActive());
+    EXPECT_TRUE(Events("MapImportSize").empty());
+    hold_.Release();
+    EXPECT_EQ(ReplyOnceSettled(id)["result"], true);
+    EXPECT_TRUE(Shown(0));
+    ASSERT_EQ(Events("MapImportSize").size(), 1u);
+    EXPECT_EQ(Events("MapImportSize")[0]["Width"], 640);
+    EXPECT_EQ(data_->mapHeight, 360);
+    EXPECT_EQ(heard_.ready, std::vector<int>{1});
+
+    // A file that is no picture: false, the map shown stays.
+    const std::string junk = (folder_ / "junk.jpg").string();
+    std::FILE* file = std::fopen(junk.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("no picture", file);
+    std::fclose(file);
+    EXPECT_EQ(ReplyOnceSettled(SendLoad(junk))["result"], false);
+    EXPECT_EQ(map_->GetMapFilePath(), fakes_.devicePicture);
+    EXPECT_EQ(Events("MapImportSize").size(), 1u);
+    // Refused before anything is queued: outside the page folders.
+    EXPECT_EQ(ReplyOnceSettled(SendLoad("/etc/hostname"))["result"], false);
+}
+
+TEST_F(RadarMapLaterTest, AFifthDecodeIsRefusedAtOnceAndAPageThatClosedHearsNothing) {
+    ASSERT_TRUE(hold_.Hold(*worker_, Avcore::CPageWorker::kMaxDecodesWaiting, true));
+    const int refused = SendLoad(fakes_.devicePicture);
+    EXPECT_EQ(texts_.Reply(refused)["result"], false);  // at once, with the worker still held
+    hold_.Release();
+    Settle();
+    EXPECT_EQ(worker_->DecodesWaiting(), 0);
+
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int waiting = SendLoad(fakes_.devicePicture);
+    worker_->Close();  // the page's close while the decode waits
+    hold_.Release();
+    Settle();
+    EXPECT_TRUE(texts_.Reply(waiting).isNull());
+    EXPECT_FALSE(map_->IsActive());
+    EXPECT_TRUE(Events("MapImportSize").empty());
+    EXPECT_FALSE(Shown(0));
 }
 
 }  // namespace
