@@ -58,17 +58,39 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open
     // search (stopped, unknown, or its login ended).
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
+    // Page method "DownloadFile" (RemotePath, LocalPath, id): answers later with the same value as without
+    // id, once the file came (false also after a logout or a drop meanwhile, which leave no file of the
+    // name).
+    bindings_.RegisterMethod("DownloadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::DownloadFileLater, "RemotePath", "LocalPath", "id"));
     // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true
     // when copied, false for a path outside the page folders.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
+    // Page method "UploadFile" (LocalPath, RemotePath, szRemoteFileName, id): answers later with the same
+    // value as without id, once the device took the file (false also after a logout or a drop meanwhile).
+    bindings_.RegisterMethod(
+        "UploadFile", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::UploadFileLater, "LocalPath", "RemotePath", "szRemoteFileName", "id"));
     // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device
     // as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
+    // Page method "SubcontractUploadFile" (LocalPath, RemotePath, RemoteFileName, size, id): answers later
+    // with the same value as without id, once the last piece went (0 also after a logout or a drop
+    // meanwhile).
+    bindings_.RegisterMethod("SubcontractUploadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SubcontractUploadFileLater, "LocalPath", "RemotePath",
+                                           "RemoteFileName", "size", "id"));
     // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in
     // pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path
     // outside those folders.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
+    // Page method "SubcontractDownloadFile" (RemotePath, LocalPath, id): answers later with the same value as
+    // without id, once the last piece came (0 also after a logout or a drop meanwhile, which leave no file of
+    // the name).
+    bindings_.RegisterMethod(
+        "SubcontractDownloadFile", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::SubcontractDownloadFileLater, "RemotePath", "LocalPath", "id"));
     // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1
     // when copied, else 0 (also for a path outside the page folders).
     add("SubcontractDownloadFile",
@@ -140,6 +162,23 @@ void CRemoteFileInforInquiryMgr::OnPreLogout(unsigned int deviceID) {
         }
         CancelOnDevice(it->first);
         it = openQueries_.erase(it);
+    }
+    CancelTransfers(deviceID);
+}
+
+// A transfer waiting on a device whose login ends answers its failure now; its file is not named.
+void CRemoteFileInforInquiryMgr::CancelTransfers(unsigned int deviceID) {
+    std::vector<int> ids;
+    for (const auto& [id, transfer] : transfers_) {
+        if (transfer.deviceID == static_cast<int>(deviceID)) {
+            ids.push_back(id);
+        }
+    }
+    for (int id : ids) {
+        auto found = transfers_.find(id);
+        if (found != transfers_.end()) {
+            found->second.pending->Cancel(0);
+        }
     }
 }
 
@@ -297,6 +336,77 @@ int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath,
         return 0;
     }
     return files->DownloadPiece(LastLogin(), remotePath, localPath.c_str()) ? 1 : 0;
+}
+
+// A later transfer: answer(result) for the page, once; start(device ID, answer) hands it to the file
+// set's later slot. One call id waits once.
+void CRemoteFileInforInquiryMgr::TransferLater(
+    int id, bool refused, const std::function<void(int)>& answer,
+    const std::function<bool(int, const Partsdeck::LaterAnswer*)>& start) {
+    if (refused || transfers_.count(id) != 0) {
+        answer(0);
+        return;
+    }
+    const int deviceID = LastLogin();
+    auto finish = [this, id, answer](int result, const char*) {
+        auto done = std::move(transfers_[id].pending);
+        transfers_.erase(id);
+        answer(result);
+    };
+    PendingTransfer& transfer = transfers_[id];
+    transfer.deviceID = deviceID;
+    transfer.pending = std::make_unique<PendingStart>(finish);
+    if (!start(deviceID, transfer.pending->Answer())) {
+        transfer.pending->Cancel(0);
+    }
+}
+
+void CRemoteFileInforInquiryMgr::DownloadFileLater(const char* remotePath,
+                                                   const Foundation::WritePath& localPath, int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->DownloadFileLater.empty(),
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->DownloadFileLater(deviceID, remotePath, localPath.c_str(), answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::UploadFileLater(const Foundation::ReadPath& localPath,
+                                                 const char* remotePath, const char* remoteFileName, int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->UploadFileLater.empty(),
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->UploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName, answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::SubcontractUploadFileLater(const Foundation::ReadPath& localPath,
+                                                            const char* remotePath,
+                                                            const char* remoteFileName, unsigned int size,
+                                                            int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->SubcontractUploadFileLater.empty(),
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->SubcontractUploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName,
+                                                     size, answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::SubcontractDownloadFileLater(const char* remotePath,
+                                                              const Foundation::WritePath& localPath,
+                                                              int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->DownloadPieceLater.empty(),
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1 ? 1 : 0); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->DownloadPieceLater(deviceID, remotePath, localPath.c_str(), answer);
+        });
 }
 
 }  // namespace Avcore

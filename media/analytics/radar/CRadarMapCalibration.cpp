@@ -5,6 +5,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/CxImage.h"
 #include "media/players/CPicturePlayerCtrl.h"
 
@@ -25,16 +26,27 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     refreshHandler_.bind(this, &CRadarMapCalibration::OnRefresh);
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
-    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; false for a bad path or a failed download.
-    bindings_.RegisterMethod(
-        "ActiveRadarMapCalibration", 0,
-        MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
+    // Page method "ActiveRadarMapCalibration" (deviceID, nodeIndex, path, activePixelLine, id): answers later
+    // with the same value as without id, once the map came (false also when a quit, another activation or the
+    // login's end came meanwhile; the map is then not shown).
+    bindings_.RegisterMethod("ActiveRadarMapCalibration", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::ActiveRadarMapCalibrationLater, "deviceID", "nodeIndex",
+                                           "path", "activePixelLine", "id"));
+    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window
+    // nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize";
+    // false for a bad path or a failed download.
+    bindings_.RegisterMethod("ActiveRadarMapCalibration", 0,
+                             MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex",
+                                           "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
-    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false, with nothing sent, for a bad path, one outside the page folders or a map that cannot be decoded.
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its
+    // size sent as "MapImportSize"; false, with nothing sent, for a bad path, one outside the page folders or
+    // a map that cannot be decoded.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -54,10 +66,12 @@ void CRadarMapCalibration::OnImplComLoaded() {
     mapFile_ = UserMapFile();
 }
 
-std::string CRadarMapCalibration::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
+std::string CRadarMapCalibration::UserMapFile() const {
+    return RadarUserMapFile(customer_.get(), kMapFileName);
+}
 
-bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
-                                                     LooseBool activePixelLine) {
+bool CRadarMapCalibration::PrepareActivation(unsigned int deviceId, int nodeIndex, const char* path) {
+    ++generation_;
     if (!IsUsablePath(path)) {
         return false;
     }
@@ -68,23 +82,59 @@ bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int 
     nodeIndex_ = nodeIndex;
     deviceId_ = static_cast<int>(deviceId);
     mapFile_ = UserMapFile();
+    return true;
+}
+
+bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
+                                                     LooseBool activePixelLine) {
+    if (!PrepareActivation(deviceId, nodeIndex, path)) {
+        return false;
+    }
     if (!files_ || files_->DownloadFile.empty() || !files_->DownloadFile(deviceId_, path, mapFile_.c_str())) {
         return false;
     }
+    ShowDownloaded(activePixelLine.value);
+    return true;
+}
+
+void CRadarMapCalibration::ActiveRadarMapCalibrationLater(unsigned int deviceId, int nodeIndex,
+                                                          const char* path, LooseBool activePixelLine,
+                                                          int id) {
+    if (!PrepareActivation(deviceId, nodeIndex, path) || !files_ ||
+        (files_->DownloadFileLater.empty() && files_->DownloadFile.empty())) {
+        if (download_) {
+            download_->Cancel(0);
+        }
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    const std::uint64_t generation = generation_;
+    const bool pixelLine = activePixelLine.value;
+    DownloadRadarMapLater(files_, deviceId_, path, mapFile_, download_,
+                          [this, generation, pixelLine, id](bool came) {
+                              const bool current = came && generation == generation_;
+                              if (current) {
+                                  ShowDownloaded(pixelLine);
+                              }
+                              Foundation::SendLaterAnswer(&context_, id, current);
+                          });
+}
+
+void CRadarMapCalibration::ShowDownloaded(bool activePixelLine) {
     active_ = true;
     DecodeAndReportSize();
     const bool shown = pictures_ && pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
-    if (activePixelLine.value) {
+    if (activePixelLine) {
         MapActiveSignal.Emit(true, deviceId_, window_);
         MapReadySignal.Emit(1);
     }
     if (shown && timers_ && !timers_->AddTimer.empty()) {
         refreshTimer_ = timers_->AddTimer(kRefreshMs, &refreshHandler_);
     }
-    return true;
 }
 
 bool CRadarMapCalibration::QuitRadarMapCalibration() {
+    ++generation_;  // an activation still waiting on its map shows nothing
     KillRefreshTimer();
     MapActiveSignal.Emit(false, deviceId_, window_);
     if (pictures_) {
@@ -110,6 +160,7 @@ bool CRadarMapCalibration::ShowMapFile(const char* path) {
     if (!IsUsablePath(path) || !DecodeSize(path, width, height)) {
         return false;
     }
+    ++generation_;  // the map shown here stays: an activation still waiting on its map shows nothing
     if (active_) {
         KillRefreshTimer();
         MapActiveSignal.Emit(false, deviceId_, window_);
