@@ -438,8 +438,11 @@ Partsdeck::IDeviceCall* MakeFetchCall(int32_t login, FetchFn fetch, const Partsd
         if (!to.Wanted()) {
             return true;
         }
-        const bool named = loginHeld && file && file->Commit();
-        to.done(named ? 1 : 0, nullptr);
+        if (!loginHeld) {
+            to.done(Partsdeck::IRemoteFileManagerSet::kLoginEnded, nullptr);
+            return true;
+        }
+        to.done(file && file->Commit() ? 1 : 0, nullptr);
         return true;
     };
     return MakeDeviceStart(std::move(run), std::move(keep), [](Fetched&) {});

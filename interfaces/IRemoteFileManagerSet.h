@@ -22,9 +22,11 @@ struct IRemoteFileManagerSet {
                                 const ProgressHandler*, int>
         SubcontractUploadFile;
     // 4-7: slots 0-3 on the device's worker: false with nothing queued, else the result (1 or 0 for
-    // the downloads and the plain upload, slot 3's for the piecewise one) to the answer, on the
-    // component thread. A download's file takes its name only when it is answered 1: a login that
-    // ended meanwhile, or an answer nobody waits for any more, leaves neither it nor a temporary.
+    // the downloads and the plain upload, slot 3's for the piecewise one; a download whose login
+    // ended meanwhile, kLoginEnded) to the answer, on the component thread. A download's file takes
+    // its name only when it is answered 1: a login that ended meanwhile, or an answer nobody waits
+    // for any more, leaves neither it nor a temporary.
+    static constexpr int kLoginEnded = -1;
     // (device ID, remote path, local path, answer)
     fastdelegate::FastDelegate4<int, const char*, const char*, const LaterAnswer*, bool> DownloadFileLater;
     // (device ID, local path, remote folder, remote name, answer)

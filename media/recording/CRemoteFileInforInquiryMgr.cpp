@@ -339,11 +339,16 @@ int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath,
 }
 
 // A later transfer: answer(result) for the page, once; start(device ID, answer) hands it to the file
-// set's later slot. One call id waits once.
+// set's later slot, or without one waiting() answers as for a caller that waits. One call id waits
+// once.
 void CRemoteFileInforInquiryMgr::TransferLater(
-    int id, bool refused, const std::function<void(int)>& answer,
+    int id, bool noLater, const std::function<int()>& waiting, const std::function<void(int)>& answer,
     const std::function<bool(int, const Partsdeck::LaterAnswer*)>& start) {
-    if (refused || transfers_.count(id) != 0) {
+    if (noLater) {
+        answer(waiting());
+        return;
+    }
+    if (transfers_.count(id) != 0) {
         answer(0);
         return;
     }
@@ -366,6 +371,7 @@ void CRemoteFileInforInquiryMgr::DownloadFileLater(const char* remotePath,
     const auto* files = Files();
     TransferLater(
         id, !localPath || files == nullptr || files->DownloadFileLater.empty(),
+        [&] { return DownloadFile(remotePath, localPath) ? 1 : 0; },
         [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
         [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
             return files->DownloadFileLater(deviceID, remotePath, localPath.c_str(), answer);
@@ -377,6 +383,7 @@ void CRemoteFileInforInquiryMgr::UploadFileLater(const Foundation::ReadPath& loc
     const auto* files = Files();
     TransferLater(
         id, !localPath || files == nullptr || files->UploadFileLater.empty(),
+        [&] { return UploadFile(localPath, remotePath, remoteFileName) ? 1 : 0; },
         [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
         [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
             return files->UploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName, answer);
@@ -390,6 +397,7 @@ void CRemoteFileInforInquiryMgr::SubcontractUploadFileLater(const Foundation::Re
     const auto* files = Files();
     TransferLater(
         id, !localPath || files == nullptr || files->SubcontractUploadFileLater.empty(),
+        [&] { return SubcontractUploadFile(localPath, remotePath, remoteFileName, size); },
         [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result); },
         [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
             return files->SubcontractUploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName,
@@ -403,6 +411,7 @@ void CRemoteFileInforInquiryMgr::SubcontractDownloadFileLater(const char* remote
     const auto* files = Files();
     TransferLater(
         id, !localPath || files == nullptr || files->DownloadPieceLater.empty(),
+        [&] { return SubcontractDownloadFile(remotePath, localPath); },
         [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1 ? 1 : 0); },
         [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
             return files->DownloadPieceLater(deviceID, remotePath, localPath.c_str(), answer);

@@ -60,7 +60,8 @@ class CRemoteFileInforInquiryMgr {
     void OnRemoteComExit();
     void OnPreLogout(unsigned int deviceID);
     void CancelTransfers(unsigned int deviceID);
-    void TransferLater(int id, bool refused, const std::function<void(int)>& answer,
+    void TransferLater(int id, bool noLater, const std::function<int()>& waiting,
+                       const std::function<void(int)>& answer,
                        const std::function<bool(int, const Partsdeck::LaterAnswer*)>& start);
     bool CancelOnDevice(uint32_t handle);
     void CopyQuerySlots(const char* objectName);
