@@ -44,7 +44,7 @@ struct ComponentThreadActivity {
 };
 
 // Work of ours that may still be inside an outside library (a device call on a device record's
-// worker, which no stop joins): counted process-wide, so that an end of the process waits a moment
+// worker, which no stop joins, counted from its queueing to its end): counted process-wide, so that an end of the process waits a moment
 // for it and otherwise leaves without running the exit's destructors under it.
 struct WorkersInFlight {
     static void Begin();
