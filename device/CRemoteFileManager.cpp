@@ -428,11 +428,13 @@ namespace {
 
 // A download on the worker of the login it was asked on; its file is named here only when the login
 // held and somebody still waits. What is not named goes with its temporary.
-template <class FetchFn>
-Partsdeck::IDeviceCall* MakeFetchCall(int32_t login, FetchFn fetch, const Partsdeck::LaterAnswer& answer) {
-    auto run = [login, fetch = std::move(fetch)](Line& line) -> Fetched {
+using FetchFn = Fetched (*)(Line&, FileObjects&, const std::string&, const std::string&);
+Partsdeck::IDeviceCall* MakeFetchCall(int32_t login, std::shared_ptr<FileObjects> objects, FetchFn fetch,
+                                      std::string remote, std::string local, const Partsdeck::LaterAnswer& answer) {
+    auto run = [login, objects = std::move(objects), fetch, remote = std::move(remote),
+                local = std::move(local)](Line& line) -> Fetched {
         // A login that ended or changed before the call runs is asked nothing.
-        return line.LoginHandle() == login ? fetch(line) : nullptr;
+        return line.LoginHandle() == login ? fetch(line, *objects, remote, local) : nullptr;
     };
     auto keep = [to = answer](Fetched& file, bool loginHeld) {
         if (!to.Wanted()) {
@@ -456,10 +458,8 @@ bool CRemoteFileManager::DownloadFileLater(int deviceID, const char* remotePath,
     if (login == 0 || answer == nullptr) {
         return false;
     }
-    auto fetch = [objects = objects_, remote = Text(remotePath), local = Text(localPath)](Line& line) {
-        return FetchWhole(line, *objects, remote, local);
-    };
-    return PostLater(deviceID, MakeFetchCall(login, std::move(fetch), *answer));
+    return PostLater(deviceID,
+                     MakeFetchCall(login, objects_, &FetchWhole, Text(remotePath), Text(localPath), *answer));
 }
 
 bool CRemoteFileManager::DownloadPieceLater(int deviceID, const char* remotePath, const char* localPath,
@@ -468,10 +468,8 @@ bool CRemoteFileManager::DownloadPieceLater(int deviceID, const char* remotePath
     if (login == 0 || answer == nullptr) {
         return false;
     }
-    auto fetch = [objects = objects_, remote = Text(remotePath), local = Text(localPath)](Line& line) {
-        return FetchPieces(line, *objects, remote, local);
-    };
-    return PostLater(deviceID, MakeFetchCall(login, std::move(fetch), *answer));
+    return PostLater(deviceID,
+                     MakeFetchCall(login, objects_, &FetchPieces, Text(remotePath), Text(localPath), *answer));
 }
 
 bool CRemoteFileManager::UploadFileLater(int deviceID, const char* localPath, const char* remoteFolder,
