@@ -58,41 +58,38 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open
     // search (stopped, unknown, or its login ended).
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
-    // Page method "DownloadFile" (RemotePath, LocalPath, id): answers later with the same value as without
-    // id, once the file came (false also after a logout or a drop meanwhile, which leave no file of the
-    // name).
+    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; answered
+    // later, once the file came: true when copied, false for a path outside the page folders and when the login
+    // ended meanwhile (which leaves no file of the name).
     bindings_.RegisterMethod("DownloadFile", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::DownloadFileLater, "RemotePath", "LocalPath", "id"));
-    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true
-    // when copied, false for a path outside the page folders.
+    // Page method "DownloadFile" (RemotePath, LocalPath): the same for a caller that waits (the page host, the
+    // older interface).
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
-    // Page method "UploadFile" (LocalPath, RemotePath, szRemoteFileName, id): answers later with the same
-    // value as without id, once the device took the file (false also after a logout or a drop meanwhile).
-    bindings_.RegisterMethod(
-        "UploadFile", Foundation::kIdInParamsLevel,
-        MakeComMethod(this, &C::UploadFileLater, "LocalPath", "RemotePath", "szRemoteFileName", "id"));
     // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device
-    // as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
+    // as RemotePath/szRemoteFileName; answered later, once the device took it: true when sent, false for a path
+    // outside those folders and when the login ended meanwhile.
+    bindings_.RegisterMethod("UploadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::UploadFileLater, "LocalPath", "RemotePath", "szRemoteFileName",
+                                           "id"));
+    // Page method "UploadFile" (LocalPath, RemotePath, szRemoteFileName): the same for a caller that waits.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
-    // Page method "SubcontractUploadFile" (LocalPath, RemotePath, RemoteFileName, size, id): answers later
-    // with the same value as without id, once the last piece went (0 also after a logout or a drop
-    // meanwhile).
+    // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in
+    // pieces of size bytes as RemotePath/RemoteFileName; answered later, once the last piece went: the device's
+    // result, 0 on failure, for a path outside those folders and when the login ended meanwhile.
     bindings_.RegisterMethod("SubcontractUploadFile", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SubcontractUploadFileLater, "LocalPath", "RemotePath",
                                            "RemoteFileName", "size", "id"));
-    // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in
-    // pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path
-    // outside those folders.
+    // Page method "SubcontractUploadFile" (LocalPath, RemotePath, RemoteFileName, size): the same for a caller
+    // that waits.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
-    // Page method "SubcontractDownloadFile" (RemotePath, LocalPath, id): answers later with the same value as
-    // without id, once the last piece came (0 also after a logout or a drop meanwhile, which leave no file of
-    // the name).
-    bindings_.RegisterMethod(
-        "SubcontractDownloadFile", Foundation::kIdInParamsLevel,
-        MakeComMethod(this, &C::SubcontractDownloadFileLater, "RemotePath", "LocalPath", "id"));
-    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1
-    // when copied, else 0 (also for a path outside the page folders).
+    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; answered
+    // later, once the last piece came: 1 when copied, else 0 (also for a path outside the page folders and when
+    // the login ended meanwhile, which leaves no file of the name).
+    bindings_.RegisterMethod("SubcontractDownloadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SubcontractDownloadFileLater, "RemotePath", "LocalPath", "id"));
+    // Page method "SubcontractDownloadFile" (RemotePath, LocalPath): the same for a caller that waits.
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }

@@ -30,18 +30,14 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
-    // Page method "ActiveRadarMapCalibration" (deviceID, nodeIndex, path, activePixelLine, id): answers later
-    // with the same value as without id, once the map came (false also when a quit, another activation or the
-    // login's end came meanwhile; the map is then not shown).
+    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; answered later, once the map came: false for a bad path or a failed download, and when a quit, another activation, a map loaded or the login's end came meanwhile (the map is then not shown).
     bindings_.RegisterMethod("ActiveRadarMapCalibration", Foundation::kIdInParamsLevel,
-                             MakeComMethod(this, &C::ActiveRadarMapCalibrationLater, "deviceID", "nodeIndex",
-                                           "path", "activePixelLine", "id"));
-    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window
-    // nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize";
-    // false for a bad path or a failed download.
-    bindings_.RegisterMethod("ActiveRadarMapCalibration", 0,
-                             MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex",
-                                           "path", "activePixelLine"));
+                             MakeComMethod(this, &C::ActiveRadarMapCalibrationLater, "deviceID", "nodeIndex", "path",
+                                           "activePixelLine", "id"));
+    // Page method "ActiveRadarMapCalibration" (deviceID, nodeIndex, path, activePixelLine): the same for a caller that waits (the page host, the older interface).
+    bindings_.RegisterMethod(
+        "ActiveRadarMapCalibration", 0,
+        MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
     // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its
