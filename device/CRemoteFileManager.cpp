@@ -388,8 +388,7 @@ void CRemoteFileManager::ReportUpload(bool success, int code) {
     params["Type"] = "uploadFile";
     params["Result"] = success;
     params["Code"] = code;
-    // Page event "RemoteFileOptEvent" {Type, Result, Code}: a file upload to the device ended ("uploadFile"),
-    // with its result and the device's code.
+    // Page event "RemoteFileOptEvent" {Type, Result, Code}: a file upload to the device ended ("uploadFile"), with its result and the device's code.
     Foundation::FirePageEvent(context_, "RemoteFileOptEvent", params);
 }
 

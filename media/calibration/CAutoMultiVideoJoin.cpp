@@ -350,8 +350,7 @@ void CAutoMultiVideoJoin::PicturesResult(const Json::Value& paths) {
     if (!paths.empty()) {
         params["path"] = paths;
     }
-    // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none
-    // came).
+    // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none came).
     FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
 }
 

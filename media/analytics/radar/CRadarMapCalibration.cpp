@@ -26,8 +26,7 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     refreshHandler_.bind(this, &CRadarMapCalibration::OnRefresh);
-    bindings_.Connect("ImplComLoaded",
-                      fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
     // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; answered later, once the map came: false for a bad path or a failed download, and when a quit, another activation, a map loaded or the login's end came meanwhile (the map is then not shown).
@@ -40,9 +39,7 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
-    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its
-    // size sent as "MapImportSize"; false, with nothing sent, for a bad path, one outside the page folders or
-    // a map that cannot be decoded.
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false, with nothing sent, for a bad path, one outside the page folders or a map that cannot be decoded.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -62,9 +59,7 @@ void CRadarMapCalibration::OnImplComLoaded() {
     mapFile_ = UserMapFile();
 }
 
-std::string CRadarMapCalibration::UserMapFile() const {
-    return RadarUserMapFile(customer_.get(), kMapFileName);
-}
+std::string CRadarMapCalibration::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 bool CRadarMapCalibration::PrepareActivation(unsigned int deviceId, int nodeIndex, const char* path) {
     ++generation_;

@@ -39,8 +39,7 @@ class CRadarMapCalibration {
     ~CRadarMapCalibration();
 
     // Page methods.
-    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
-                                   LooseBool activePixelLine);
+    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
     void ActiveRadarMapCalibrationLater(unsigned int deviceId, int nodeIndex, const char* path,
                                         LooseBool activePixelLine, int id);
     bool QuitRadarMapCalibration();

@@ -25,14 +25,14 @@ bool DownloadMapNow(const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSe
 
 }  // namespace
 
-void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
-                      int height, bool fetchCaps, RadarMapView& view) {
-    ReadRadarMapView(data, deviceId, mapWidth, mapHeight, width, height,
-                     fetchCaps ? RadarCaps::kFetch : RadarCaps::kNone, view);
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      bool fetchCaps, RadarMapView& view) {
+    ReadRadarMapView(data, deviceId, mapWidth, mapHeight, width, height, fetchCaps ? RadarCaps::kFetch : RadarCaps::kNone,
+                     view);
 }
 
-void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width,
-                      int height, RadarCaps caps, RadarMapView& view) {
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      RadarCaps caps, RadarMapView& view) {
     wpPoint start{0, 0};
     wpPoint end{0, 0};
     wpPoint radar{0, 0};
