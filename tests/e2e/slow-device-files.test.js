@@ -1,8 +1,9 @@
 // A slow device holds only the file call that asked it. With every network call of the radar slowed
 // to 2 s by the device library's control line:
-// - "DownloadFile", "SubcontractDownloadFile" and "ActiveRadarMapCalibration" answer their usual
-//   result after about 2 s for each file-manager call they make, while another page's "GetVersion",
-//   sent 100 ms into it, answers at once; the file is the device's, whole;
+// - "DownloadFile", "SubcontractDownloadFile" and the three radar maps ("ActiveRadarMapCalibration",
+//   "ActiveRadarCoordinate", "ActiveRadarGarrisonAreasConfig") answer their usual result after about 2 s
+//   for each file-manager call they make, while another page's "GetVersion", sent 100 ms into it,
+//   answers at once; the file is the device's, whole;
 // - "LogoutDevice" while a download waits answers it its failure, and neither the file nor a
 //   temporary is left; no call is made on the ended login;
 // - the page's close while a download waits: nobody is answered, another page is not held, and no
@@ -77,15 +78,27 @@ async function main() {
         }
         assert.deepStrictEqual(names(), [], 'no temporary left');
       }],
-      ['"ActiveRadarMapCalibration" shows the map after its slowed download; another page is not held', async () => {
-        const mark = logLines().length;
-        const timed = await whileTheOtherAsks(page, other, 'ActiveRadarMapCalibration',
-                                              { deviceID: deviceId, nodeIndex: 0, path: MAP_PATH, activePixelLine: false });
-        assert.strictEqual(timed.result, true);
-        heldOnlyItself(timed, fileCallsSince(mark), SLOW_MS, 'ActiveRadarMapCalibration');
-        assert.ok(fs.readFileSync(path.join(user, 'RadarMap.jpg')).equals(map), 'the map in the user\'s folder');
-        assert.ok(page.eventsNamed('MapImportSize').length >= 1, 'its size was told');
-        assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
+      ['each radar map shows after its slowed download and queries; another page is not held', async () => {
+        const maps = [
+          { method: 'ActiveRadarMapCalibration', file: 'RadarMap.jpg', quit: 'QuitRadarMapCalibration',
+            params: { deviceID: deviceId, nodeIndex: 0, path: MAP_PATH, activePixelLine: false } },
+          { method: 'ActiveRadarCoordinate', file: 'RadarCoordinateMap.jpg', quit: 'QuitRadarCoordinate',
+            params: { nodeIndex: 0, deviceID: deviceId, path: MAP_PATH } },
+          { method: 'ActiveRadarGarrisonAreasConfig', file: 'RadarGarrisonMap.jpg', quit: 'QuitRadarGarrisonAreasConfig',
+            params: { nodeIndex: 0, deviceID: deviceId, path: MAP_PATH } },
+        ];
+        for (const shown of maps) {
+          const mark = logLines().length;
+          const sizes = page.eventsNamed('MapImportSize').length;
+          const timed = await whileTheOtherAsks(page, other, shown.method, shown.params);
+          assert.strictEqual(timed.result, true, shown.method);
+          heldOnlyItself(timed, fileCallsSince(mark), SLOW_MS, shown.method);
+          assert.ok(fs.readFileSync(path.join(user, shown.file)).equals(map), shown.method + ': the map in the user\'s folder');
+          if (shown.method === 'ActiveRadarMapCalibration') {
+            assert.ok(page.eventsNamed('MapImportSize').length > sizes, 'its size was told');
+          }
+          assert.strictEqual(await page.call(shown.quit, {}), true);
+        }
       }],
       ['"LogoutDevice" while a download waits answers its failure and leaves no file', async () => {
         for (const download of downloads) {
