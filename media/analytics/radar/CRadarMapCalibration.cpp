@@ -30,12 +30,14 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
-    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window
-    // nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize";
-    // false for a bad path or a failed download.
-    bindings_.RegisterMethod("ActiveRadarMapCalibration", 0,
-                             MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex",
-                                           "path", "activePixelLine"));
+    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; answered later, once the map came: false for a bad path or a failed download, and when a quit, another activation, a map loaded or the login's end came meanwhile (the map is then not shown).
+    bindings_.RegisterMethod("ActiveRadarMapCalibration", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::ActiveRadarMapCalibrationLater, "deviceID", "nodeIndex", "path",
+                                           "activePixelLine", "id"));
+    // Page method "ActiveRadarMapCalibration" (deviceID, nodeIndex, path, activePixelLine): the same for a caller that waits (the page host, the older interface).
+    bindings_.RegisterMethod(
+        "ActiveRadarMapCalibration", 0,
+        MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
     // Page method "LoadRadarMap" (path, id): shows the map file path on this computer in the calibration
@@ -71,8 +73,8 @@ std::string CRadarMapCalibration::UserMapFile() const {
     return RadarUserMapFile(customer_.get(), kMapFileName);
 }
 
-bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
-                                                     LooseBool activePixelLine) {
+bool CRadarMapCalibration::PrepareActivation(unsigned int deviceId, int nodeIndex, const char* path) {
+    ++generation_;
     if (!IsUsablePath(path)) {
         return false;
     }
@@ -83,23 +85,59 @@ bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int 
     nodeIndex_ = nodeIndex;
     deviceId_ = static_cast<int>(deviceId);
     mapFile_ = UserMapFile();
+    return true;
+}
+
+bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
+                                                     LooseBool activePixelLine) {
+    if (!PrepareActivation(deviceId, nodeIndex, path)) {
+        return false;
+    }
     if (!files_ || files_->DownloadFile.empty() || !files_->DownloadFile(deviceId_, path, mapFile_.c_str())) {
         return false;
     }
+    ShowDownloaded(activePixelLine.value);
+    return true;
+}
+
+void CRadarMapCalibration::ActiveRadarMapCalibrationLater(unsigned int deviceId, int nodeIndex,
+                                                          const char* path, LooseBool activePixelLine,
+                                                          int id) {
+    if (!PrepareActivation(deviceId, nodeIndex, path) || !files_ ||
+        (files_->DownloadFileLater.empty() && files_->DownloadFile.empty())) {
+        if (download_) {
+            download_->Cancel(0);
+        }
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    const std::uint64_t generation = generation_;
+    const bool pixelLine = activePixelLine.value;
+    DownloadRadarMapLater(files_, deviceId_, path, mapFile_, download_,
+                          [this, generation, pixelLine, id](bool came) {
+                              const bool current = came && generation == generation_;
+                              if (current) {
+                                  ShowDownloaded(pixelLine);
+                              }
+                              Foundation::SendLaterAnswer(&context_, id, current);
+                          });
+}
+
+void CRadarMapCalibration::ShowDownloaded(bool activePixelLine) {
     active_ = true;
     DecodeAndReportSize();
     const bool shown = pictures_ && pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
-    if (activePixelLine.value) {
+    if (activePixelLine) {
         MapActiveSignal.Emit(true, deviceId_, window_);
         MapReadySignal.Emit(1);
     }
     if (shown && timers_ && !timers_->AddTimer.empty()) {
         refreshTimer_ = timers_->AddTimer(kRefreshMs, &refreshHandler_);
     }
-    return true;
 }
 
 bool CRadarMapCalibration::QuitRadarMapCalibration() {
+    ++generation_;  // an activation still waiting on its map shows nothing
     KillRefreshTimer();
     MapActiveSignal.Emit(false, deviceId_, window_);
     if (pictures_) {
@@ -167,6 +205,7 @@ bool CRadarMapCalibration::ShowMapFile(const char* path) {
 
 bool CRadarMapCalibration::ShowDecodedMap(const char* path, int width, int height,
                                           const CPicturePlayerCtrl::WindowPicture* drawn) {
+    ++generation_;  // the map shown here stays: an activation still waiting on its map shows nothing
     if (active_) {
         KillRefreshTimer();
         MapActiveSignal.Emit(false, deviceId_, window_);

@@ -3,8 +3,9 @@
 // local file the page names), shown through the picture player, its size reported to the page and the
 // data manager, repainted every 500 ms while a device activation lasts. The other radar controls
 // follow it through its two signals. Everything runs on the component thread but a page's map's decode,
-// which runs on the page's worker.
+// which runs on the page's worker, and the download, on the device's worker, which answers the page later.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/CSignal.h"
@@ -22,6 +23,7 @@
 #include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/core/LivenessFlag.h"
+#include "media/core/PendingStart.h"
 #include "media/players/CPicturePlayerCtrl.h"
 
 namespace Avcore {
@@ -38,8 +40,9 @@ class CRadarMapCalibration {
     ~CRadarMapCalibration();
 
     // Page methods.
-    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
-                                   LooseBool activePixelLine);
+    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
+    void ActiveRadarMapCalibrationLater(unsigned int deviceId, int nodeIndex, const char* path,
+                                        LooseBool activePixelLine, int id);
     bool QuitRadarMapCalibration();
     bool LoadRadarMap(const Foundation::ReadPath& path);
     void LoadRadarMapLater(const Foundation::ReadPath& path, int id);
@@ -61,6 +64,10 @@ class CRadarMapCalibration {
 
   private:
     void OnImplComLoaded();
+    // The earlier map goes and the new one's window and device are taken; false for a bad path.
+    bool PrepareActivation(unsigned int deviceId, int nodeIndex, const char* path);
+    // The downloaded map shown, after the download came.
+    void ShowDownloaded(bool activePixelLine);
     void DecodeAndReportSize();
     // Shows the map of that size, painted from `drawn` when given (drawn for its window already).
     bool ShowDecodedMap(const char* path, int width, int height,
@@ -89,6 +96,10 @@ class CRadarMapCalibration {
     int window_ = 0;
     int nodeIndex_ = 0;
     int deviceId_ = 0;
+    // An activation whose map is on its way, by the activation it belongs to: a quit or a later
+    // activation makes it show nothing.
+    std::unique_ptr<PendingStart> download_;
+    std::uint64_t generation_ = 0;
     HostBindings bindings_{context_};
 };
 

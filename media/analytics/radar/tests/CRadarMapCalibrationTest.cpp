@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,28 @@ struct RadarFakes {
     bool Leave(int, Foundation::IWinEventHandler*) {
         ++leaves;
         return true;
+    }
+    // The later download: held until the test lets the device's worker answer.
+    struct Held {
+        std::string path;
+        std::string local;
+        Partsdeck::LaterAnswer answer;
+    };
+    std::vector<Held> held;
+    bool DownloadLater(int, const char* path, const char* local, const Partsdeck::LaterAnswer* answer) {
+        held.push_back({path, local, *answer});
+        return true;
+    }
+    // The held download at index comes back with result (1: the picture came).
+    void Finish(size_t index, int result) {
+        const Held& download = held.at(index);
+        if (result == 1) {
+            std::error_code error;
+            fs::copy_file(devicePicture, download.local, fs::copy_options::overwrite_existing, error);
+        }
+        if (download.answer.Wanted()) {
+            download.answer.done(result, nullptr);
+        }
     }
 };
 
@@ -205,6 +228,58 @@ TEST_F(RadarMapTest, APixelLineActivationTellsTheOtherControlsAndASecondOneQuits
     EXPECT_EQ(heard_.active.back(), "off 5 " + std::to_string(window));
     EXPECT_EQ(fakes_.killed, std::vector<uint64_t>{41});
     EXPECT_FALSE(map_->IsActive());
+}
+
+// Answered later: an activation waits for its map on the device's worker. The map that comes is shown
+// and answered true; a quit, a later activation, a map the page loads or the login's end meanwhile
+// answer false and show nothing.
+TEST_F(RadarMapTest, AnActivationWaitingForItsMapIsAnsweredWhenItComesAndOnlyWhileItIsCurrent) {
+    Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
+        ->DownloadFileLater.bind(&fakes_, &RadarFakes::DownloadLater);
+    const auto activate = [this] {
+        Activate(false);
+        return nextId_;
+    };
+    const int shown = activate();
+    ASSERT_EQ(fakes_.held.size(), 1u);
+    EXPECT_TRUE(texts_.Reply(shown).isNull()) << "no answer while the map is on its way";
+    EXPECT_FALSE(map_->IsActive());
+    fakes_.Finish(0, 1);
+    EXPECT_EQ(texts_.Reply(shown)["result"], true);
+    EXPECT_TRUE(map_->IsActive());
+    EXPECT_TRUE(Shown(2));
+    EXPECT_EQ(Events("MapImportSize").size(), 1u);
+    EXPECT_TRUE(fakes_.downloads.empty()) << "nothing waited on the component thread";
+
+    struct Case {
+        const char* meanwhile;
+        std::function<void()> come;
+        int result;
+    } cases[] = {
+        {"a quit", [this] { Call("QuitRadarMapCalibration", Json::Value(Json::objectValue)); }, 1},
+        {"the login's end", [] {}, Partsdeck::IRemoteFileManagerSet::kLoginEnded},
+        {"a map the page loaded", [this] { EXPECT_EQ(LoadMap(fakes_.devicePicture), true); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        Call("QuitRadarMapCalibration", Json::Value(Json::objectValue));
+        ClearTexts();
+        const int id = activate();
+        c.come();
+        const bool loaded = map_->IsActive();
+        fakes_.Finish(fakes_.held.size() - 1, c.result);
+        EXPECT_EQ(texts_.Reply(id)["result"], false);
+        EXPECT_EQ(map_->IsActive(), loaded) << "the late map changed nothing";
+        EXPECT_EQ(Events("MapImportSize").size(), loaded ? 1u : 0u);
+    }
+
+    // A second activation while the first waits: the first is answered false at once.
+    const int first = activate();
+    const int second = activate();
+    EXPECT_EQ(texts_.Reply(first)["result"], false);
+    EXPECT_TRUE(texts_.Reply(second).isNull());
+    fakes_.Finish(fakes_.held.size() - 1, 1);
+    EXPECT_EQ(texts_.Reply(second)["result"], true);
 }
 
 TEST_F(RadarMapTest, PressesAreReportedInTheMapFrame) {
