@@ -2,9 +2,14 @@
 // Files between the local disk and a device's file system over the device's "FileManager" JSON-RPC
 // service: downloads whole or in 32768-byte pieces, uploads whole or in pieces of the caller's size.
 // Plain uploads report their outcome to the page ("RemoteFileOptEvent"). Fills the "" copy of
-// Partsdeck::IRemoteFileManagerSet when the page's protocol is "Protocol2".
+// Partsdeck::IRemoteFileManagerSet when the page's protocol is "Protocol2". Each piece of device work
+// is written once against a device line: through the client's synchronous slots for a caller that
+// waits, or on the device's worker for the later slots, whose downloads gather under a temporary name
+// that takes the file's name on the component thread only while the login and the caller hold.
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,10 +19,13 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 
 namespace Devlink {
+
+class CRemoteDeviceMgr;
 
 class CRemoteFileManager {
   public:
@@ -38,27 +46,37 @@ class CRemoteFileManager {
                               const char* remoteName, unsigned int pieceSize,
                               const ProgressHandler* progress);
 
+    bool DownloadFileLater(int deviceID, const char* remotePath, const char* localPath,
+                           const Partsdeck::LaterAnswer* answer);
+    bool UploadFileLater(int deviceID, const char* localPath, const char* remoteFolder,
+                         const char* remoteName, const Partsdeck::LaterAnswer* answer);
+    bool DownloadPieceLater(int deviceID, const char* remotePath, const char* localPath,
+                            const Partsdeck::LaterAnswer* answer);
+    bool SubcontractUploadFileLater(int deviceID, const char* localPath, const char* remoteFolder,
+                                    const char* remoteName, unsigned int pieceSize,
+                                    const Partsdeck::LaterAnswer* answer);
+
+    // Instance numbers belong to one device each. Workers of several components download at once,
+    // so the table is read and written under its lock and every call has its own reply buffer.
+    struct FileObjects {
+        std::mutex mutex;
+        std::map<int, uint32_t> ids;
+    };
+
   private:
     void OnPluginInitialized();
-    void OnImplComLoaded() {}
-    // The device's file-manager instance, fetched once per device; 0 when the device gives none.
-    uint32_t GetObjectID(int deviceID);
-    bool Send(int deviceID, const Json::Value& request, Json::Value& reply, int replySize = 1023);
-    bool SendWithData(int deviceID, const Json::Value& request, const void* data, int length, void* binary,
-                      int& binarySize, Json::Value& reply);
-    Json::Value Request(int deviceID, const char* method);
-    int64_t ProbeLength(int deviceID, const std::string& remotePath);
-    int UploadOutcome(int deviceID, const std::string& localPath, const std::string& folder,
-                      const std::string& name);
+    void OnImplComLoaded();
     void ReportUpload(bool success, int code);
-    bool SendPiece(int deviceID, const Json::Value& request, const uint8_t* data, int length);
+    // The login a later call is made on; 0 when the device is not logged in.
+    int32_t LoginOf(int deviceID) const;
+    bool PostLater(int deviceID, Partsdeck::IDeviceCall* call);
 
     const ComponentContext* context_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceMgrSet_;
-    // Instance numbers belong to one device each. Workers of several components download at once,
-    // so the table is read and written under its lock and every call has its own reply buffer.
-    std::mutex objectsMutex_;
-    std::map<int, uint32_t> fileManagerObjects_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    // Shared with the calls on the workers, which outlive nothing of this object but these.
+    const std::shared_ptr<FileObjects> objects_ = std::make_shared<FileObjects>();
+    const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace Devlink

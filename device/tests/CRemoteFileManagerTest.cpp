@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +47,31 @@ bool Exists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
+// What a later slot answers, on the test's component thread.
+struct LaterResults {
+    LaterResults() {
+        answer.alive = alive;
+        answer.done.bind(this, &LaterResults::On);
+    }
+    LaterResults(const LaterResults&) = delete;
+    LaterResults& operator=(const LaterResults&) = delete;
+    void On(int result, const char*) { results.push_back(result); }
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    Partsdeck::LaterAnswer answer;
+    std::vector<int> results;
+};
+
+// The names in a folder: a download that was not named leaves no temporary there either.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class CRemoteFileManagerTest : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
@@ -72,6 +100,14 @@ class CRemoteFileManagerTest : public DevlinkTesting::DevlinkHost {
             Foundation::ParseJson(page_.texts.back().c_str(), event);
         }
         return event;
+    }
+    static void SetSlow(int ms) {
+        DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SetSlow)>("WIRELINK_Sim_SetSlow")("10.1.0.5", 0, ms);
+    }
+    // A download through a later slot: kind 0 whole, 1 in pieces.
+    bool DownloadLater(int kind, const char* remote, const std::string& local, LaterResults& to) {
+        return kind == 0 ? fileSet_->DownloadFileLater(id_, remote, local.c_str(), &to.answer)
+                         : fileSet_->DownloadPieceLater(id_, remote, local.c_str(), &to.answer);
     }
     PageTexts page_;
     int id_ = 0;
@@ -245,6 +281,118 @@ TEST_F(CRemoteFileManagerTest, EachDeviceKeepsItsOwnObjectId) {
         ++instances;
     }
     EXPECT_EQ(instances, 2u) << "once per device";
+}
+
+// The later slots answer what the waiting ones do, on the component thread once the worker is done,
+// and the file takes its name only then.
+TEST_F(CRemoteFileManagerTest, LaterDownloadsAnswerOnTheComponentThreadWithTheWaitingOnesResults) {
+    struct Case {
+        int kind;
+        const char* remote;
+        int result;
+        std::string bytes;
+    } cases[] = {
+        {0, "/cfg/small.txt", 1, "hello"},
+        {1, "/cfg/big.txt", 1, Expected70000()},
+        {0, "/cfg/none.txt", 0, ""},
+        {1, "/cfg/none.txt", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = tempDir_ + "/later-" + std::to_string(&c - cases);
+        std::filesystem::create_directory(folder);
+        LaterResults to;
+        ASSERT_TRUE(DownloadLater(c.kind, c.remote, folder + "/got.txt", to)) << c.remote;
+        EXPECT_TRUE(to.results.empty()) << "answered only from the component thread's queue";
+        ASSERT_TRUE(SettleDeviceCalls());
+        EXPECT_EQ(to.results, std::vector<int>{c.result}) << c.remote;
+        EXPECT_EQ(FolderNames(folder), c.result == 1 ? std::vector<std::string>{"got.txt"}
+                                                     : std::vector<std::string>{})
+            << c.remote;
+        if (c.result == 1) {
+            EXPECT_EQ(ReadAll(folder + "/got.txt"), c.bytes);
+        }
+    }
+    LaterResults to;
+    EXPECT_FALSE(fileSet_->DownloadFileLater(99, "/cfg/small.txt", (tempDir_ + "/x").c_str(), &to.answer))
+        << "no such device: nothing queued";
+    EXPECT_FALSE(fileSet_->DownloadPieceLater(id_, "/cfg/small.txt", (tempDir_ + "/x").c_str(), nullptr));
+}
+
+// A logout or the device's drop while a slowed download waits: a failure (kLoginEnded for the logout),
+// and neither the file nor its temporary; the earlier file of the name stays.
+TEST_F(CRemoteFileManagerTest, LoginThatEndsWhileADownloadWaitsLeavesNoFile) {
+    for (const bool drop : {false, true}) {
+        for (const int kind : {0, 1}) {
+            SCOPED_TRACE(std::string(drop ? "drop" : "logout") + (kind == 0 ? " whole" : " pieces"));
+            if (id_ == 0 || deviceSet_->LoginDevice(id_, "secret1", 0, 10) != 0) {
+                id_ = LoginFirstDevice();
+            }
+            const std::string folder = tempDir_ + "/ended-" + std::to_string(drop) + std::to_string(kind);
+            std::filesystem::create_directory(folder);
+            WriteAll(folder + "/map.jpg", "earlier");
+            SetSlow(3000);
+            LaterResults to;
+            ASSERT_TRUE(DownloadLater(kind, "/cfg/big.txt", folder + "/map.jpg", to));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (drop) {
+                DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice")("10.1.0.5", 0);
+            } else {
+                SetSlow(0);
+                deviceSet_->LogoutDevice(id_);
+            }
+            ASSERT_TRUE(SettleDeviceCalls());
+            // A drop's loss reaches the client from the library's event thread, maybe after the
+            // failed call came back: then the call's own failure.
+            ASSERT_EQ(to.results.size(), 1u);
+            if (drop) {
+                EXPECT_NE(to.results[0], 1);
+            } else {
+                EXPECT_EQ(to.results[0], Partsdeck::IRemoteFileManagerSet::kLoginEnded);
+            }
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"map.jpg"});
+            EXPECT_EQ(ReadAll(folder + "/map.jpg"), "earlier");
+            SetSlow(0);
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 0);
+            SettleDeviceCalls();
+        }
+    }
+}
+
+// Nobody waits any more (the page's holder went): no answer, no file, no temporary.
+TEST_F(CRemoteFileManagerTest, DownloadNobodyWaitsForIsNotNamed) {
+    for (const int kind : {0, 1}) {
+        const std::string folder = tempDir_ + "/gone-" + std::to_string(kind);
+        std::filesystem::create_directory(folder);
+        LaterResults to;
+        ASSERT_TRUE(DownloadLater(kind, "/cfg/big.txt", folder + "/got.txt", to));
+        to.alive->store(false);
+        ASSERT_TRUE(SettleDeviceCalls());
+        EXPECT_TRUE(to.results.empty());
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << kind;
+    }
+}
+
+TEST_F(CRemoteFileManagerTest, LaterUploadsAnswerAndReportAsTheWaitingOnes) {
+    const std::string local = tempDir_ + "/data.txt";
+    WriteAll(local, "0123456789");
+    LaterResults whole;
+    ASSERT_TRUE(fileSet_->UploadFileLater(id_, local.c_str(), "/up/", "later.txt", &whole.answer));
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(whole.results, std::vector<int>{1});
+    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 200);
+    LaterResults pieces;
+    ASSERT_TRUE(
+        fileSet_->SubcontractUploadFileLater(id_, local.c_str(), "/up/", "pieces.txt", 4, &pieces.answer));
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(pieces.results, std::vector<int>{1});
+    ASSERT_TRUE(fileSet_->DownloadFile(id_, "/up/pieces.txt", (tempDir_ + "/back.txt").c_str()));
+    EXPECT_EQ(ReadAll(tempDir_ + "/back.txt"), "0123456789");
+    // A login that ended before the upload ran: refused, reported as broken off.
+    LaterResults ended;
+    ASSERT_TRUE(fileSet_->UploadFileLater(id_, local.c_str(), "/up/", "late.txt", &ended.answer));
+    deviceSet_->LogoutDevice(id_);
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(ended.results.size(), 1u);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IRemoteComSerialMgrSet, 3, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteDeviceMgrSet, 22, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteFileDownloadMgrSet, 8, {"Protocol2"}),
-        SET_ROW(IRemoteFileManagerSet, 4, {""}),
+        SET_ROW(IRemoteFileManagerSet, 8, {""}),
         SET_ROW(IRemoteFileStreamMgrSet, 8, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteInfoQueryingSet, 12, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteLogOnlineBackUpMgrSet, 2, {"", "Protocol2", "Protocol3"}),
@@ -200,7 +200,7 @@ TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
         slots += row.slots;
     }
     EXPECT_EQ(keys.size(), 56u);
-    EXPECT_EQ(slots, 395u);  // the table's 391 and the four later slots appended
+    EXPECT_EQ(slots, 399u);  // the table's 391 and the eight later slots appended
 }
 
 TEST_F(PartsdeckTest, RegistersSeventyOneEmptyInstances) {

@@ -23,6 +23,10 @@ namespace Avcore {
 
 namespace {
 
+// A picture download's answer when its login ends while it waits (the file set's, and the one a
+// logout here gives).
+constexpr int kLoginEnded = Partsdeck::IRemoteFileManagerSet::kLoginEnded;
+
 constexpr const char* kLogModule = "Avcore";
 
 void CopyBounded(char (&target)[260], const std::string& text) {
@@ -48,6 +52,8 @@ CAutoMultiVideoJoin::~CAutoMultiVideoJoin() {
 }
 
 void CAutoMultiVideoJoin::OnImplComLoaded() {
+    bindings_.Connect("RemoteDevicePreLogoutSignal",
+                      fastdelegate::FastDelegate1<unsigned int>(this, &CAutoMultiVideoJoin::OnPreLogout));
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
@@ -214,8 +220,12 @@ void CAutoMultiVideoJoin::DownloadLater(int device, int channel, int sensorNum, 
     };
     auto done = [this, device, sensorNum, id](bool generated, bool loginHeld) {
         // A login that ended meanwhile took the pictures it made with it.
-        Foundation::SendLaterAnswer(&context_, id,
-                                    downloadPictures(device, sensorNum, true, generated && loginHeld));
+        if (!generated || !loginHeld || !remoteFiles_ || remoteFiles_->DownloadPieceLater.empty()) {
+            Foundation::SendLaterAnswer(&context_, id,
+                                        downloadPictures(device, sensorNum, true, generated && loginHeld));
+            return;
+        }
+        DownloadPicturesLater(device, sensorNum, 0, Json::Value(Json::arrayValue), id);
     };
     if (!Partsdeck::PostDeviceCall(remoteDevice_, device, alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, downloadPictures(device, sensorNum, true, false));
@@ -304,29 +314,88 @@ bool CAutoMultiVideoJoin::Transmit(int device, const char* method, int channel, 
     return true;
 }
 
+std::string CAutoMultiVideoJoin::RemotePicture(int index) {
+    char remote[32];
+    std::snprintf(remote, sizeof(remote), "/camera_%d.jpg", index);
+    return remote;
+}
+
+std::string CAutoMultiVideoJoin::LocalPicture(int index) const {
+    char local[260];
+    std::snprintf(local, sizeof(local), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(),
+                  index);
+    return local;
+}
+
 bool CAutoMultiVideoJoin::downloadPictures(int device, int count, bool publish, bool generated) {
     Json::Value paths(Json::arrayValue);
     if (generated) {
         for (int i = 0; i < count; ++i) {
-            char remote[32];
-            std::snprintf(remote, sizeof(remote), "/camera_%d.jpg", i);
-            char local[260];
-            std::snprintf(local, sizeof(local), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), i);
-            if (!remoteFiles_ || remoteFiles_->DownloadPiece.empty() || !remoteFiles_->DownloadPiece(device, remote, local)) {
+            const std::string local = LocalPicture(i);
+            if (!remoteFiles_ || remoteFiles_->DownloadPiece.empty() ||
+                !remoteFiles_->DownloadPiece(device, RemotePicture(i).c_str(), local.c_str())) {
                 break;
             }
             paths.append(local);
         }
     }
     if (publish) {
-        Json::Value params;
-        if (!paths.empty()) {
-            params["path"] = paths;
-        }
-        // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none came).
-        FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
+        PicturesResult(paths);
     }
     return generated;
+}
+
+void CAutoMultiVideoJoin::PicturesResult(const Json::Value& paths) {
+    Json::Value params;
+    if (!paths.empty()) {
+        params["path"] = paths;
+    }
+    // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none came).
+    FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
+}
+
+void CAutoMultiVideoJoin::OnPreLogout(unsigned int deviceID) {
+    std::vector<int> ids;
+    for (const auto& [id, download] : pictureDownloads_) {
+        if (download.device == static_cast<int>(deviceID)) {
+            ids.push_back(id);
+        }
+    }
+    for (int id : ids) {
+        if (auto found = pictureDownloads_.find(id); found != pictureDownloads_.end()) {
+            found->second.pending->Cancel(kLoginEnded);
+        }
+    }
+}
+
+// A picture that does not come ends the row, as it does for a caller that waits; a login that ends
+// meanwhile answers false with the pictures that came before it.
+void CAutoMultiVideoJoin::DownloadPicturesLater(int device, int count, int index, Json::Value paths, int id) {
+    if (index >= count) {
+        pictureDownloads_.erase(id);
+        PicturesResult(paths);
+        Foundation::SendLaterAnswer(&context_, id, true);
+        return;
+    }
+    const std::string local = LocalPicture(index);
+    auto came = [this, device, count, index, paths, local, id](int result, const char*) mutable {
+        if (result != 1) {
+            pictureDownloads_.erase(id);
+            PicturesResult(paths);
+            Foundation::SendLaterAnswer(&context_, id, result != kLoginEnded);
+            return;
+        }
+        paths.append(local);
+        DownloadPicturesLater(device, count, index + 1, std::move(paths), id);
+    };
+    PictureDownload& download = pictureDownloads_[id];
+    download.device = device;
+    std::unique_ptr<PendingStart>& pending = download.pending;
+    pending = std::make_unique<PendingStart>(std::move(came));
+    if (!remoteFiles_->DownloadPieceLater(device, RemotePicture(index).c_str(), local.c_str(),
+                                          pending->Answer())) {
+        pending->Cancel(0);
+    }
 }
 
 // The worker.

@@ -7,6 +7,8 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "media/calibration/PanoStitchRecords.h"
 #include "media/calibration/SpliceUpload.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
 #include "platform/WholeFile.h"
@@ -82,6 +85,7 @@ class CAutoMultiVideoJoin {
 
   private:
     void OnImplComLoaded();
+    void OnPreLogout(unsigned int deviceID);
     int LastLogin() const;
     std::string UserFolder() const;
     std::string Separator() const;
@@ -95,6 +99,12 @@ class CAutoMultiVideoJoin {
     // The generated pictures downloaded (when generated) and, with publish, told to the page.
     bool downloadPictures(int device, int count, bool publish, bool generated);
     void DownloadLater(int device, int channel, int sensorNum, int id);
+    // The generated pictures from `index` on, one after another on the device's worker; then, as
+    // downloadPictures with publish, the page told and answered `id`.
+    void DownloadPicturesLater(int device, int count, int index, Json::Value paths, int id);
+    void PicturesResult(const Json::Value& paths);
+    static std::string RemotePicture(int index);
+    std::string LocalPicture(int index) const;
     // The join's files for the upload, and the device they go to.
     std::vector<SpliceFile> SpliceFiles(int& device);
     void startVideoJoin();
@@ -129,6 +139,12 @@ class CAutoMultiVideoJoin {
     std::string channelName_ = kProgram;
     bool registered_ = false;
     LivenessFlag alive_ = MakeLivenessFlag();
+    // The pictures on their way, by page call id: their login's end answers them false at once.
+    struct PictureDownload {
+        int device = 0;
+        std::unique_ptr<PendingStart> pending;
+    };
+    std::map<int, PictureDownload> pictureDownloads_;
     HostBindings bindings_{context_};
 };
 

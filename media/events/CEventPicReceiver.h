@@ -37,6 +37,7 @@
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
 #include "media/events/DeviceEventMessage.h"
+#include "media/events/EventStopBook.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -56,7 +57,10 @@ class CEventPicReceiver {
         std::string folder;
         ObjectWords words;
         unsigned int port = 0;
-        uint64_t stopsBefore = 0;  // of the message (see DeviceEventMessage)
+        // Of the message (see DeviceEventMessage).
+        uint64_t stamp = 0;
+        int deviceID = 0;
+        int channel = -1;
     };
 
     // The payload of a picture page event (see FireRegisterResult).
@@ -91,13 +95,19 @@ class CEventPicReceiver {
 
     // Subscribes one channel of the latest login and makes sure the worker runs.
     bool StartWorker(const std::string& folder, int channel);
-    // Unsubscribes (-1: every channel started), stops the worker where required and drops queued
-    // events. Every successful subscription is undone once: the receiver counts them per channel.
+    // Unsubscribes (-1: every channel started), stops the worker where required and drops the queued
+    // events of what it stopped: with the worker kept (product "ZORA", one channel) only those of
+    // that channel. Every successful subscription is undone once: the receiver counts them per channel.
     bool StopWorker(int channel);
+    // Unsubscribes every channel of one device (its logout) and drops its events; the worker stops
+    // only when nothing is left subscribed. The channels it held.
+    std::vector<int> StopDevice(int login);
     // The subscriptions this receiver holds: each successful AttachSnap, with its login.
     int Subscriptions(int channel) const;
     // True when it holds subscriptions and none of them is the login's.
     bool SubscribesOnlyOthers(int login) const;
+    // True when it holds subscriptions of the login and of others.
+    bool SubscribesOthersToo(int login) const;
     // Undoes one subscription of the channel; false when it holds none.
     bool DetachChannel(int channel);
     // After the device's connection came back: each subscription of that device is made again (one
@@ -129,6 +139,12 @@ class CEventPicReceiver {
     void SendEventPageEvent(const char* name, const Json::Value& params);
 
     bool MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath);
+    // The steps of MakeFaceFileUrl: whether pictures can be decoded here; on any thread, the
+    // picture decoded and copied into the folder (its copy's path, none for a file that is no
+    // picture); then, on the component thread, the copy taken as the face file and sent to the page.
+    bool CanTakeFaceFiles() const;
+    static std::optional<std::string> CopyFaceFile(const std::string& folder, const std::string& sourcePath);
+    bool TakeFaceFile(const std::string& target);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
 
     void TranslateObjectType();
@@ -153,9 +169,26 @@ class CEventPicReceiver {
     bool StopSyncFaceRecognitionDB();
     bool DeleteOneFaceInfo(const char* tag);
     bool ScanPictureFolder(const char* folder);
+    // The steps of ScanPictureFolder for a listing made elsewhere: the folder taken (its path with
+    // the separator, to list), the listing made on any thread, then the count started with it.
+    struct PictureListing {
+        bool listed = false;
+        std::vector<std::string> files;
+        uint64_t totalKiB = 0;
+    };
+    std::string BeginPictureScan(const char* folder);
+    static PictureListing ListPictures(const std::string& folder);
+    void CountListedPictures(PictureListing listing);
     bool StartBatchRegister(const char* jsonConfig);
     bool StopBatchRegister();
     bool CopyFailedFiles(const char* folder);
+    // The steps of CopyFailedFiles: the pictures refused and the folder taken; the copy, on any thread.
+    struct FailedCopy {
+        std::vector<std::string> files;
+        std::string folder;
+    };
+    FailedCopy BeginFailedCopy(const char* folder);
+    static void CopyFailed(const FailedCopy& copy);
     bool RegisterOneFace(const FaceRegisterItem& item);
     bool GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int64_t& freeSize);
     // Ends and joins the counting, registration and copy threads.
@@ -234,9 +267,8 @@ class CEventPicReceiver {
     template <class Body>
     void StartFaceThread(WorkerThread& slot, Body body);
     static void JoinThread(WorkerThread& slot, unsigned waitMs, std::vector<WorkerThread>& late);
-    void CountPictures(int login);
+    void CountPictures(int login, const PictureListing& listing);
     void RegisterFaces(int login);
-    void CopyFailed(std::vector<std::string> files, std::string folder);
     bool StillWanted(const FaceRegisterItem& item);
     int LastLogin();
 
@@ -251,6 +283,12 @@ class CEventPicReceiver {
     void Dispatch(DeviceEventMessage& message);
     void TakeView();
     void DropQueued();
+    // Drops the queued events that a stop covers.
+    void DropStopped();
+    // The login of the subscription a stop of the channel undoes (the latest login when none).
+    int LoginOfChannel(int channel) const;
+    void EndWorker();
+    bool StoppedSince(const DeviceEventMessage& message) const;
     // The task slot of sendingContext_ (worker thread only): the task runs on the component thread
     // only while no subscription was stopped after the handled event arrived.
     bool PostEventTask(Foundation::ITask* task);
@@ -323,7 +361,7 @@ class CEventPicReceiver {
     std::atomic<uint64_t> droppedEvents_{0};
     // Stops of subscriptions so far: what a stopped subscription had queued or was handling sends
     // nothing after the stop. Shared with the tasks on their way to the component thread.
-    std::shared_ptr<std::atomic<uint64_t>> stops_ = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<EventStopBook> stops_ = std::make_shared<EventStopBook>();
     uint64_t droppedLogged_ = 0;  // worker thread only
     // "RecordDiskFull" was sent for a picture not taken, and no picture was saved since.
     std::atomic<bool> diskFullTold_{false};

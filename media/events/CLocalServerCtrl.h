@@ -26,6 +26,7 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/CHTTPServer.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/core/LivenessFlag.h"
 #include "media/events/CEventPicReceiver.h"
@@ -62,7 +63,9 @@ class CLocalServerCtrl {
     bool StartBatchRegister(const char* JsonConfig);
     bool StopBatchRegister(int nChannel);
     bool GetPicFileNum(const Foundation::FolderPath& szFilePath);
+    void GetPicFileNumLater(const Foundation::FolderPath& szFilePath, int id);
     bool SaveFailRegisterFile(const Foundation::WritePath& szFilePath);
+    void SaveFailRegisterFileLater(const Foundation::WritePath& szFilePath, int id);
     bool DeleteOneFaceInfo(const char* szTag);
     bool SetFaceDBToken(int nToken);
     bool SetUnvanishedTrans(const char* event, bool bUnvanished);
@@ -88,6 +91,7 @@ class CLocalServerCtrl {
     void OnImplComPreRelease() {}
     void OnLocalFuncExit();
     void OnRemoteDevicePreLogout(unsigned int deviceID);
+    void EndReceptionOf(int deviceID);
     void OnDeviceReconnected(unsigned int deviceID);
     void RegisterMethods();
     bool EnsurePictureServer();
@@ -131,6 +135,7 @@ class CLocalServerCtrl {
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvr_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
     std::unique_ptr<CEventPicReceiver> receiver_;
     bool methodsRegistered_ = false;
 

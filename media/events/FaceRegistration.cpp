@@ -19,6 +19,7 @@
 #include "media/events/CEventPicReceiver.h"
 #include "media/events/EventPictureRules.h"
 #include "platform/FileUtf8.h"
+#include "platform/PathLock.h"
 #include "platform/PictureBound.h"
 #include "platform/WholeFile.h"
 
@@ -342,7 +343,8 @@ bool CEventPicReceiver::RegisterOneFace(const FaceRegisterItem& item) {
         params["FileName"] = item.name;
     }
     if (StillWanted(item)) {
-        // Page event "FaceInfoRegister" {Tag, Status, FileName}: a face registered in the device's library (Status the device's, FileName for a batch).
+        // Page event "FaceInfoRegister" {Tag, Status, FileName}: a face registered in the device's library
+        // (Status the device's, FileName for a batch).
         SendPageEvent("FaceInfoRegister", params);
     }
     if (item.fromBatch && status != 1) {
@@ -450,42 +452,54 @@ std::vector<std::string> CEventPicReceiver::FailedFiles() {
 // --- the batch ---
 
 bool CEventPicReceiver::ScanPictureFolder(const char* folder) {
-    {
-        std::lock_guard<std::mutex> lock(batchMutex_);
-        batchFolder_ = std::string(folder == nullptr ? "" : folder) + "/";
-        batchFiles_.clear();
-    }
+    const std::string listed = BeginPictureScan(folder);
     const int login = LastLogin();
-    StartFaceThread(countThread_, [this, login] { CountPictures(login); });
+    StartFaceThread(countThread_, [this, login, listed] { CountPictures(login, ListPictures(listed)); });
     return true;
 }
 
-void CEventPicReceiver::CountPictures(int login) {
-    std::string folder;
-    {
-        std::lock_guard<std::mutex> lock(batchMutex_);
-        folder = batchFolder_;
-    }
+std::string CEventPicReceiver::BeginPictureScan(const char* folder) {
+    std::lock_guard<std::mutex> lock(batchMutex_);
+    batchFolder_ = std::string(folder == nullptr ? "" : folder) + "/";
+    batchFiles_.clear();
+    return batchFolder_;
+}
+
+CEventPicReceiver::PictureListing CEventPicReceiver::ListPictures(const std::string& folder) {
+    PictureListing listing;
     std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
+    std::filesystem::directory_iterator entries(folder, error);
     if (error) {
-        std::lock_guard<std::mutex> lock(batchMutex_);
-        batchConfig_.clear();
-        batchFolder_.clear();
-        return;
+        return listing;
     }
-    std::vector<std::string> files;
-    uint64_t totalKiB = 0;
-    for (const auto& entry : listing) {
+    listing.listed = true;
+    for (const auto& entry : entries) {
         // A picture is a regular file with its own extension ".jpg" or ".JPG".
         const std::string name = entry.path().filename().string();
         const std::string extension = FileExtensionOf(name.c_str());
         if (!entry.is_regular_file(error) || (extension != "jpg" && extension != "JPG")) {
             continue;
         }
-        files.push_back(folder + name);
-        totalKiB += (static_cast<uint64_t>(entry.file_size(error)) & 0xFFFFFFFFu) / 1024;
+        listing.files.push_back(folder + name);
+        listing.totalKiB += (static_cast<uint64_t>(entry.file_size(error)) & 0xFFFFFFFFu) / 1024;
     }
+    return listing;
+}
+
+void CEventPicReceiver::CountListedPictures(PictureListing listing) {
+    const int login = LastLogin();
+    StartFaceThread(countThread_,
+                    [this, login, listing = std::move(listing)] { CountPictures(login, listing); });
+}
+
+void CEventPicReceiver::CountPictures(int login, const PictureListing& listing) {
+    if (!listing.listed) {
+        std::lock_guard<std::mutex> lock(batchMutex_);
+        batchConfig_.clear();
+        batchFolder_.clear();
+        return;
+    }
+    const std::vector<std::string>& files = listing.files;
     int status = 0;
     if (faceDbToken_.load() > 0) {
         int64_t freeCount = 0;
@@ -496,7 +510,7 @@ void CEventPicReceiver::CountPictures(int login) {
             if (freeCount < static_cast<int64_t>(files.size())) {
                 status += 1;
             }
-            if (static_cast<double>(totalKiB) / 1024.0 > static_cast<double>(freeSize)) {
+            if (static_cast<double>(listing.totalKiB) / 1024.0 > static_cast<double>(freeSize)) {
                 status += 2;
             }
         }
@@ -652,29 +666,30 @@ bool CEventPicReceiver::StopBatchRegister() {
 }
 
 bool CEventPicReceiver::CopyFailedFiles(const char* folder) {
-    std::vector<std::string> files;
-    std::string target;
-    {
-        std::lock_guard<std::mutex> lock(batchMutex_);
-        failCopyFolder_ = folder == nullptr ? "" : folder;
-        files = failedFiles_;
-        target = failCopyFolder_;
-    }
-    StartFaceThread(copyThread_, [this, files, target] { CopyFailed(files, target); });
+    FailedCopy copy = BeginFailedCopy(folder);
+    StartFaceThread(copyThread_, [copy = std::move(copy)] { CopyFailed(copy); });
     return true;
 }
 
-void CEventPicReceiver::CopyFailed(std::vector<std::string> files, std::string folder) {
-    if (files.empty() || folder.empty()) {
+CEventPicReceiver::FailedCopy CEventPicReceiver::BeginFailedCopy(const char* folder) {
+    std::lock_guard<std::mutex> lock(batchMutex_);
+    failCopyFolder_ = folder == nullptr ? "" : folder;
+    return FailedCopy{failedFiles_, failCopyFolder_};
+}
+
+void CEventPicReceiver::CopyFailed(const FailedCopy& copy) {
+    if (copy.files.empty() || copy.folder.empty()) {
         return;
     }
-    for (const std::string& file : files) {
+    for (const std::string& file : copy.files) {
         // Only the base name lands in the page's folder.
         const std::string name = std::filesystem::path(file).filename().string();
         if (name.empty() || name == "." || name == "..") {
             continue;
         }
-        platform::CopyWholeFile(file, JoinPath(folder, name));
+        const std::string target = JoinPath(copy.folder, name);
+        platform::PathLock lock(target);
+        platform::CopyWholeFile(file, target);
     }
 }
 

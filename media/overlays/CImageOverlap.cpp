@@ -116,31 +116,45 @@ wpRect CImageOverlap::NodeScreenRect() const {
 }
 
 bool CImageOverlap::addOneImage(const char* name, unsigned& counter, int posX, int posY, int width) {
-    static const char* const kFunction = "Avcore::CImageOverlap::addOneImage";
-    if (name == nullptr || *name == '\0') {
-        LogFailure("imageName param is null\n", __LINE__, kFunction);
-        return false;
-    }
-    if (static_cast<unsigned>(posX) > kGridMax || static_cast<unsigned>(posY) > kGridMax ||
-        static_cast<unsigned>(width) > kGridMax) {
-        LogFailure("pos or width param is invalid\n", __LINE__, kFunction);
-        return false;
-    }
-    if (!IsBareName(name)) {
-        LogFailure("imageName is not a file name of the resource folder\n", __LINE__, kFunction);
+    const std::optional<std::string> file = PictureFileOf(name, posX, posY, width);
+    if (!file) {
         return false;
     }
     Panekit::IWindowRender* surface = display_ && !display_->GetWindowRenderer.empty()
                                           ? display_->GetWindowRenderer(nodeIndex_, nullptr)
                                           : nullptr;
-    const std::string basePath = resourceFolder_ + "/Res/" + name;
-    const std::string file = basePath + ".png";
     int pictureWidth = 0;
     int pictureHeight = 0;
-    if (surface == nullptr || !surface->GetImageSize(file.c_str(), &pictureWidth, &pictureHeight)) {
-        LogFailure("GetImageSize failed\n", __LINE__, kFunction);
+    const bool measured =
+        surface != nullptr && surface->GetImageSize(file->c_str(), &pictureWidth, &pictureHeight);
+    return AddMeasuredImage(name, counter, posX, posY, width, measured, pictureWidth, pictureHeight);
+}
+
+std::optional<std::string> CImageOverlap::PictureFileOf(const char* name, int posX, int posY, int width) {
+    static const char* const kFunction = "Avcore::CImageOverlap::addOneImage";
+    if (name == nullptr || *name == '\0') {
+        LogFailure("imageName param is null\n", __LINE__, kFunction);
+        return std::nullopt;
+    }
+    if (static_cast<unsigned>(posX) > kGridMax || static_cast<unsigned>(posY) > kGridMax ||
+        static_cast<unsigned>(width) > kGridMax) {
+        LogFailure("pos or width param is invalid\n", __LINE__, kFunction);
+        return std::nullopt;
+    }
+    if (!IsBareName(name)) {
+        LogFailure("imageName is not a file name of the resource folder\n", __LINE__, kFunction);
+        return std::nullopt;
+    }
+    return resourceFolder_ + "/Res/" + name + ".png";
+}
+
+bool CImageOverlap::AddMeasuredImage(const char* name, unsigned& counter, int posX, int posY, int width,
+                                     bool measured, int pictureWidth, int pictureHeight) {
+    if (!measured) {
+        LogFailure("GetImageSize failed\n", __LINE__, "Avcore::CImageOverlap::addOneImage");
         return false;
     }
+    const std::string basePath = resourceFolder_ + "/Res/" + name;
     auto picture = std::make_shared<CImageOP>(images_, nodeIndex_, basePath, pictureWidth, pictureHeight);
     picture->Join();
     picture->SetX(posX);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -55,6 +56,12 @@ class CImageOverlap : public Foundation::IWinEventHandler,
 
     // `counter` is the component's last picture identifier; a picture that is added takes the next.
     bool addOneImage(const char* name, unsigned& counter, int posX, int posY, int width);
+    // The steps of addOneImage for a picture measured elsewhere: the request checked (the picture
+    // file to measure; none, with its log line, for a refused one), then the picture added at the
+    // size measured (false, with its log line, for one that could not be read).
+    std::optional<std::string> PictureFileOf(const char* name, int posX, int posY, int width);
+    bool AddMeasuredImage(const char* name, unsigned& counter, int posX, int posY, int width, bool measured,
+                          int pictureWidth, int pictureHeight);
     bool setImagePixel(unsigned id, int width);
     bool setImageContent(unsigned id, const char* text);
     bool SetSelImage(unsigned id, bool selected);

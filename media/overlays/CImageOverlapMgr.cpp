@@ -3,6 +3,8 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
+#include "media/core/CxImage.h"
 
 namespace Avcore {
 
@@ -19,7 +21,16 @@ CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "AddOneImage": lays the picture imageName of the resource folder over the selected window's video at (posX, posY) on the 8192 grid, pixelWidth wide; the picture's ID, or 0 (also for a name with a separator or "..": the picture is a file of the resource folder).
+    // Page method "AddOneImage" (imageName, posX, posY, pixelWidth, id): lays the picture imageName of the
+    // resource folder over the selected window's video at (posX, posY) on the 8192 grid, pixelWidth wide;
+    // answered later, once the picture was read and measured on the page's worker: the picture's ID, or 0
+    // (also for a name with a separator or "..": the picture is a file of the resource folder; and while 4 of
+    // the page's decodes wait).
+    bindings_.RegisterMethod(
+        "AddOneImage", Foundation::kIdInParamsLevel,
+        MakeComMethod(this, &C::AddOneImageLater, "imageName", "posX", "posY", "pixelWidth", "id"));
+    // Page method "AddOneImage" (imageName, posX, posY, pixelWidth): the same for a caller that waits (the
+    // page host, the older interface).
     add("AddOneImage", MakeComMethod(this, &C::AddOneImage, "imageName", "posX", "posY", "pixelWidth"));
     // Page method "SetSelctImage": marks the picture id selected (bSel) or not; true when it exists.
     add("SetSelctImage", MakeComMethod(this, &C::SetSelctImage, "id", "bSel"));
@@ -34,6 +45,7 @@ CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
 }
 
 CImageOverlapMgr::~CImageOverlapMgr() {
+    alive_->store(false);
     bindings_.Release();
     OnLocalFuncOPExit();
 }
@@ -41,6 +53,7 @@ CImageOverlapMgr::~CImageOverlapMgr() {
 void CImageOverlapMgr::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
     if (players_ && !players_->ConnectAllPlayerStatus.empty()) {
         players_->ConnectAllPlayerStatus(
             Partsdeck::IPlayerMgrSet::StatusHandler(this, &CImageOverlapMgr::OnPlayerStatus));
@@ -85,16 +98,64 @@ CImageOverlap* CImageOverlapMgr::OverlayOf(int nodeIndex) {
 }
 
 unsigned CImageOverlapMgr::AddOneImage(const Foundation::NamePart& image, int posX, int posY, int pixelWidth) {
-    if (!image) {
+    const int node = NodeOfNewPicture(image);
+    if (node < 0 ||
+        !OverlayForPicture(node).addOneImage(image.Text().c_str(), lastIdentifier_, posX, posY, pixelWidth)) {
         return 0;
     }
-    const std::string& imageName = image.Text();
-    if (imageName.empty()) {
+    pictures_[lastIdentifier_] = node;
+    return lastIdentifier_;
+}
+
+void CImageOverlapMgr::AddOneImageLater(const Foundation::NamePart& image, int posX, int posY, int pixelWidth,
+                                        int id) {
+    const int node = NodeOfNewPicture(image);
+    const std::optional<std::string> file =
+        node < 0 ? std::nullopt
+                 : OverlayForPicture(node).PictureFileOf(image.Text().c_str(), posX, posY, pixelWidth);
+    if (!file) {
+        Foundation::SendLaterAnswer(&context_, id, Json::Value(0u));
+        return;
+    }
+    // The picture is read and measured on the page's worker.
+    struct Measured {
+        bool read = false;
+        int width = 0;
+        int height = 0;
+    };
+    auto run = [file = *file] {
+        CxImage picture;
+        return picture.Load(file.c_str(), 0) ? Measured{true, static_cast<int>(picture.GetWidth()),
+                                                        static_cast<int>(picture.GetHeight())}
+                                             : Measured{};
+    };
+    auto done = [this, id, node, name = image.Text(), posX, posY, pixelWidth](const Measured& measured) {
+        const bool added =
+            OverlayForPicture(node).AddMeasuredImage(name.c_str(), lastIdentifier_, posX, posY, pixelWidth,
+                                                     measured.read, measured.width, measured.height);
+        if (added) {
+            pictures_[lastIdentifier_] = node;
+        }
+        Foundation::SendLaterAnswer(&context_, id, Json::Value(added ? lastIdentifier_ : 0u));
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, Json::Value(0u));
+    }
+}
+
+int CImageOverlapMgr::NodeOfNewPicture(const Foundation::NamePart& image) {
+    if (!image) {
+        return -1;
+    }
+    if (image.Text().empty()) {
         Foundation::WriteLogLevel3("Avcore", "imageName param is null", "ImageOverlapMgr", __LINE__,
                                    "Avcore::CImageOverlapMgr::AddOneImage");
-        return 0;
+        return -1;
     }
-    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+}
+
+CImageOverlap& CImageOverlapMgr::OverlayForPicture(int node) {
     std::shared_ptr<CImageOverlap>& overlay = overlays_[node];
     if (!overlay) {
         overlay = std::make_shared<CImageOverlap>(&context_, node);
@@ -104,11 +165,7 @@ unsigned CImageOverlapMgr::AddOneImage(const Foundation::NamePart& image, int po
         overlay->JoinPlayer(players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node)
                                                                            : 0);
     }
-    if (!overlay->addOneImage(imageName.c_str(), lastIdentifier_, posX, posY, pixelWidth)) {
-        return 0;
-    }
-    pictures_[lastIdentifier_] = node;
-    return lastIdentifier_;
+    return *overlay;
 }
 
 CImageOverlap* CImageOverlapMgr::OverlayOfPicture(unsigned id) {

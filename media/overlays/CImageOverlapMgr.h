@@ -7,15 +7,17 @@
 #include <mutex>
 #include <string>
 
-#include "framework/LocalPath.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IImageOverlapSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
 #include "media/overlays/CImageOverlap.h"
 
 namespace Avcore {
@@ -30,6 +32,7 @@ class CImageOverlapMgr {
     ~CImageOverlapMgr();
 
     unsigned AddOneImage(const Foundation::NamePart& image, int posX, int posY, int pixelWidth);
+    void AddOneImageLater(const Foundation::NamePart& image, int posX, int posY, int pixelWidth, int id);
     bool SetSelctImage(unsigned id, bool bSel);
     bool SetImagePixel(unsigned id, int pixelWidth);
     bool SetImageContent(unsigned id, std::string content);
@@ -55,6 +58,10 @@ class CImageOverlapMgr {
     void OnInterfaceInstantiation();
     bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
+    // The selected window a new picture goes over; -1 (logged for an empty name) for a refused name.
+    int NodeOfNewPicture(const Foundation::NamePart& image);
+    // The window's overlay, made (or joined to the window's video of now) for a new picture.
+    CImageOverlap& OverlayForPicture(int node);
     // The overlay of the window that holds the picture, null (with nothing logged) when either is gone.
     CImageOverlap* OverlayOfPicture(unsigned id);
     ImageSignal* SignalOf(int nodeIndex, bool create);
@@ -68,6 +75,8 @@ class CImageOverlapMgr {
     std::map<unsigned, int> pictures_;
     std::mutex signalsMutex_;
     std::map<int, std::unique_ptr<SignalHolder>> signals_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

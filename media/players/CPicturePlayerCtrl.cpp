@@ -86,39 +86,55 @@ int CPicturePlayerCtrl::ShowPictureOnWnd(int node, int mode, const char* path) {
 void CPicturePlayerCtrl::PageShowPictureOnWndLater(int node, int mode, const Foundation::ReadPath& picture,
                                                    int id) {
     const char* path = picture.c_str();
-    const int windowId = node < 0 ? -1 : WindowOfNode(node);
-    Panekit::IWindowRender* renderer = windowId >= 0 && display_ && !display_->GetWindowRenderer.empty()
-                                           ? display_->GetWindowRenderer(windowId, nullptr)
-                                           : nullptr;
-    const wpRect client = display_ && !display_->GetWindowClientRect.empty() && windowId >= 0
-                              ? display_->GetWindowClientRect(windowId)
-                              : wpRect{0, 0, 0, 0};
-    // The picture is drawn into an image of the window's size (or the centred box) on the worker; an
-    // empty path, or one that is not a picture, shows nothing.
-    const wpRect fitted =
-        CPicturePlayer::FittedRect(mode, client.right - client.left, client.bottom - client.top);
-    std::shared_ptr<Panekit::IVirtualImage> image;
-    if ((!picture && !(picture.Empty() && mode == 0)) || *path == '\0' || renderer == nullptr ||
-        !renderer->CreateVirtualImage(&image, static_cast<int>(client.right - client.left),
-                                      static_cast<int>(client.bottom - client.top)) ||
-        !image) {
+    WindowPicture drawn = PrepareWindowPicture(node, mode);
+    // An empty path, or one that is not a picture, shows nothing.
+    if ((!picture && !(picture.Empty() && mode == 0)) || *path == '\0' || !drawn.image) {
         Foundation::SendLaterAnswer(&context_, id, 0);
         return;
     }
-    auto run = [image, fitted, mode, ansi = CPicturePlayer::ToAnsi(path)] {
-        // The enlarged part is cut from the picture at each paint; only whether it reads is told here.
-        return mode == CPicturePlayer::Enlarged
-                   ? image->DrawImage(ansi.c_str(), wpRect{0, 0, 1, 1}, nullptr, nullptr)
-                   : image->DrawImage(ansi.c_str(), fitted, nullptr, nullptr);
-    };
-    auto done = [this, id, windowId, mode, image, name = std::string(path)](bool drawn) {
-        const bool shown = drawn && TakeOver(windowId, mode, name.c_str(),
-                                             mode == CPicturePlayer::Enlarged ? nullptr : image);
-        Foundation::SendLaterAnswer(&context_, id, shown ? 1 : 0);
+    auto run = [drawn, ansi = CPicturePlayer::ToAnsi(path)] { return DrawWindowPicture(drawn, ansi); };
+    auto done = [this, id, drawn, name = std::string(path)](bool read) {
+        Foundation::SendLaterAnswer(&context_, id, read && ShowDrawnPicture(name.c_str(), drawn) ? 1 : 0);
     };
     if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
         Foundation::SendLaterAnswer(&context_, id, 0);
     }
+}
+
+CPicturePlayerCtrl::WindowPicture CPicturePlayerCtrl::PrepareWindowPicture(int node, int mode) {
+    WindowPicture drawn;
+    drawn.windowId = node < 0 ? -1 : WindowOfNode(node);
+    drawn.mode = mode;
+    Panekit::IWindowRender* renderer = drawn.windowId >= 0 && display_ && !display_->GetWindowRenderer.empty()
+                                           ? display_->GetWindowRenderer(drawn.windowId, nullptr)
+                                           : nullptr;
+    const wpRect client = display_ && !display_->GetWindowClientRect.empty() && drawn.windowId >= 0
+                              ? display_->GetWindowClientRect(drawn.windowId)
+                              : wpRect{0, 0, 0, 0};
+    // The picture is drawn into an image of the window's size (or the centred box).
+    drawn.fitted = CPicturePlayer::FittedRect(mode, client.right - client.left, client.bottom - client.top);
+    if (renderer == nullptr ||
+        !renderer->CreateVirtualImage(&drawn.image, static_cast<int>(client.right - client.left),
+                                      static_cast<int>(client.bottom - client.top))) {
+        drawn.image.reset();
+    }
+    return drawn;
+}
+
+int CPicturePlayerCtrl::PlacementOfNode(int node) {
+    const CPicturePlayer* player = node < 0 ? nullptr : PlayerOf(WindowOfNode(node));
+    return player != nullptr ? player->GetPlacement() : CPicturePlayer::Stretched;
+}
+
+bool CPicturePlayerCtrl::DrawWindowPicture(const WindowPicture& drawn, const std::string& ansiPath) {
+    // The enlarged part is cut from the picture at each paint; only whether it reads is told here.
+    const wpRect where = drawn.mode == CPicturePlayer::Enlarged ? wpRect{0, 0, 1, 1} : drawn.fitted;
+    return drawn.image && drawn.image->DrawImage(ansiPath.c_str(), where, nullptr, nullptr);
+}
+
+bool CPicturePlayerCtrl::ShowDrawnPicture(const char* path, const WindowPicture& drawn) {
+    return TakeOver(drawn.windowId, drawn.mode, path,
+                    drawn.mode == CPicturePlayer::Enlarged ? nullptr : drawn.image);
 }
 
 bool CPicturePlayerCtrl::TakeOver(int windowId, int mode, const char* path,

@@ -38,6 +38,23 @@ class CPicturePlayerCtrl {
     // The window's picture player, null when it has none.
     CPicturePlayer* PlayerOf(int windowId);
 
+    // A picture drawn off the component thread for the window of a node: an image of the window's
+    // size, and where the placement (mode) puts the picture in it. No image when the node has no
+    // window to draw into.
+    struct WindowPicture {
+        int windowId = -1;
+        int mode = CPicturePlayer::Stretched;
+        std::shared_ptr<Panekit::IVirtualImage> image;
+        wpRect fitted{0, 0, 0, 0};
+    };
+    WindowPicture PrepareWindowPicture(int node, int mode);
+    // The placement the node's picture player has (stretched when it has none).
+    int PlacementOfNode(int node);
+    // On any thread: draws the picture file into the prepared image; false when it cannot be read.
+    static bool DrawWindowPicture(const WindowPicture& drawn, const std::string& ansiPath);
+    // The window takes over for the picture at path, painted from the drawn image.
+    bool ShowDrawnPicture(const char* path, const WindowPicture& drawn);
+
   private:
     void OnImplComLoaded();
     void OnInterfaceInstantiation() {}

@@ -11,6 +11,7 @@
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/DeviceCallWaited.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
 #include "platform/FileNameParts.h"
@@ -53,6 +54,7 @@ CWorkSuitCompare::~CWorkSuitCompare() {
 void CWorkSuitCompare::OnImplComLoaded() {
     snapMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     RegisterMethods();
 }
@@ -67,7 +69,14 @@ void CWorkSuitCompare::RegisterMethods() {
     // Page method "StartWorkSuitBatchRegister": registers the work-suit pictures of the counted folder (or the one picture chosen) in the device's library as jsonConfig describes, each result sent as "WorkSuitInfoRegister"; false while a job runs.
     bindings_.RegisterMethod("StartWorkSuitBatchRegister", 0,
                              MakeComMethod(this, &C::StartWorkSuitBatchRegister, "JsonConfig"));
-    // Page method "GetWorkSuitPicFileNum": counts the pictures in the folder szFilePath, the count sent as "WorkSuitRegPicNum"; false for a folder outside the permitted ones or while a job runs.
+    // Page method "GetWorkSuitPicFileNum" (szFilePath, id): counts the pictures in the folder szFilePath, the
+    // count sent as "WorkSuitRegPicNum"; answered later, once the folder was listed on the page's worker (the
+    // count may come before the answer): true, false for a folder outside the permitted ones or while a job
+    // runs.
+    bindings_.RegisterMethod("GetWorkSuitPicFileNum", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::GetWorkSuitPicFileNumLater, "szFilePath", "id"));
+    // Page method "GetWorkSuitPicFileNum" (szFilePath): the same for a caller that waits (the page host, the
+    // older interface).
     bindings_.RegisterMethod("GetWorkSuitPicFileNum", 0,
                              MakeComMethod(this, &C::GetWorkSuitPicFileNum, "szFilePath"));
     // Page method "SetWorkSuitDBToken": the work-suit library token the registrations use; false for 0.
@@ -118,8 +127,31 @@ bool CWorkSuitCompare::GetWorkSuitPicFileNum(const Foundation::FolderPath& folde
         std::lock_guard<std::mutex> lock(mutex_);
         folder_ = path + "/";
     }
-    StartJob(&CWorkSuitCompare::CountJob);
+    StartJob([this] { CountJob(); });
     return true;
+}
+
+void CWorkSuitCompare::GetWorkSuitPicFileNumLater(const Foundation::FolderPath& folder, int id) {
+    if (!folder || busy_.load()) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    const std::string listed = folder.Path() + "/";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folder_ = listed;
+    }
+    // The count has begun: a batch or another count asked meanwhile is refused, as while its job runs.
+    busy_.store(true);
+    auto run = [listed] { return ListPictures(listed); };
+    auto done = [this, id](Listing listing) {
+        StartJob([this, listing = std::move(listing)] { CountListed(listing); });
+        Foundation::SendLaterAnswer(&context_, id, true);
+    };
+    if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        EndJob();
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 bool CWorkSuitCompare::StartWorkSuitBatchRegister(const char* jsonConfig) {
@@ -130,20 +162,20 @@ bool CWorkSuitCompare::StartWorkSuitBatchRegister(const char* jsonConfig) {
         std::lock_guard<std::mutex> lock(mutex_);
         config_ = jsonConfig == nullptr ? "" : jsonConfig;
     }
-    StartJob(&CWorkSuitCompare::BatchJob);
+    StartJob([this] { BatchJob(); });
     return true;
 }
 
 // Jobs.
 
-void CWorkSuitCompare::StartJob(void (CWorkSuitCompare::*job)()) {
+void CWorkSuitCompare::StartJob(std::function<void()> job) {
     if (worker_.joinable()) {
         worker_.join();
     }
     device_ = LastLogin();
     stop_.store(false);
     busy_.store(true);
-    worker_ = std::thread([this, job] { (this->*job)(); });
+    worker_ = std::thread(std::move(job));
 }
 
 void CWorkSuitCompare::EndJob() {
@@ -195,21 +227,21 @@ bool CWorkSuitCompare::QueryWorkSuitSpace(int device, unsigned& freeCount, unsig
 
 void CWorkSuitCompare::CountJob() {
     std::string folder;
-    int token = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         folder = folder_;
-        token = token_;
     }
+    CountListed(ListPictures(folder));
+}
+
+CWorkSuitCompare::Listing CWorkSuitCompare::ListPictures(const std::string& folder) {
+    Listing listing;
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        config_.clear();
-        folder_.clear();
-        EndJob();
-        return;
+        return listing;
     }
+    listing.listed = true;
     std::vector<std::filesystem::directory_entry> files;
     for (const auto& entry : entries) {
         std::error_code kind;
@@ -219,15 +251,25 @@ void CWorkSuitCompare::CountJob() {
     }
     std::sort(files.begin(), files.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    std::vector<std::string> found;
-    unsigned sizeKiB = 0;
     for (const auto& entry : files) {
         std::error_code sizeError;
         const auto bytes = entry.file_size(sizeError);
-        found.push_back(folder + entry.path().filename().string());
-        sizeKiB += static_cast<uint32_t>(sizeError ? 0 : bytes) >> 10;
+        listing.found.push_back(folder + entry.path().filename().string());
+        listing.sizeKiB += static_cast<uint32_t>(sizeError ? 0 : bytes) >> 10;
     }
-    const int count = static_cast<int>(found.size());
+    return listing;
+}
+
+void CWorkSuitCompare::CountListed(const Listing& listing) {
+    if (!listing.listed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        config_.clear();
+        folder_.clear();
+        EndJob();
+        return;
+    }
+    const int token = Token();
+    const int count = static_cast<int>(listing.found.size());
     int status = 0;
     if (token > 0) {
         unsigned freeCount = 0;
@@ -236,12 +278,12 @@ void CWorkSuitCompare::CountJob() {
             status = -1;
         } else {
             status += freeCount < static_cast<unsigned>(count) ? 1 : 0;
-            status += sizeKiB / 1024 > freeSize ? 2 : 0;
+            status += listing.sizeKiB / 1024 > freeSize ? 2 : 0;
         }
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        pictures_ = status == 0 ? found : std::vector<std::string>();
+        pictures_ = status == 0 ? listing.found : std::vector<std::string>();
     }
     Json::Value params;
     params["num"] = count;

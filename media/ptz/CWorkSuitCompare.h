@@ -2,14 +2,15 @@
 // Work-suit pictures registered into the comparison library of the device of the latest login: a
 // counting job lists the JPEG pictures of a folder and checks them against the room the device
 // reports, a batch job registers the listed pictures (or one named file) one by one through the
-// snap manager of the device client. One job runs at a time on a worker thread, and no page call
-// waits for it: while a job runs, a new count, batch or single-file request is refused (false);
-// release, the exit signal and the destructor stop a batch after its current picture and join the
-// thread. The picture list, the token and the texts are shared with the worker under one lock;
-// events reach the page on the component thread.
+// snap manager of the device client. One job runs at a time on a worker thread (a count's listing
+// first on the page's worker), and no page call waits for it: while a job runs, a new count, batch or
+// single-file request is refused (false); release, the exit signal and the destructor stop a batch after its
+// current picture and join the thread. The picture list, the token and the texts are shared with the worker
+// under one lock; events reach the page on the component thread.
 #include <json/json.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISnapManagerSet.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/players/PostWhileAlive.h"
 
@@ -44,6 +46,7 @@ class CWorkSuitCompare {
     // Page methods.
     bool StartWorkSuitBatchRegister(const char* jsonConfig);
     bool GetWorkSuitPicFileNum(const Foundation::FolderPath& folder);
+    void GetWorkSuitPicFileNumLater(const Foundation::FolderPath& folder, int id);
     bool SetWorkSuitDBToken(int token);
     bool RegisterOneWorkSuit(const Foundation::ReadPath& fileName);
 
@@ -60,12 +63,21 @@ class CWorkSuitCompare {
     void RegisterMethods();
     // Starts `job` on a new worker thread; the last job has ended its work already, so joining its
     // thread waits for nothing but its return.
-    void StartJob(void (CWorkSuitCompare::*job)());
+    void StartJob(std::function<void()> job);
     // The job's work is done: later requests are taken.
     void EndJob();
     int LastLogin() const;
 
+    // The JPEG pictures of a folder, by name, and their size; listed on any thread.
+    struct Listing {
+        bool listed = false;
+        std::vector<std::string> found;
+        unsigned sizeKiB = 0;
+    };
+    static Listing ListPictures(const std::string& folder);
     void CountJob();
+    // The count's work past the listing: the device's room, the list kept, the event.
+    void CountListed(const Listing& listing);
     void BatchJob();
     bool QueryWorkSuitSpace(int device, unsigned& freeCount, unsigned& freeSize);
     // Registers one picture; the "WorkSuitInfoRegister" params to send, null for a picture that
@@ -77,6 +89,7 @@ class CWorkSuitCompare {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapMgr_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
     std::mutex mutex_;  // the token, the folder, the picture list and the config
     int token_ = 0;
     std::string folder_;

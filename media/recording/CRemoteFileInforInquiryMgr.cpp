@@ -58,19 +58,38 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     // Page method "StopRecordInfoQuerying": ends the search of handle; false for a handle that is not an open
     // search (stopped, unknown, or its login ended).
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
-    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true
-    // when copied, false for a path outside the page folders.
+    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; answered
+    // later, once the file came: true when copied, false for a path outside the page folders and when the login
+    // ended meanwhile (which leaves no file of the name).
+    bindings_.RegisterMethod("DownloadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::DownloadFileLater, "RemotePath", "LocalPath", "id"));
+    // Page method "DownloadFile" (RemotePath, LocalPath): the same for a caller that waits (the page host, the
+    // older interface).
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
     // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device
-    // as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
+    // as RemotePath/szRemoteFileName; answered later, once the device took it: true when sent, false for a path
+    // outside those folders and when the login ended meanwhile.
+    bindings_.RegisterMethod("UploadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::UploadFileLater, "LocalPath", "RemotePath", "szRemoteFileName",
+                                           "id"));
+    // Page method "UploadFile" (LocalPath, RemotePath, szRemoteFileName): the same for a caller that waits.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
     // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in
-    // pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path
-    // outside those folders.
+    // pieces of size bytes as RemotePath/RemoteFileName; answered later, once the last piece went: the device's
+    // result, 0 on failure, for a path outside those folders and when the login ended meanwhile.
+    bindings_.RegisterMethod("SubcontractUploadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SubcontractUploadFileLater, "LocalPath", "RemotePath",
+                                           "RemoteFileName", "size", "id"));
+    // Page method "SubcontractUploadFile" (LocalPath, RemotePath, RemoteFileName, size): the same for a caller
+    // that waits.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
-    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1
-    // when copied, else 0 (also for a path outside the page folders).
+    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; answered
+    // later, once the last piece came: 1 when copied, else 0 (also for a path outside the page folders and when
+    // the login ended meanwhile, which leaves no file of the name).
+    bindings_.RegisterMethod("SubcontractDownloadFile", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::SubcontractDownloadFileLater, "RemotePath", "LocalPath", "id"));
+    // Page method "SubcontractDownloadFile" (RemotePath, LocalPath): the same for a caller that waits.
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }
@@ -140,6 +159,23 @@ void CRemoteFileInforInquiryMgr::OnPreLogout(unsigned int deviceID) {
         }
         CancelOnDevice(it->first);
         it = openQueries_.erase(it);
+    }
+    CancelTransfers(deviceID);
+}
+
+// A transfer waiting on a device whose login ends answers its failure now; its file is not named.
+void CRemoteFileInforInquiryMgr::CancelTransfers(unsigned int deviceID) {
+    std::vector<int> ids;
+    for (const auto& [id, transfer] : transfers_) {
+        if (transfer.deviceID == static_cast<int>(deviceID)) {
+            ids.push_back(id);
+        }
+    }
+    for (int id : ids) {
+        auto found = transfers_.find(id);
+        if (found != transfers_.end()) {
+            found->second.pending->Cancel(0);
+        }
     }
 }
 
@@ -297,6 +333,86 @@ int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath,
         return 0;
     }
     return files->DownloadPiece(LastLogin(), remotePath, localPath.c_str()) ? 1 : 0;
+}
+
+// A later transfer: answer(result) for the page, once; start(device ID, answer) hands it to the file
+// set's later slot, or without one waiting() answers as for a caller that waits. One call id waits
+// once.
+void CRemoteFileInforInquiryMgr::TransferLater(
+    int id, bool noLater, const std::function<int()>& waiting, const std::function<void(int)>& answer,
+    const std::function<bool(int, const Partsdeck::LaterAnswer*)>& start) {
+    if (noLater) {
+        answer(waiting());
+        return;
+    }
+    if (transfers_.count(id) != 0) {
+        answer(0);
+        return;
+    }
+    const int deviceID = LastLogin();
+    auto finish = [this, id, answer](int result, const char*) {
+        auto done = std::move(transfers_[id].pending);
+        transfers_.erase(id);
+        answer(result);
+    };
+    PendingTransfer& transfer = transfers_[id];
+    transfer.deviceID = deviceID;
+    transfer.pending = std::make_unique<PendingStart>(finish);
+    if (!start(deviceID, transfer.pending->Answer())) {
+        transfer.pending->Cancel(0);
+    }
+}
+
+void CRemoteFileInforInquiryMgr::DownloadFileLater(const char* remotePath,
+                                                   const Foundation::WritePath& localPath, int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->DownloadFileLater.empty(),
+        [&] { return DownloadFile(remotePath, localPath) ? 1 : 0; },
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->DownloadFileLater(deviceID, remotePath, localPath.c_str(), answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::UploadFileLater(const Foundation::ReadPath& localPath,
+                                                 const char* remotePath, const char* remoteFileName, int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->UploadFileLater.empty(),
+        [&] { return UploadFile(localPath, remotePath, remoteFileName) ? 1 : 0; },
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->UploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName, answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::SubcontractUploadFileLater(const Foundation::ReadPath& localPath,
+                                                            const char* remotePath,
+                                                            const char* remoteFileName, unsigned int size,
+                                                            int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->SubcontractUploadFileLater.empty(),
+        [&] { return SubcontractUploadFile(localPath, remotePath, remoteFileName, size); },
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->SubcontractUploadFileLater(deviceID, localPath.c_str(), remotePath, remoteFileName,
+                                                     size, answer);
+        });
+}
+
+void CRemoteFileInforInquiryMgr::SubcontractDownloadFileLater(const char* remotePath,
+                                                              const Foundation::WritePath& localPath,
+                                                              int id) {
+    const auto* files = Files();
+    TransferLater(
+        id, !localPath || files == nullptr || files->DownloadPieceLater.empty(),
+        [&] { return SubcontractDownloadFile(remotePath, localPath); },
+        [this, id](int result) { Foundation::SendLaterAnswer(&context_, id, result == 1 ? 1 : 0); },
+        [&](int deviceID, const Partsdeck::LaterAnswer* answer) {
+            return files->DownloadPieceLater(deviceID, remotePath, localPath.c_str(), answer);
+        });
 }
 
 }  // namespace Avcore

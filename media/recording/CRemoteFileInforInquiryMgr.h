@@ -43,6 +43,12 @@ class CRemoteFileInforInquiryMgr {
     int SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
                               const char* remoteFileName, unsigned int size);
     int SubcontractDownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
+    void DownloadFileLater(const char* remotePath, const Foundation::WritePath& localPath, int id);
+    void UploadFileLater(const Foundation::ReadPath& localPath, const char* remotePath,
+                         const char* remoteFileName, int id);
+    void SubcontractUploadFileLater(const Foundation::ReadPath& localPath, const char* remotePath,
+                                    const char* remoteFileName, unsigned int size, int id);
+    void SubcontractDownloadFileLater(const char* remotePath, const Foundation::WritePath& localPath, int id);
 
   private:
     // The searches' batches on their way, by call id: a stop, a logout or a remote exit answers them
@@ -53,6 +59,10 @@ class CRemoteFileInforInquiryMgr {
     void OnPluginInitialized();
     void OnRemoteComExit();
     void OnPreLogout(unsigned int deviceID);
+    void CancelTransfers(unsigned int deviceID);
+    void TransferLater(int id, bool noLater, const std::function<int()>& waiting,
+                       const std::function<void(int)>& answer,
+                       const std::function<bool(int, const Partsdeck::LaterAnswer*)>& start);
     bool CancelOnDevice(uint32_t handle);
     void CopyQuerySlots(const char* objectName);
     int LastLogin() const;
@@ -68,6 +78,12 @@ class CRemoteFileInforInquiryMgr {
     };
     std::map<int, PendingFind> finds_;
     std::map<int, std::unique_ptr<PendingStart>> calendars_;  // page call id -> calendar on its way
+    // Files moved to or from a device, by page call id: the login's end answers them their failure.
+    struct PendingTransfer {
+        int deviceID = 0;
+        std::unique_ptr<PendingStart> pending;
+    };
+    std::map<int, PendingTransfer> transfers_;
     Partsdeck::IRemoteInfoQueryingSet querySlots_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> fileManager_;

@@ -1,6 +1,6 @@
 // Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
-// of 50 MB, a "ShowPictureOnWnd" of an 8192 x 8192 JPEG and a "MakeReport" into a large
-// workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
+// of 50 MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG, a face picture at the
+// file bound and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
 // 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
 // tells no component-thread task past its budget (the check fails this test).
 'use strict';
@@ -19,6 +19,8 @@ try { jpeg = require('jpeg-js'); } catch (error) { jpeg = null; }
 
 const AT_ONCE_MS = 100 * h.SLOWDOWN;
 const FIFTY_MB = 50 * 1024 * 1024;
+// The largest picture file a decode reads: an 8192 x 8192 picture of 4 bytes a pixel, and 1 MiB.
+const PICTURE_FILE_BOUND = 8192 * 8192 * 4 + (1 << 20);
 const opened = [];
 
 async function openPage(port) {
@@ -67,6 +69,12 @@ function largeJpeg(file) {
     }
   }
   fs.writeFileSync(file, jpeg.encode({ width: side, height: side, data }, 50).data);
+}
+// The large JPEG in the folder, made by the first check that needs it.
+function largeJpegIn(folder) {
+  const file = path.join(folder, 'large.jpg');
+  if (!fs.existsSync(file)) { largeJpeg(file); }
+  return file;
 }
 const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
@@ -123,14 +131,44 @@ async function main() {
       }],
       ['"ShowPictureOnWnd" of an 8192 x 8192 JPEG answers 1 and shows it; another page is not held', async () => {
         if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
-        const file = path.join(folder, 'large.jpg');
-        largeJpeg(file);
+        const file = largeJpegIn(folder);
         // The window of the report's check above, or one made here.
         await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
         await page.call('CreateMultiNodeDisplay', { num: 1 });
         assert.strictEqual(await notHolding(page, other, 'ShowPictureOnWnd', { node: 0, mode: 1, path: file }), 1);
         assert.strictEqual(await page.call('ShowPictureOnWnd', { node: 0, mode: 1, path: path.join(folder, 'none.jpg') }), 0);
         assert.strictEqual(await page.call('UnShowPictureOnWnd', { node: 0 }), 1);
+      }],
+      ['"LoadRadarMap" of an 8192 x 8192 JPEG answers true and tells its size; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const file = largeJpegIn(folder);
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        assert.strictEqual(await notHolding(page, other, 'LoadRadarMap', { path: file }), true);
+        await page.event('MapImportSize', (p) => p.Width === 8192 && p.Height === 8192);
+        assert.strictEqual(await page.call('LoadRadarMap', { path: path.join(folder, 'none.jpg') }), false);
+        assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
+      }],
+      ['face registration ("SetFaceFilePath") of a picture at the file bound answers true and copies it; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        // The large JPEG with zeros after its end, as long as a picture file may be.
+        const face = path.join(folder, 'bound-face.jpg');
+        fs.copyFileSync(largeJpegIn(folder), face);
+        fs.truncateSync(face, PICTURE_FILE_BOUND);
+        const live = path.join(folder, 'live');
+        fs.mkdirSync(live, { recursive: true });
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
+        assert.strictEqual(await notHolding(page, other, 'SetFaceFilePath', { fileName: face }), true);
+        const url = await page.event('PictureUrl', (p) => p.type === 0);
+        const copies = fs.readdirSync(live, { recursive: true }).map(String).filter((name) => name.endsWith('.jpg'));
+        assert.strictEqual(copies.length, 1, 'copies ' + JSON.stringify(copies) + ', ' + JSON.stringify(url));
+        assert.strictEqual(fs.statSync(path.join(live, copies[0])).size, PICTURE_FILE_BOUND);
+        fs.rmSync(live, { recursive: true, force: true });
+        // One byte past the bound: refused before it is read, as at once.
+        fs.truncateSync(face, PICTURE_FILE_BOUND + 1);
+        fs.mkdirSync(live, { recursive: true });
+        assert.strictEqual(await page.call('SetFaceFilePath', { fileName: face }), false);
+        fs.rmSync(face);
       }],
       ['a refused path still answers later with today\'s value', async () => {
         assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');

@@ -141,8 +141,8 @@ void CRadarCoordinateCtrl::ActiveRadarCoordinateLater(int nodeIndex, unsigned in
     auto show = [this, nodeIndex, deviceId, mapFile](RadarCaps caps) {
         Show(nodeIndex, deviceId, mapFile, caps);
     };
-    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, alive_,
-                          current, show, id);
+    ShowRadarMapViewLater(&context_, devices_, data_, static_cast<int>(deviceId), path, mapFile, mapDownload_,
+                          alive_, current, show, id);
 }
 
 void CRadarCoordinateCtrl::Show(int nodeIndex, unsigned int deviceId, const std::string& mapFile,

@@ -7,6 +7,7 @@
 // points are shared under one lock and the callback draws a copy. The radar's map parameters and
 // capabilities are asked on the device's worker for an activation that answers later.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -133,6 +134,7 @@ class CRadarCoordinateCtrl : public Foundation::IWinEventHandler {
     // Every activation or quit starts a new one: an activation still waiting on the device answers false.
     std::uint64_t generation_ = 0;
     LivenessFlag alive_ = MakeLivenessFlag();
+    std::unique_ptr<PendingStart> mapDownload_;  // the activation's map on its way
     HostBindings bindings_{context_};
 };
 

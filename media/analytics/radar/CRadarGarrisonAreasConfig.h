@@ -108,6 +108,7 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     // Every activation or quit starts a new one: an activation still waiting on the device answers false.
     std::uint64_t generation_ = 0;
     LivenessFlag alive_ = MakeLivenessFlag();
+    std::unique_ptr<PendingStart> mapDownload_;  // the activation's map on its way
     HostBindings bindings_{context_};
 };
 

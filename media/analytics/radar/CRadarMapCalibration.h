@@ -2,13 +2,15 @@
 // The radar map picture in a video window: downloaded from the device into the user's own folder (or a
 // local file the page names), shown through the picture player, its size reported to the page and the
 // data manager, repainted every 500 ms while a device activation lasts. The other radar controls
-// follow it through its two signals. Everything runs on the component thread.
+// follow it through its two signals. Everything runs on the component thread but a page's map's decode,
+// which runs on the page's worker, and the download, on the device's worker, which answers the page later.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "framework/LocalPath.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICXImageSet.h"
@@ -18,11 +20,13 @@
 #include "interfaces/ITimerSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/LooseBool.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
+#include "media/core/LivenessFlag.h"
+#include "media/core/PendingStart.h"
+#include "media/players/CPicturePlayerCtrl.h"
 
 namespace Avcore {
-
-class CPicturePlayerCtrl;
 
 class CRadarMapCalibration {
   public:
@@ -37,8 +41,11 @@ class CRadarMapCalibration {
 
     // Page methods.
     bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
+    void ActiveRadarMapCalibrationLater(unsigned int deviceId, int nodeIndex, const char* path,
+                                        LooseBool activePixelLine, int id);
     bool QuitRadarMapCalibration();
     bool LoadRadarMap(const Foundation::ReadPath& path);
+    void LoadRadarMapLater(const Foundation::ReadPath& path, int id);
     // Shows a map file the system chose (the clipping's cut, the map shown again); false, with
     // nothing changed or sent, for a map that cannot be decoded.
     bool ShowMapFile(const char* path);
@@ -57,7 +64,14 @@ class CRadarMapCalibration {
 
   private:
     void OnImplComLoaded();
+    // The earlier map goes and the new one's window and device are taken; false for a bad path.
+    bool PrepareActivation(unsigned int deviceId, int nodeIndex, const char* path);
+    // The downloaded map shown, after the download came.
+    void ShowDownloaded(bool activePixelLine);
     void DecodeAndReportSize();
+    // Shows the map of that size, painted from `drawn` when given (drawn for its window already).
+    bool ShowDecodedMap(const char* path, int width, int height,
+                        const CPicturePlayerCtrl::WindowPicture* drawn);
     // The size of the decoded map file; false when it cannot be decoded.
     bool DecodeSize(const char* path, int& width, int& height);
     void ReportSize(int width, int height);
@@ -73,6 +87,8 @@ class CRadarMapCalibration {
     Foundation::CSharedPtr<Partsdeck::ICXImageSet> images_;
     Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     Partsdeck::ITimerSet::Handler refreshHandler_;
     bool active_ = false;
     std::string mapFile_;
@@ -80,6 +96,10 @@ class CRadarMapCalibration {
     int window_ = 0;
     int nodeIndex_ = 0;
     int deviceId_ = 0;
+    // An activation whose map is on its way, by the activation it belongs to: a quit or a later
+    // activation makes it show nothing.
+    std::unique_ptr<PendingStart> download_;
+    std::uint64_t generation_ = 0;
     HostBindings bindings_{context_};
 };
 

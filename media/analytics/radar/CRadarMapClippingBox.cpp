@@ -6,6 +6,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/analytics/radar/RadarMapView.h"
@@ -57,7 +58,10 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
     bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
     // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map; false (the cut stays pending) when it cannot be written.
     bindings_.RegisterMethod("ComfirmRadarMapClipping", 0, MakeComMethod(this, &C::ComfirmRadarMapClipping));
-    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG; false when there is no map or the radar refuses it.
+    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG; answered later, once the radar took it: false when there is no map, the radar refuses it, an earlier upload still waits or the login ended meanwhile.
+    bindings_.RegisterMethod("UploadRadarMap", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::UploadRadarMapLater, "id"));
+    // Page method "UploadRadarMap" (): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("UploadRadarMap", 0, MakeComMethod(this, &C::UploadRadarMap));
 }
 
@@ -472,8 +476,8 @@ bool CRadarMapClippingBox::CancelRadarMapClipping() {
     return true;
 }
 
-bool CRadarMapClippingBox::UploadRadarMap() {
-    std::string source = cropFile_.empty() ? MapFile() : cropFile_;
+bool CRadarMapClippingBox::UploadSource(std::string& source) {
+    source = cropFile_.empty() ? MapFile() : cropFile_;
     CxImage picture;
     if (source.empty() || !picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN)) {
         return false;
@@ -497,10 +501,28 @@ bool CRadarMapClippingBox::UploadRadarMap() {
             data_->mapHeight = scaled.GetHeight();
         }
     }
-    if (!files_ || files_->UploadFile.empty()) {
+    return true;
+}
+
+bool CRadarMapClippingBox::UploadRadarMap() {
+    std::string source;
+    if (!UploadSource(source) || !files_ || files_->UploadFile.empty()) {
         return false;
     }
     return files_->UploadFile(deviceId_, source.c_str(), kDeviceFolder, kDeviceFileName);
+}
+
+void CRadarMapClippingBox::UploadRadarMapLater(int id) {
+    std::string source;
+    if ((upload_ && upload_->Waiting()) || !UploadSource(source) || !files_ || files_->UploadFileLater.empty()) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    upload_ = std::make_unique<PendingStart>(
+        [this, id](int result, const char*) { Foundation::SendLaterAnswer(&context_, id, result == 1); });
+    if (!files_->UploadFileLater(deviceId_, source.c_str(), kDeviceFolder, kDeviceFileName, upload_->Answer())) {
+        upload_->Cancel(0);
+    }
 }
 
 }  // namespace Avcore

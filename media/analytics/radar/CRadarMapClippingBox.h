@@ -5,6 +5,7 @@
 // ("UploadRadarMap"). Follows the map control's two signals. Page methods, window events and
 // signals run on the component thread; the draw callback comes from the player's drawing thread and
 // draws a copy of the box taken under a short lock.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/PendingStart.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -52,6 +54,7 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     bool CancelRadarMapClipping();
     bool ComfirmRadarMapClipping();
     bool UploadRadarMap();
+    void UploadRadarMapLater(int id);
 
     // Corners 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left, in window pixels.
     std::vector<wpPoint> Box() const;
@@ -83,6 +86,8 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     void OnRegionChange(int windowId, const wpRect& rect);
     bool Activate(int deviceId, int window);
     void Deactivate();
+    // The file to send, converted and scaled as the radar takes it; false when there is none.
+    bool UploadSource(std::string& source);
     void SetState(int state);
     void MoveBox(const wpPoint& point, const wpRect& bounds);
     void ResizeBox(const wpPoint& point, const wpRect& bounds);
@@ -118,6 +123,8 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     bool active_ = false;
     bool regionConnected_ = false;
     int selectedCorner_ = -1;
+    // The upload on its way: one at a time, since the next would write the file it sends.
+    std::unique_ptr<PendingStart> upload_;
     wpPoint anchor_{0, 0};
     std::string cropFile_;
     wpRect windowRect_{0, 0, 0, 0};

@@ -15,6 +15,14 @@ void UseDefaults(RadarMapView& view) {
     view.scale = 1.0f;
 }
 
+bool DownloadMapNow(const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>& files, int deviceId,
+                    const char* path, const std::string& mapFile) {
+    if (!files || files->DownloadFile.empty() || path == nullptr) {
+        return true;
+    }
+    return files->DownloadFile(deviceId, path, mapFile.c_str());
+}
+
 }  // namespace
 
 void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
@@ -81,27 +89,36 @@ void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
                            const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
                            const char* path, const std::string& mapFile,
+                           std::unique_ptr<PendingStart>& download,
                            const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
                            std::function<void(RadarCaps)> show, int id) {
-    if (!DownloadRadarMap(data.get(), deviceId, path, mapFile)) {
-        Foundation::SendLaterAnswer(context, id, false);
-        return;
-    }
-    auto run = [](Partsdeck::IDeviceLine& line) { return CRadarDataManager::QueryMapView(line); };
-    auto done = [context, data, current, show, id](const CRadarDataManager::Replies& replies,
-                                                   bool loginHeld) {
-        // A later activation or quit, or the login's end, came meanwhile: this one shows nothing.
-        if (!current() || !loginHeld) {
+    auto query = [context, devices, data, deviceId, alive, current, show, id] {
+        auto run = [](Partsdeck::IDeviceLine& line) { return CRadarDataManager::QueryMapView(line); };
+        auto done = [context, data, current, show, id](const CRadarDataManager::Replies& replies,
+                                                       bool loginHeld) {
+            // A later activation or quit, or the login's end, came meanwhile: this one shows nothing.
+            if (!current() || !loginHeld) {
+                Foundation::SendLaterAnswer(context, id, false);
+                return;
+            }
+            const bool capsKept = data && data->KeepMapView(replies);
+            show(capsKept ? RadarCaps::kKept : RadarCaps::kKeptNone);
+            Foundation::SendLaterAnswer(context, id, true);
+        };
+        if (!Partsdeck::PostDeviceCall(devices, deviceId, alive, std::move(run), std::move(done))) {
+            Foundation::SendLaterAnswer(context, id, false);
+        }
+    };
+    auto came = [context, current, query, id](bool mapCame) {
+        if (!mapCame || !current()) {
             Foundation::SendLaterAnswer(context, id, false);
             return;
         }
-        const bool capsKept = data && data->KeepMapView(replies);
-        show(capsKept ? RadarCaps::kKept : RadarCaps::kKeptNone);
-        Foundation::SendLaterAnswer(context, id, true);
+        query();
     };
-    if (!Partsdeck::PostDeviceCall(devices, deviceId, alive, std::move(run), std::move(done))) {
-        Foundation::SendLaterAnswer(context, id, false);
-    }
+    const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> files =
+        data ? data->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
+    DownloadRadarMapLater(files, deviceId, path, mapFile, download, std::move(came));
 }
 
 std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const char* fileName) {
@@ -117,12 +134,26 @@ std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const 
 }
 
 bool DownloadRadarMap(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile) {
-    const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> files =
-        data != nullptr ? data->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
-    if (!files || files->DownloadFile.empty() || path == nullptr) {
-        return true;
+    return DownloadMapNow(
+        data != nullptr ? data->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>(),
+        deviceId, path, mapFile);
+}
+
+void DownloadRadarMapLater(const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>& files,
+                           int deviceId, const char* path, const std::string& mapFile,
+                           std::unique_ptr<PendingStart>& download, std::function<void(bool)> came) {
+    if (download) {
+        download->Cancel(0);
     }
-    return files->DownloadFile(deviceId, path, mapFile.c_str());
+    if (!files || files->DownloadFileLater.empty() || path == nullptr) {
+        came(DownloadMapNow(files, deviceId, path, mapFile));
+        return;
+    }
+    download = std::make_unique<PendingStart>(
+        [came = std::move(came)](int result, const char*) { came(result == 1); });
+    if (!files->DownloadFileLater(deviceId, path, mapFile.c_str(), download->Answer())) {
+        download->Cancel(0);
+    }
 }
 
 }  // namespace Avcore

@@ -11,7 +11,9 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
+#include "media/core/PendingStart.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -47,13 +49,15 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
 // capabilities asked, then show(caps). Here, for a caller that waits: false when the map did not come.
 bool ShowRadarMapView(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile,
                       const std::function<void(RadarCaps)>& show);
-// The same answered later: the parameters and capabilities are asked on the device's worker; once
-// back, while current() still holds and so does the login, they are kept in `data` and show(caps)
-// runs; the page's answer `id` is true then, false otherwise (also when nothing could be queued).
+// The same answered later: the map comes through the file set's later download (`download` keeps it
+// while it waits), then the parameters and capabilities are asked on the device's worker; once back,
+// while current() still holds and so does the login, they are kept in `data` and show(caps) runs; the
+// page's answer `id` is true then, false otherwise (also when nothing could be queued).
 void ShowRadarMapViewLater(const ComponentContext* context,
                            const Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet>& devices,
                            const Foundation::CSharedPtr<CRadarDataManager>& data, int deviceId,
                            const char* path, const std::string& mapFile,
+                           std::unique_ptr<PendingStart>& download,
                            const std::shared_ptr<std::atomic<bool>>& alive, std::function<bool()> current,
                            std::function<void(RadarCaps)> show, int id);
 
@@ -65,5 +69,11 @@ std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const 
 // a download was made and failed: the map file then still holds the earlier map, which must not be
 // shown as the device's. Without a file set or a path nothing is downloaded and the answer is true.
 bool DownloadRadarMap(CRadarDataManager* data, int deviceId, const char* path, const std::string& mapFile);
+// The same on the device's worker through `files`: came(result) on the component thread, while
+// `download` (the holder's) keeps the wait; a download still waiting there answers came(false) first.
+// Without a later slot the download waits here, as DownloadRadarMap's.
+void DownloadRadarMapLater(const Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>& files,
+                           int deviceId, const char* path, const std::string& mapFile,
+                           std::unique_ptr<PendingStart>& download, std::function<void(bool)> came);
 
 }  // namespace Avcore

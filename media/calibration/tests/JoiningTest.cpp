@@ -73,6 +73,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
         remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
         deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
         RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         RegisterEmpty<Partsdeck::IJpegDecSet>();
         Load<Avcore::CJpegDec>();
         join_ = Load<CAutoMultiVideoJoin>();
@@ -121,6 +122,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
     JoinFolders folders_;
     SimulatedDevice device_;
     std::unique_ptr<PartsdeckTesting::DeviceCallsAtOnce> deviceCalls_;
+    Foundation::CSignal1<unsigned int> preLogout_;
     std::string channel_;
     CAutoMultiVideoJoin* join_ = nullptr;
 };
@@ -268,6 +270,68 @@ TEST_F(JoiningTest, DownloadingAllPictures) {
     ASSERT_EQ(events[0]["path"].size(), 4u);
     EXPECT_EQ(events[0]["path"][3].asString(), folders_.user + "/camera_3.jpg");
     EXPECT_EQ(ReadFile(folders_.user + "/camera_3.jpg"), device_.files["/camera_3.jpg"]);
+}
+
+// The pictures held on the device's worker, one at a time, until the test lets each come.
+struct HeldPictures {
+    SimulatedDevice* device = nullptr;
+    struct Held {
+        int deviceID;
+        std::string remote;
+        std::string local;
+        Partsdeck::LaterAnswer answer;
+    };
+    std::vector<Held> held;
+    bool DownloadLater(int deviceID, const char* remote, const char* local, const Partsdeck::LaterAnswer* answer) {
+        held.push_back({deviceID, remote, local, *answer});
+        return true;
+    }
+    // The last held picture comes (or fails) as the device sends it.
+    void Finish() {
+        const Held last = held.back();
+        const int result = device->Download(last.deviceID, last.remote.c_str(), last.local.c_str()) ? 1 : 0;
+        if (last.answer.Wanted()) {
+            last.answer.done(result, nullptr);
+        }
+    }
+};
+
+// Answered later: the pictures come one after another off the component thread, the answer and the
+// event once the row ends; a logout while one waits answers false at once with those that came.
+TEST_F(JoiningTest, PicturesAnsweredLaterComeOneAfterAnotherAndEndWithTheirLogin) {
+    HeldPictures pictures{&device_};
+    Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
+        ->DownloadPieceLater.bind(&pictures, &HeldPictures::DownloadLater);
+    Json::Value params;
+    params["channel"] = 2;
+    params["sensorNum"] = 6;  // two more than the device has
+    const Json::Value pending = Call("DownloadAllPicFromDevice", params);
+    EXPECT_TRUE(pending.isNull()) << "answered before its pictures came";
+    const int id = nextId_;
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(pictures.held.size(), i + 1) << "one picture at a time";
+        EXPECT_TRUE(texts_.Reply(id).isNull());
+        pictures.Finish();
+    }
+    EXPECT_EQ(pictures.held.size(), 5u) << "the row ends at the first picture that did not come";
+    EXPECT_EQ(texts_.Reply(id)["result"], true);
+    std::vector<Json::Value> events = Events("PicturesResult");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["path"].size(), 4u);
+
+    ClearTexts();
+    pictures.held.clear();
+    Call("DownloadAllPicFromDevice", params);
+    const int ended = nextId_;
+    pictures.Finish();
+    ASSERT_EQ(pictures.held.size(), 2u);
+    preLogout_.Emit(static_cast<unsigned int>(device_.LastLogin()));
+    EXPECT_EQ(texts_.Reply(ended)["result"], false);
+    pictures.Finish();  // the device's late answer changes nothing
+    EXPECT_EQ(pictures.held.size(), 2u);
+    events = Events("PicturesResult");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["path"].size(), 1u);
 }
 
 TEST_F(JoiningTest, UploadSendsTheConfigurationThenThePanoramaFile) {

@@ -2,15 +2,25 @@
 // name, channels kept and removed, the batch channel timer, the disk check and the face token.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "framework/tests/PageArgument.h"
+#include "interfaces/types/SnapEventRecords.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
 namespace {
 
 using EventsTesting::EventsHost;
+using EventsTesting::Jpeg;
 namespace fs = std::filesystem;
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
+constexpr int kEventProc = 1;
 
 class CLocalServerCtrlTest : public EventsHost {
   protected:
@@ -317,6 +327,28 @@ TEST_F(CLocalServerCtrlTest, AStopAfterTheLogoutEndedTheReceptionIsFalse) {
     EXPECT_EQ(Call("StopRecvFacePic", Channel(7)), true) << "a channel never received keeps its answer";
 }
 
+// Two devices received: a logout of one ends its channel only; the other's events still come.
+TEST_F(CLocalServerCtrlTest, ALogoutOfOneOfTwoDevicesLeavesTheOthersReception) {
+    Call("StartRecvFacePic", Channel(1));
+    n_.login = 6;
+    Call("StartRecvFacePic", Channel(2));
+    auto face = std::make_unique<Partsdeck::SnapFaceDetectionRecord>();
+    face->pictureType = 2;
+    ASSERT_EQ(snap_.Deliver(kEventProc, 26, face.get(), Jpeg(8, 8), 5, 1), 0);
+    ASSERT_TRUE(WaitFreed());
+    preLogout_.Emit(5);
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 1 1");
+    EXPECT_TRUE(control_->Receiver()->WorkerRunning());
+    Pump();
+    EXPECT_TRUE(Events("FDPictureUrl").empty()) << "the logged-out device's event is dropped";
+    face->channel = 2;
+    ASSERT_EQ(snap_.Deliver(kEventProc, 26, face.get(), Jpeg(8, 8), 6, 2), 0);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(Events("FDPictureUrl").size(), 1u);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), false) << "ended by the logout";
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(2)), true);
+}
+
 TEST_F(CLocalServerCtrlTest, UnvanishedTransAndTrafficFilterReachTheirOwners) {
     Json::Value params;
     params["event"] = "HumanTrait";
@@ -370,6 +402,79 @@ TEST_F(CLocalServerCtrlTest, AStartWhoseNameWaitsEndsWithAStopOrTheLoginsEnd) {
     EXPECT_EQ(Answer(started), true);
     EXPECT_EQ(control_->DeviceName(), "Gate camera_SIM0000108");
     EXPECT_EQ(snap_.calls.size(), 1u);
+}
+
+// With the page's worker: the face picture is decoded and copied there, and the page hears today's
+// answer once the component thread took the copy.
+class FaceFileLaterTest : public CLocalServerCtrlTest {
+  protected:
+    void SetUp() override {
+        PermitFolder();
+        pageWorker_ = RegisterObject(new Avcore::CPageWorker(&context_));
+        CLocalServerCtrlTest::SetUp();
+        face_ = (folder_ / "face.jpg").string();
+        const std::vector<uint8_t> face = EventsTesting::Jpeg(640, 480);
+        std::ofstream(face_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
+    }
+    int SetFacePath(const std::string& path) {
+        Json::Value params;
+        params["fileName"] = path;
+        return Send("SetFaceFilePath", params);
+    }
+    Json::Value AnswerOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Answer(id).isNull() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        }
+        return Answer(id);
+    }
+    std::vector<std::string> Copies() {
+        const fs::path reception = folder_ / "live" / control_->DeviceName();
+        return fs::is_directory(reception) ? EventsTesting::FilesIn(reception) : std::vector<std::string>{};
+    }
+
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+    std::string face_;
+};
+
+TEST_F(FaceFileLaterTest, TheFacePictureIsDecodedAndCopiedOnTheWorkerAndAnswersAsTheWaitingCall) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SetFacePath(face_);
+    Pump();
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    hold_.Release();
+    EXPECT_EQ(AnswerOnceSettled(id), true);
+    const std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + copies[0]);
+
+    // A file that is no picture, and one outside the page folders: false, nothing copied or sent.
+    std::ofstream(folder_ / "fake.jpg") << "not a picture";
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath((folder_ / "fake.jpg").string())), false);
+    EXPECT_EQ(AnswerOnceSettled(SetFacePath("/etc/hostname")), false);
+    EXPECT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(Events("PictureUrl").size(), 1u);
+    // The waiting sibling answers the same.
+    EXPECT_EQ(control_->SetFaceFilePath(FoundationTesting::PageArgument<Foundation::ReadPath>(face_)), true);
+}
+
+TEST_F(FaceFileLaterTest, APageThatClosedWhileTheCopyWaitedHearsNothing) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SetFacePath(face_);
+    pageWorker_->Close();  // the page's close while the copy waits
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    EXPECT_TRUE(Copies().empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
@@ -43,8 +45,9 @@ class FaceRegistrationTest : public EventsHost {
         if (bytes > picture.size()) {
             picture.resize(bytes, 0);
         }
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()),
-                                                    static_cast<std::streamsize>(picture.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()),
+                   static_cast<std::streamsize>(picture.size()));
     }
     // Runs the component thread until the test holds or the time is up.
     template <class Test>
@@ -123,11 +126,12 @@ TEST_F(FaceRegistrationTest, SecondFaceUnderTheSameTagIsNotQueued) {
     EXPECT_EQ(control_->Receiver()->PendingFaceCount(), 0u);
 
     ASSERT_EQ(Register(R"({"tag": "8", "Name": "C"})"), true);
-    EXPECT_EQ(Call("DeleteOneFaceInfo", [] {
-                  Json::Value p;
-                  p["szTag"] = "8";
-                  return p;
-              }()),
+    EXPECT_EQ(Call("DeleteOneFaceInfo",
+                   [] {
+                       Json::Value p;
+                       p["szTag"] = "8";
+                       return p;
+                   }()),
               true);
     EXPECT_EQ(control_->Receiver()->PendingFaceCount(), 0u);
 }
@@ -150,9 +154,11 @@ TEST_F(FaceRegistrationTest, PictureNamesCarryThePersonAndTheProvinceRule) {
     for (const Case& c : cases) {
         const Json::Value person = Avcore::CEventPicReceiver::PersonOfPictureName(c.base);
         EXPECT_EQ(person["Name"], c.name) << c.base;
-        EXPECT_EQ(person["Province"].isString() ? person["Province"].asString() : "", c.province ? c.province : "")
+        EXPECT_EQ(person["Province"].isString() ? person["Province"].asString() : "",
+                  c.province ? c.province : "")
             << c.base;
-        EXPECT_EQ(person["Country"].isString() ? person["Country"].asString() : "", c.country ? c.country : "")
+        EXPECT_EQ(person["Country"].isString() ? person["Country"].asString() : "",
+                  c.country ? c.country : "")
             << c.base;
         if (c.sex != 0) {
             EXPECT_EQ(person["Sex"], c.sex == 1 ? "Male" : "Female") << c.base;
@@ -278,6 +284,82 @@ TEST_F(FaceRegistrationTest, StopAndExitLeaveNoFaceThread) {
     localFuncExit_.Emit();
     EXPECT_FALSE(control_->Receiver()->FaceThreadsAlive());
     EXPECT_LT(snap_.persons.size(), 20u) << "the batch ended early";
+}
+
+// With the page's worker: the folder's listing and the refused pictures' copy run there, and the
+// page hears today's answer once the component thread had the result.
+class FaceFolderLaterTest : public FaceRegistrationTest {
+  protected:
+    void SetUp() override {
+        pageWorker_ = RegisterObject(new Avcore::CPageWorker(&context_));
+        FaceRegistrationTest::SetUp();
+        WritePicture(batch_ / "A#S1.jpg");
+        WritePicture(batch_ / "B#S2.jpg");
+        failed_ = folder_ / "failed";
+        fs::create_directories(failed_);
+    }
+    Json::Value AnswerOnceSettled(int id) {
+        WaitFor([&] { return !Answer(id).isNull(); });
+        return Answer(id);
+    }
+    // Counts the batch and lets the device refuse its pictures, through the worker.
+    void RefuseTheBatch() {
+        snap_.appendAnswer = 5;
+        ASSERT_EQ(AnswerOnceSettled(Send("GetPicFileNum", Path("szFilePath", batch_))), true);
+        ASSERT_TRUE(WaitFor([this] { return !Events("RegPicNum").empty(); }));
+        Json::Value config;
+        config["JsonConfig"] = "{}";
+        Call("StartBatchRegister", config);
+        ASSERT_TRUE(WaitFor([this] { return control_->Receiver()->FailedFiles().size() == 2; }));
+    }
+
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+    fs::path failed_;
+};
+
+TEST_F(FaceFolderLaterTest, TheListingAndTheCopyRunOnTheWorkerAndAnswerAsTheWaitingCalls) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int counted = Send("GetPicFileNum", Path("szFilePath", batch_));
+    Pump();
+    EXPECT_TRUE(Answer(counted).isNull()) << Answer(counted);
+    EXPECT_TRUE(Events("RegPicNum").empty());
+    hold_.Release();
+    EXPECT_EQ(AnswerOnceSettled(counted), true);
+    ASSERT_TRUE(WaitFor([this] { return !Events("RegPicNum").empty(); }));
+    EXPECT_EQ(Events("RegPicNum")[0]["num"], 2);
+    EXPECT_EQ(control_->Receiver()->BatchFiles().size(), 2u);
+    ClearTexts();
+    RefuseTheBatch();
+
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int copied = Send("SaveFailRegisterFile", Path("szFilePath", failed_));
+    Pump();
+    EXPECT_TRUE(Answer(copied).isNull());
+    EXPECT_TRUE(FilesIn(failed_).empty());
+    hold_.Release();
+    EXPECT_EQ(AnswerOnceSettled(copied), true);
+    EXPECT_EQ(FilesIn(failed_), (std::vector<std::string>{"A#S1.jpg", "B#S2.jpg"}));
+    // A folder outside the page folders: false, as at once.
+    EXPECT_EQ(AnswerOnceSettled(Send("GetPicFileNum", Path("szFilePath", "/etc"))), false);
+}
+
+TEST_F(FaceFolderLaterTest, APageThatClosedWhileItsListingOrCopyWaitedHearsNothing) {
+    RefuseTheBatch();
+    ClearTexts();
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int counted = Send("GetPicFileNum", Path("szFilePath", batch_));
+    const int copied = Send("SaveFailRegisterFile", Path("szFilePath", failed_));
+    pageWorker_->Close();
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+    EXPECT_TRUE(Answer(counted).isNull());
+    EXPECT_TRUE(Answer(copied).isNull());
+    EXPECT_TRUE(Events("RegPicNum").empty());
+    EXPECT_TRUE(FilesIn(failed_).empty());
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // window's raster.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -20,7 +24,8 @@ constexpr platform::ColorRef kGreen = platform::rgb(0, 255, 0);
 
 class ImageOverlayTest : public OverlayHost {
   protected:
-    ImageOverlayTest() {
+    // With `pageWorker`, the page's worker reads the pictures and hands its results to `tasks_`.
+    explicit ImageOverlayTest(bool pageWorker = false) {
         folder_ = OverlayTesting::MakeTempFolder("pp-image-overlay");
         std::filesystem::create_directories(folder_ + "/Res");
         fakes_.hostFolder = folder_;
@@ -29,24 +34,40 @@ class ImageOverlayTest : public OverlayHost {
         WritePicture("blue", kBlue);
         WritePicture("red_active", kGreen);
         WritePicture("blue_active", kGreen);
+        if (pageWorker) {
+            ComponentContext workerContext{};
+            ComponentContext::CopyFrom(workerContext, context_);
+            workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
+            pageWorker_ = new Avcore::CPageWorker(&workerContext);
+            RegisterObject(pageWorker_);
+        }
         control_ = new Avcore::CImageOverlapMgr(&context_);
         RegisterObject(control_);
         StartUp();
     }
-    ~ImageOverlayTest() override { std::filesystem::remove_all(folder_); }
+    ~ImageOverlayTest() override {
+        // Nothing is handed to the test's queue once it is gone.
+        if (pageWorker_ != nullptr) {
+            pageWorker_->Close();
+        }
+        std::filesystem::remove_all(folder_);
+    }
 
     void WritePicture(const std::string& name, platform::ColorRef colour) {
         platform::Raster picture(20, 10);
         picture.fill(colour);
         ASSERT_TRUE(picture.savePng(folder_ + "/Res/" + name + ".png"));
     }
-    unsigned Add(const std::string& name, int x, int y, int width) {
+    static Json::Value AddParams(const std::string& name, int x, int y, int width) {
         Json::Value params;
         params["imageName"] = name;
         params["posX"] = x;
         params["posY"] = y;
         params["pixelWidth"] = width;
-        return Call("AddOneImage", params).asUInt();
+        return params;
+    }
+    unsigned Add(const std::string& name, int x, int y, int width) {
+        return Call("AddOneImage", AddParams(name, x, y, width)).asUInt();
     }
     Avcore::CImageOverlap& Overlay() { return *control_->OverlayOf(fakes_.selectedWindow); }
     wpRect RectOf(unsigned id) { return Overlay().Picture(id)->Rect(); }
@@ -55,6 +76,8 @@ class ImageOverlayTest : public OverlayHost {
     static int PixelY(float grid) { return static_cast<int>(grid * kHeight / 8191); }
 
     std::string folder_;
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* pageWorker_ = nullptr;
     Avcore::CImageOverlapMgr* control_ = nullptr;
 };
 
@@ -286,6 +309,55 @@ TEST_F(ImageOverlayTest, APictureAddedAfterTheCloseGoesOverTheWindowsNewPlayerWi
     Json::Value remove;
     remove["id"] = first;
     EXPECT_TRUE(Call("RemoveOneImage", remove).asBool()) << "the window's pictures stay with it";
+}
+
+// With the page's worker: the picture is read and measured there, and the page hears its ID once
+// the component thread added it.
+class ImageOverlayLaterTest : public ImageOverlayTest {
+  protected:
+    ImageOverlayLaterTest() : ImageOverlayTest(true) {}
+    int SendAdd(const std::string& name) { return Send("AddOneImage", AddParams(name, 4096, 4096, 1024)); }
+    Json::Value ReplyOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Reply(id)["result"];
+    }
+
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(ImageOverlayLaterTest, ThePictureIsMeasuredOnTheWorkerAndAnswersItsIdentifier) {
+    ASSERT_TRUE(UseWindowLibrary());
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SendAdd("red");
+    EXPECT_EQ(Reply(SendAdd("../outside"))["result"], 0) << "refused at once, nothing read";
+    tasks_.Pump();
+    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_EQ(control_->LastIdentifier(), 0u);
+    hold_.Release();
+    EXPECT_EQ(ReplyOnceSettled(id), 1);
+    EXPECT_EQ(RectOf(1).top, 4096 - 512) << "placed with the height measured (10 * 1024 / 20)";
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(PixelX(RectOf(1).left) + 5, PixelY(RectOf(1).top) + 5), kRed);
+    EXPECT_EQ(ReplyOnceSettled(SendAdd("missing")), 0) << "no picture file: no identifier used";
+    EXPECT_EQ(ReplyOnceSettled(SendAdd("blue")), 2);
+}
+
+TEST_F(ImageOverlayLaterTest, APageThatClosedWhileThePictureWaitedHearsNothing) {
+    ASSERT_TRUE(UseWindowLibrary());
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SendAdd("red");
+    pageWorker_->Close();
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        tasks_.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_EQ(control_->LastIdentifier(), 0u);
 }
 
 }  // namespace

@@ -356,6 +356,13 @@ class OverlayHost : public ::testing::Test {
         const Json::Value reply = texts_.Reply(nextId_);
         return reply.isMember("result") ? reply["result"] : reply;
     }
+    // A call whose answer may come later: its id, for Reply.
+    int Send(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return nextId_;
+    }
+    // The reply to call `id`, null while none came.
+    Json::Value Reply(int id) const { return texts_.Reply(id); }
     std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 

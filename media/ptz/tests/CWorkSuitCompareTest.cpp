@@ -2,7 +2,10 @@
 // the token, counting a folder against the device's room, registering one named file, the status of
 // each picture when the device has no room or the snap manager is missing, and the folders allowed.
 #include "media/ptz/CWorkSuitCompare.h"
+
 #include "framework/tests/PageArgument.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/ptz/tests/DeviceLibraryHost.h"
 
 namespace {
@@ -211,6 +214,60 @@ TEST_F(CWorkSuitCompareTest, ReleaseJoinsTheWorker) {
     suits_.reset();
     EXPECT_TRUE(LibraryTesting::ThreadsBesides(before).empty()) << "the worker thread is left";
     Pump();
+}
+
+// With the page's worker: the count's listing runs there, and the page hears the answer once the
+// component thread started the count with it.
+class WorkSuitCountLaterTest : public CWorkSuitCompareTest {
+  protected:
+    void LoadObjects() override {
+        pageWorker_ = HostTesting::RegisterShared(registries_, new Avcore::CPageWorker(&context_));
+        CWorkSuitCompareTest::LoadObjects();
+    }
+    Json::Value ReplyOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Reply(id);
+    }
+
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(WorkSuitCountLaterTest, TheListingRunsOnTheWorkerAndTheCountAnswersAsTheWaitingCall) {
+    const std::string folder = Folder("suits", {"a.jpg", "b.JPG", "c.png"});
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    suits_->GetWorkSuitPicFileNumLater(FoundationTesting::PageArgument<Foundation::FolderPath>(folder), 7);
+    Pump();
+    EXPECT_TRUE(Reply(7).isNull());
+    EXPECT_TRUE(suits_->JobRunning()) << "the count has begun";
+    EXPECT_FALSE(suits_->StartWorkSuitBatchRegister(kConfig)) << "refused while the count waits";
+    hold_.Release();
+    EXPECT_EQ(ReplyOnceSettled(7)["result"], true);
+    const auto counted = WaitForEvents("WorkSuitRegPicNum", 1);
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_EQ(counted[0]["num"], 2);
+    EXPECT_EQ(suits_->Pictures().size(), 2u);
+    // Refused at once, as the waiting call: outside the permitted folders.
+    suits_->GetWorkSuitPicFileNumLater(FoundationTesting::PageArgument<Foundation::FolderPath>("/etc"), 8);
+    EXPECT_EQ(Reply(8)["result"], false);
+}
+
+TEST_F(WorkSuitCountLaterTest, ACountWhoseComponentWentWhileItsListingWaitedSendsNothing) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    suits_->GetWorkSuitPicFileNumLater(
+        FoundationTesting::PageArgument<Foundation::FolderPath>(Folder("suits", {"a.jpg"})), 9);
+    suits_.reset();
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(Reply(9).isNull());
+    EXPECT_TRUE(Events("WorkSuitRegPicNum").empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
+#include "media/players/tests/LaterStartFake.h"
 #include "media/recording/tests/PlaybackHost.h"
 #include "platform/RunFolder.h"
 
@@ -55,6 +56,33 @@ struct SearchFake {
         log.push_back("upload " + std::to_string(device) + " " + name + " " + std::to_string(size) +
                       (progress != nullptr && progress->empty() ? " no-progress" : ""));
         return -2;
+    }
+    // The later slots hold each call until the test finishes it, as the device's worker would.
+    PlayersTesting::LaterStartFake<std::string> later;
+    bool DownloadFileLater(int device, const char* remote, const char*, const Partsdeck::LaterAnswer* answer) {
+        later.Hold("download " + std::to_string(device) + " " + remote, *answer);
+        return device != 0;
+    }
+    bool DownloadPieceLater(int device, const char* remote, const char*, const Partsdeck::LaterAnswer* answer) {
+        later.Hold("piece " + std::to_string(device) + " " + remote, *answer);
+        return true;
+    }
+    bool UploadFileLater(int device, const char*, const char*, const char* name,
+                         const Partsdeck::LaterAnswer* answer) {
+        later.Hold("upload " + std::to_string(device) + " " + name, *answer);
+        return true;
+    }
+    bool SubcontractUploadFileLater(int device, const char*, const char*, const char* name, unsigned int,
+                                    const Partsdeck::LaterAnswer* answer) {
+        later.Hold("pieces " + std::to_string(device) + " " + name, *answer);
+        return true;
+    }
+    // The device's answer to the held call at index, when somebody still waits for it.
+    void Answer(size_t index, int result) {
+        const auto& held = later.held.at(index);
+        if (held.answer.Wanted()) {
+            held.answer.done(result, nullptr);
+        }
     }
 };
 
@@ -227,6 +255,111 @@ TEST_F(CRemoteFileInforInquiryMgrTest, EmptyFileSlotsAnswerFalseAndZero) {
     upload["RemotePath"] = "/dir";
     upload["szRemoteFileName"] = "c.bin";
     EXPECT_EQ(Call("UploadFile", upload), false);
+}
+
+class CRemoteFileInforInquiryMgrLaterTest : public CRemoteFileInforInquiryMgrTest {
+  protected:
+    void SetUp() override {
+        CRemoteFileInforInquiryMgrTest::SetUp();
+        auto files = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
+        files->DownloadFileLater.bind(&fake_, &SearchFake::DownloadFileLater);
+        files->DownloadPieceLater.bind(&fake_, &SearchFake::DownloadPieceLater);
+        files->UploadFileLater.bind(&fake_, &SearchFake::UploadFileLater);
+        files->SubcontractUploadFileLater.bind(&fake_, &SearchFake::SubcontractUploadFileLater);
+        fakes_.lastLogin = 9;
+        WriteFile(PageFile("c"), "0123456789");
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    // The four methods' calls, sent as a page sends them; answered later.
+    struct Method {
+        const char* name;
+        Json::Value params;
+        Json::Value success;
+        Json::Value failure;
+    };
+    std::vector<Method> Methods() const {
+        Json::Value download;
+        download["RemotePath"] = "/a";
+        download["LocalPath"] = PageFile("a");
+        Json::Value upload;
+        upload["LocalPath"] = PageFile("c");
+        upload["RemotePath"] = "/dir";
+        upload["szRemoteFileName"] = "c.bin";
+        Json::Value pieces = upload;
+        pieces.removeMember("szRemoteFileName");
+        pieces["RemoteFileName"] = "c.bin";
+        pieces["size"] = 4;
+        return {{"DownloadFile", download, true, false},
+                {"SubcontractDownloadFile", download, 1, 0},
+                {"UploadFile", upload, true, false},
+                {"SubcontractUploadFile", pieces, 1, 0}};
+    }
+    int Send(const Method& method) {
+        Call(method.name, method.params);
+        return LastCallId();
+    }
+};
+
+// Each answers once the device's part is back, with the value of the caller that waits.
+TEST_F(CRemoteFileInforInquiryMgrLaterTest, EachAnswersWhenTheDeviceIsDone) {
+    for (const Method& method : Methods()) {
+        SCOPED_TRACE(method.name);
+        fake_.later.clear();
+        const int id = Send(method);
+        ASSERT_EQ(fake_.later.size(), 1u);
+        EXPECT_TRUE(ReplyTo(id).isNull()) << "no answer while the device works";
+        fake_.Answer(0, 1);
+        EXPECT_EQ(ReplyTo(id)["result"], method.success);
+        const int failed = Send(method);
+        fake_.Answer(1, 0);
+        EXPECT_EQ(ReplyTo(failed)["result"], method.failure);
+        EXPECT_EQ(ReplyTo(failed)["result"].type(), method.failure.type());
+    }
+    EXPECT_EQ(fake_.later[0], "pieces 9 c.bin");
+}
+
+// The login's end answers every transfer of that device its failure at once; the device's late answer
+// changes nothing. Another device's transfer goes on.
+TEST_F(CRemoteFileInforInquiryMgrLaterTest, ALogoutWhileTheyWaitAnswersTheirFailure) {
+    std::vector<int> ids;
+    for (const Method& method : Methods()) {
+        ids.push_back(Send(method));
+    }
+    fakes_.lastLogin = 5;
+    const int other = Send(Methods()[0]);
+    preLogout_.Emit(9);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(ReplyTo(ids[i])["result"], Methods()[i].failure) << Methods()[i].name;
+    }
+    EXPECT_TRUE(ReplyTo(other).isNull());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_FALSE(fake_.later.held[i].answer.Wanted()) << "the file set leaves its file unnamed";
+    }
+    fake_.Answer(4, 1);
+    EXPECT_EQ(ReplyTo(other)["result"], true);
+}
+
+// After the page's close nobody is answered and nothing waits for the device.
+TEST_F(CRemoteFileInforInquiryMgrLaterTest, AfterTheCloseNothingIsAnswered) {
+    const int id = Send(Methods()[0]);
+    search_.reset();
+    EXPECT_FALSE(fake_.later.held[0].answer.Wanted());
+    EXPECT_TRUE(ReplyTo(id).isNull());
+}
+
+// Refused before anything is queued: the failure, answered by the method itself.
+TEST_F(CRemoteFileInforInquiryMgrLaterTest, RefusalsAnswerAtOnce) {
+    Method outside = Methods()[0];
+    outside.params["LocalPath"] = "/srv/pages/a";
+    EXPECT_EQ(ReplyTo(Send(outside))["result"], false);
+    fakes_.lastLogin = 0;
+    EXPECT_EQ(ReplyTo(Send(Methods()[0]))["result"], false) << "nothing queued for no login";
+    EXPECT_EQ(fake_.later.size(), 1u);
 }
 
 }  // namespace

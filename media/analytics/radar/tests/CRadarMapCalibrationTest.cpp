@@ -6,16 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/CxImage.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/players/CPicturePlayer.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerMgr.h"
@@ -63,6 +68,28 @@ struct RadarFakes {
         ++leaves;
         return true;
     }
+    // The later download: held until the test lets the device's worker answer.
+    struct Held {
+        std::string path;
+        std::string local;
+        Partsdeck::LaterAnswer answer;
+    };
+    std::vector<Held> held;
+    bool DownloadLater(int, const char* path, const char* local, const Partsdeck::LaterAnswer* answer) {
+        held.push_back({path, local, *answer});
+        return true;
+    }
+    // The held download at index comes back with result (1: the picture came).
+    void Finish(size_t index, int result) {
+        const Held& download = held.at(index);
+        if (result == 1) {
+            std::error_code error;
+            fs::copy_file(devicePicture, download.local, fs::copy_options::overwrite_existing, error);
+        }
+        if (download.answer.Wanted()) {
+            download.answer.done(result, nullptr);
+        }
+    }
 };
 
 // What the map tells the other radar controls.
@@ -70,7 +97,8 @@ struct Heard {
     std::vector<std::string> active;
     std::vector<int> ready;
     void OnActive(bool shown, int device, int window) {
-        active.push_back(std::string(shown ? "on " : "off ") + std::to_string(device) + " " + std::to_string(window));
+        active.push_back(std::string(shown ? "on " : "off ") + std::to_string(device) + " " +
+                         std::to_string(window));
     }
     void OnReady(int value) { ready.push_back(value); }
 };
@@ -104,7 +132,8 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
         CreateDisplay(4);
     }
     void TearDown() override { DisplayHost::TearDown(); }
-    Json::Value Activate(const Json::Value& pixelLine, const std::string& path = "/mnt/appdata/radarmap.jpg") {
+    Json::Value Activate(const Json::Value& pixelLine,
+                         const std::string& path = "/mnt/appdata/radarmap.jpg") {
         Json::Value params;
         params["deviceID"] = 5;
         params["nodeIndex"] = 2;
@@ -201,6 +230,58 @@ TEST_F(RadarMapTest, APixelLineActivationTellsTheOtherControlsAndASecondOneQuits
     EXPECT_FALSE(map_->IsActive());
 }
 
+// Answered later: an activation waits for its map on the device's worker. The map that comes is shown
+// and answered true; a quit, a later activation, a map the page loads or the login's end meanwhile
+// answer false and show nothing.
+TEST_F(RadarMapTest, AnActivationWaitingForItsMapIsAnsweredWhenItComesAndOnlyWhileItIsCurrent) {
+    Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
+        ->DownloadFileLater.bind(&fakes_, &RadarFakes::DownloadLater);
+    const auto activate = [this] {
+        Activate(false);
+        return nextId_;
+    };
+    const int shown = activate();
+    ASSERT_EQ(fakes_.held.size(), 1u);
+    EXPECT_TRUE(texts_.Reply(shown).isNull()) << "no answer while the map is on its way";
+    EXPECT_FALSE(map_->IsActive());
+    fakes_.Finish(0, 1);
+    EXPECT_EQ(texts_.Reply(shown)["result"], true);
+    EXPECT_TRUE(map_->IsActive());
+    EXPECT_TRUE(Shown(2));
+    EXPECT_EQ(Events("MapImportSize").size(), 1u);
+    EXPECT_TRUE(fakes_.downloads.empty()) << "nothing waited on the component thread";
+
+    struct Case {
+        const char* meanwhile;
+        std::function<void()> come;
+        int result;
+    } cases[] = {
+        {"a quit", [this] { Call("QuitRadarMapCalibration", Json::Value(Json::objectValue)); }, 1},
+        {"the login's end", [] {}, Partsdeck::IRemoteFileManagerSet::kLoginEnded},
+        {"a map the page loaded", [this] { EXPECT_EQ(LoadMap(fakes_.devicePicture), true); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        Call("QuitRadarMapCalibration", Json::Value(Json::objectValue));
+        ClearTexts();
+        const int id = activate();
+        c.come();
+        const bool loaded = map_->IsActive();
+        fakes_.Finish(fakes_.held.size() - 1, c.result);
+        EXPECT_EQ(texts_.Reply(id)["result"], false);
+        EXPECT_EQ(map_->IsActive(), loaded) << "the late map changed nothing";
+        EXPECT_EQ(Events("MapImportSize").size(), loaded ? 1u : 0u);
+    }
+
+    // A second activation while the first waits: the first is answered false at once.
+    const int first = activate();
+    const int second = activate();
+    EXPECT_EQ(texts_.Reply(first)["result"], false);
+    EXPECT_TRUE(texts_.Reply(second).isNull());
+    fakes_.Finish(fakes_.held.size() - 1, 1);
+    EXPECT_EQ(texts_.Reply(second)["result"], true);
+}
+
 TEST_F(RadarMapTest, PressesAreReportedInTheMapFrame) {
     display_->RegisterWinEventHandler.bind(&fakes_, &RadarFakes::Join);
     display_->UnregisterWinEventHandler.bind(&fakes_, &RadarFakes::Leave);
@@ -239,6 +320,98 @@ TEST_F(RadarMapTest, PressesAreReportedInTheMapFrame) {
     EXPECT_EQ(Call("EnableMouseLocation", params), true);
     EXPECT_EQ(fakes_.leaves, 2);
     EXPECT_FALSE(locate_->AcceptLButtonDown(0, &press, &primary, &secondary));
+}
+
+// With the page's worker: the map is decoded there and the page's answer comes once the component
+// thread ran the decode's result.
+class RadarMapLaterTest : public RadarMapTest {
+  protected:
+    void LoadObjects() override {
+        ComponentContext workerContext{};
+        ComponentContext::CopyFrom(workerContext, context_);
+        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
+        worker_ = HostTesting::RegisterShared(registries_, new Avcore::CPageWorker(&workerContext));
+        RadarMapTest::LoadObjects();
+    }
+    // Nothing is handed to the test's queue once it is gone.
+    void TearDown() override {
+        worker_->Close();
+        RadarMapTest::TearDown();
+    }
+    // Sends the load; its reply, null while none came.
+    int SendLoad(const std::string& path) {
+        Json::Value params;
+        params["path"] = path;
+        HostTesting::DispatchCall(registries_, ++nextId_, "LoadRadarMap", params);
+        return nextId_;
+    }
+    Json::Value ReplyOnceSettled(int id) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (texts_.Reply(id).isNull() && std::chrono::steady_clock::now() < until) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return texts_.Reply(id);
+    }
+    // Runs what the worker handed back until it is idle.
+    void Settle() {
+        for (int i = 0; i < 200 && (worker_->DecodesWaiting() > 0 || i < 20); ++i) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        tasks_.Pump();
+    }
+
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* worker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(RadarMapLaterTest, TheMapIsDecodedOnTheWorkerAndAnswersWhatTheWaitingCallAnswers) {
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int id = SendLoad(fakes_.devicePicture);
+    tasks_.Pump();
+    EXPECT_TRUE(texts_.Reply(id).isNull());  // nothing decoded yet: nothing shown, nothing sent
+    EXPECT_FALSE(map_->IsActive());
+    EXPECT_TRUE(Events("MapImportSize").empty());
+    hold_.Release();
+    EXPECT_EQ(ReplyOnceSettled(id)["result"], true);
+    EXPECT_TRUE(Shown(0));
+    ASSERT_EQ(Events("MapImportSize").size(), 1u);
+    EXPECT_EQ(Events("MapImportSize")[0]["Width"], 640);
+    EXPECT_EQ(data_->mapHeight, 360);
+    EXPECT_EQ(heard_.ready, std::vector<int>{1});
+
+    // A file that is no picture: false, the map shown stays.
+    const std::string junk = (folder_ / "junk.jpg").string();
+    std::FILE* file = std::fopen(junk.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("no picture", file);
+    std::fclose(file);
+    EXPECT_EQ(ReplyOnceSettled(SendLoad(junk))["result"], false);
+    EXPECT_EQ(map_->GetMapFilePath(), fakes_.devicePicture);
+    EXPECT_EQ(Events("MapImportSize").size(), 1u);
+    // Refused before anything is queued: outside the page folders.
+    EXPECT_EQ(ReplyOnceSettled(SendLoad("/etc/hostname"))["result"], false);
+}
+
+TEST_F(RadarMapLaterTest, AFifthDecodeIsRefusedAtOnceAndAPageThatClosedHearsNothing) {
+    ASSERT_TRUE(hold_.Hold(*worker_, Avcore::CPageWorker::kMaxDecodesWaiting, true));
+    const int refused = SendLoad(fakes_.devicePicture);
+    EXPECT_EQ(texts_.Reply(refused)["result"], false);  // at once, with the worker still held
+    hold_.Release();
+    Settle();
+    EXPECT_EQ(worker_->DecodesWaiting(), 0);
+
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int waiting = SendLoad(fakes_.devicePicture);
+    worker_->Close();  // the page's close while the decode waits
+    hold_.Release();
+    Settle();
+    EXPECT_TRUE(texts_.Reply(waiting).isNull());
+    EXPECT_FALSE(map_->IsActive());
+    EXPECT_TRUE(Events("MapImportSize").empty());
+    EXPECT_FALSE(Shown(0));
 }
 
 }  // namespace

@@ -243,6 +243,45 @@ TEST_F(RadarClippingTest, TheUploadSendsA1920x1080JpegAsTheDevicesMapFile) {
     EXPECT_FALSE(box_->UploadRadarMap());
 }
 
+// Answered later: the upload waits on the device's worker; one at a time, since the next would
+// write the file the first one sends; a login that ended meanwhile answers false.
+TEST_F(RadarClippingTest, AnUploadAnsweredLaterWaitsForTheRadarOneAtATime) {
+    struct Held {
+        std::string local;
+        Partsdeck::LaterAnswer answer;
+    };
+    struct LaterUploads {
+        std::vector<Held> held;
+        bool Upload(int, const char* local, const char*, const char*, const Partsdeck::LaterAnswer* answer) {
+            held.push_back({local, *answer});
+            return true;
+        }
+        void Finish(int result) {
+            if (held.back().answer.Wanted()) {
+                held.back().answer.done(result, nullptr);
+            }
+        }
+    } later;
+    Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
+        ->UploadFileLater.bind(&later, &LaterUploads::Upload);
+    const std::string local = Picture(folder_ / "local-map", 1920, 1080, CXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>(local)));
+    box_->UploadRadarMapLater(7);
+    ASSERT_EQ(later.held.size(), 1u);
+    EXPECT_EQ(later.held[0].local, local);
+    EXPECT_TRUE(texts_.Reply(7).isNull());
+    box_->UploadRadarMapLater(8);
+    EXPECT_EQ(texts_.Reply(8)["result"], false) << "an earlier upload still waits";
+    EXPECT_EQ(later.held.size(), 1u);
+    later.Finish(1);
+    EXPECT_EQ(texts_.Reply(7)["result"], true);
+    box_->UploadRadarMapLater(9);
+    ASSERT_EQ(later.held.size(), 2u);
+    later.Finish(Partsdeck::IRemoteFileManagerSet::kLoginEnded);
+    EXPECT_EQ(texts_.Reply(9)["result"], false);
+    EXPECT_TRUE(fakes_.uploads.empty()) << "nothing waited on the component thread";
+}
+
 TEST_F(RadarClippingTest, AWindowChangeScalesTheBox) {
     ShowMarkedMap();
     region_.Emit(31, wpRect{0, 0, 480, 270});
