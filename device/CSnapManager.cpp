@@ -23,6 +23,7 @@
 #include "platform/ComponentThread.h"
 #include "platform/FreedMemory.h"
 #include "platform/PictureBound.h"
+#include "platform/StaticTls.h"
 
 namespace Sidegate {
 
@@ -42,7 +43,7 @@ struct NotificationOrigin {
     int deviceID = 0;
     int channel = -1;
 };
-thread_local NotificationOrigin currentOrigin;
+PP_THREAD_LOCAL NotificationOrigin currentOrigin;
 
 // Sets the origin of one notification's conversion and puts back the one before.
 class OriginScope {
