@@ -126,7 +126,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IRealtimeStreamMgrSet, 5, {"Protocol2", "Protocol3"}),
         SET_ROW(IRealtimeStreamPlayerSet, 5, {""}),
         SET_ROW(IRealtimeVideoExceptionMgrSet, 1, {""}),
-        SET_ROW(IRemoteComSerialMgrSet, 3, {"", "Protocol2", "Protocol3"}),
+        SET_ROW(IRemoteComSerialMgrSet, 4, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteDeviceMgrSet, 22, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteFileDownloadMgrSet, 8, {"Protocol2"}),
         SET_ROW(IRemoteFileManagerSet, 4, {""}),

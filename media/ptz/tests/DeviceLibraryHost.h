@@ -162,6 +162,8 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         }
     }
     std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
+    // The answer of a page call answered later with that id; null while none came.
+    Json::Value Reply(int id) { return texts_.Reply(id); }
 
     // A folder of `count` small pictures named 00000.jpg, 00001.jpg, ... (in the order they are sent).
     std::string ManyPictures(const std::string& name, int count) {
