@@ -30,11 +30,6 @@ class CTransComConfigTest : public DeviceWindowTesting::DeviceWindowHost {
     }
 
     void OpenLater(int id, long comType = 1) { serial_->CreateTransComChannelLater(comType, 9600, 8, 1, 0, id); }
-    // Every network call of the device waits that long (0 ends it).
-    static void SlowDevice(int ms) {
-        ASSERT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SetSlow)>("WIRELINK_Sim_SetSlow")("10.1.0.5", 37777, ms),
-                  1);
-    }
     // Until the device has the channel's creation in hand.
     bool CreationReachedTheDevice() {
         return PumpUntil([] { return CallLog().find("WIRELINK_CreateTransComChannel") != std::string::npos; });
@@ -43,21 +38,25 @@ class CTransComConfigTest : public DeviceWindowTesting::DeviceWindowHost {
     std::unique_ptr<Avcore::CTransComConfig> serial_;
 };
 
-// The later call opens on the device's worker and answers what the synchronous one answers; a second
+// The later call opens on the device's worker (no device call on the component thread) and answers what the synchronous one answers; a second
 // call for the slot while it opens answers the same channel, with one creation on the device.
 TEST_F(CTransComConfigTest, TheLaterCallAnswersTheChannelOnceTheDeviceOpenedIt) {
     ClearCallLog();
-    OpenLater(41);
-    OpenLater(42, 2);
-    EXPECT_TRUE(serial_->Opening(0));
-    EXPECT_TRUE(Reply(41).isNull()) << "nothing before the worker's answer reached the component thread";
-    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(CallsOnComponentThread([&] {
+                  OpenLater(41);
+                  OpenLater(42, 2);
+                  EXPECT_TRUE(serial_->Opening(0));
+                  EXPECT_TRUE(Reply(41).isNull()) << "nothing before the worker's answer reached the component thread";
+                  EXPECT_TRUE(SettleDeviceCalls());
+              }),
+              "");
+    EXPECT_NE(CallsOnComponentThread([&] { Open(3L << 16); }), "") << "the synchronous sibling still waits there";
     const int handle = Reply(41)["result"].asInt();
     ASSERT_GT(handle, 0);
     EXPECT_EQ(Reply(42)["result"].asInt(), handle);
     EXPECT_EQ(serial_->HandleOfSlot(0), handle);
     EXPECT_FALSE(serial_->Opening(0));
-    EXPECT_EQ(Count(CallLog(), "WIRELINK_CreateTransComChannel"), 1u) << CallLog();
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_CreateTransComChannel"), 2u) << CallLog();
     OpenLater(43);
     EXPECT_EQ(Reply(43)["result"].asInt(), handle) << "an open slot answers at once";
     OpenLater(44, 10L << 16);
@@ -75,7 +74,7 @@ TEST_F(CTransComConfigTest, ALogoutOrTheGoingWhileTheChannelOpensLeavesNoChannel
             implComLoaded_.Emit();
         }
         ClearCallLog();
-        SlowDevice(300);
+        ASSERT_TRUE(SlowDevice(300));
         const int id = logout ? 51 : 52;
         OpenLater(id);
         ASSERT_TRUE(CreationReachedTheDevice()) << CallLog();
@@ -86,7 +85,7 @@ TEST_F(CTransComConfigTest, ALogoutOrTheGoingWhileTheChannelOpensLeavesNoChannel
         } else {
             serial_.reset();
         }
-        SlowDevice(0);
+        ASSERT_TRUE(SlowDevice(0));
         ASSERT_TRUE(SettleDeviceCalls());
         EXPECT_EQ(Count(CallLog(), "WIRELINK_DestroyTransComChannel"), 1u)
             << "the channel that came after is closed: " << CallLog();
@@ -101,11 +100,11 @@ TEST_F(CTransComConfigTest, ALogoutOrTheGoingWhileTheChannelOpensLeavesNoChannel
 // A login that ended before the channel's creation came back: 0, and the channel is closed.
 TEST_F(CTransComConfigTest, ALoginThatEndedWhileTheChannelOpensAnswersZero) {
     ClearCallLog();
-    SlowDevice(300);
+    ASSERT_TRUE(SlowDevice(300));
     OpenLater(61);
     ASSERT_TRUE(CreationReachedTheDevice());
     ASSERT_TRUE(deviceSet_->LogoutDevice(lastLogin_));
-    SlowDevice(0);
+    ASSERT_TRUE(SlowDevice(0));
     ASSERT_TRUE(SettleDeviceCalls());
     EXPECT_EQ(Reply(61)["result"], 0);
     EXPECT_EQ(serial_->HandleOfSlot(0), 0);
