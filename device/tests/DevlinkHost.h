@@ -244,7 +244,8 @@ class DevlinkHost : public ::testing::Test {
         return id;
     }
 
-    // Every network call of the simulated device at ip:port waits ms before it answers (0 ends it).
+    // Every network call of the simulated device at ip:port (or of a listen server there) waits ms
+    // before it answers (0 ends it); true when it names one simulated device.
     static bool SlowDevice(int ms, const char* ip = "10.1.0.5", int port = 37777) {
         return Sim<decltype(&WIRELINK_Sim_SetSlow)>("WIRELINK_Sim_SetSlow")(ip, port, ms) == 1;
     }

@@ -94,7 +94,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IChannelInfoMgrSet, 2, {""}),
         SET_ROW(ICustomerInfoSet, 35, {""}),
         SET_ROW(ICXImageSet, 2, {""}),
-        SET_ROW(IDeviceDetectorSet, 2, {""}),
+        SET_ROW(IDeviceDetectorSet, 3, {""}),
         SET_ROW(IDeviceIdentityInfoConfirmSet, 1, {""}),
         SET_ROW(IDeviceManagerSet, 14, {""}),
         SET_ROW(IDownloadMgrSet, 2, {""}),

@@ -6,6 +6,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/MethodRegistry.h"
 
 namespace Avcore {
 
@@ -15,6 +16,12 @@ CDeviceDetectorMgr::CDeviceDetectorMgr(const ComponentContext* context) {
     }
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CDeviceDetectorMgr::OnImplComLoaded));
+    // Page method "StartDevciceDetection" (svrIP, port, id): answers later with the same value as without id,
+    // once the listening started or failed. The synchronous sibling after it serves the page host and the
+    // older interface, whose calls wait.
+    bindings_.RegisterMethod("StartDevciceDetection", Foundation::kIdInParamsLevel,
+                             Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StartDevciceDetectionLater,
+                                                       "svrIP", "port", "id"));
     // Page method "StartDevciceDetection": listens at svrIP:port for devices that announce themselves, each sent as "DetectedDeviceInfo"; the listening's ID, or 0.
     bindings_.RegisterMethod(
         "StartDevciceDetection", 0,
@@ -34,6 +41,27 @@ unsigned int CDeviceDetectorMgr::StartDevciceDetection(const char* svrIP, int po
     }
     const Partsdeck::IDeviceDetectorSet::Listener listener(this, &CDeviceDetectorMgr::OnDeviceDetected);
     return static_cast<unsigned int>(detectorSet_->StartListen(svrIP, port, &listener));
+}
+
+void CDeviceDetectorMgr::StartDevciceDetectionLater(const char* svrIP, int port, int id) {
+    if (svrIP == nullptr || std::strlen(svrIP) > 128 || !detectorSet_ || detectorSet_->StartListenLater.empty()) {
+        Foundation::SendLaterAnswer(&context_, id, static_cast<int>(StartDevciceDetection(svrIP, port)));
+        return;
+    }
+    auto& pending = starting_[id];
+    pending = std::make_unique<PendingStart>([this, id](int listenID, const char*) {
+        // The pending start itself goes once its answer is done.
+        auto found = starting_.find(id);
+        std::unique_ptr<PendingStart> done = found == starting_.end() ? nullptr : std::move(found->second);
+        if (found != starting_.end()) {
+            starting_.erase(found);
+        }
+        Foundation::SendLaterAnswer(&context_, id, listenID);
+    });
+    const Partsdeck::IDeviceDetectorSet::Listener listener(this, &CDeviceDetectorMgr::OnDeviceDetected);
+    if (!detectorSet_->StartListenLater(svrIP, port, &listener, pending->Answer())) {
+        pending->Cancel(0);
+    }
 }
 
 bool CDeviceDetectorMgr::StopDeviceDetection(unsigned int id) {
