@@ -134,7 +134,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IRemoteInfoQueryingSet, 12, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteLogOnlineBackUpMgrSet, 2, {"", "Protocol2", "Protocol3"}),
         SET_ROW(IRemoteTrafficFlowStreamSet, 2, {"", "Protocol2", "Protocol3"}),
-        SET_ROW(ISerialCrabPicSet, 2, {""}),
+        SET_ROW(ISerialCrabPicSet, 3, {""}),
         SET_ROW(IShapeEleDrawSet, 1, {""}),
         SET_ROW(ISnapManagerSet, 6, {""}),
         SET_ROW(ISusWindowCtrlSet, 2, {""}),
