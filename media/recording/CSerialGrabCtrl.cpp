@@ -334,7 +334,7 @@ int CSerialGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
     const char* path = customerInfo_ && !customerInfo_->GetStoragePath.empty()
                            ? customerInfo_->GetStoragePath("LiveSnapshot")
                            : nullptr;
-    snapshotSet_->crabPicture(player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
+    unheard_.Take(*snapshotSet_, player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
     return state;
 }
 

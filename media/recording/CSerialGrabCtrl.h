@@ -23,6 +23,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/recording/CRingQueue.h"
+#include "media/recording/SnapWithoutWaiting.h"
 
 namespace Avcore {
 
@@ -85,6 +86,7 @@ class CSerialGrabCtrl {
     std::atomic<bool> busy_{false};
     std::map<int, bool> playing_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    SnapWithoutWaiting unheard_;
     HostBindings bindings_{context_};
 };
 

@@ -3,7 +3,10 @@
 // every tool bar and slot 2 of Partsdeck::IAVOperationSet. The pictures are taken by the snapshot
 // engine (Partsdeck::ISerialCrabPicSet) with a count of one, except "CrabOnePictureByName", which
 // writes the play library's picture under the page's file name itself.
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -18,6 +21,8 @@
 #include "interfaces/ISerialCrabPicSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
+#include "media/recording/SnapWithoutWaiting.h"
 
 namespace Avcore {
 
@@ -42,6 +47,8 @@ class CSingleGrabCtrl {
     // Page methods.
     bool CrabOnePicture(int format, bool open);
     bool CrabOnePictureIn(int format, const char* path, bool open);
+    void CrabOnePictureLater(int format, bool open, int id);
+    void CrabOnePictureInLater(int format, const char* path, bool open, int id);
     int CrabOnePictureByName(int format, const char* path, bool open);
     bool CrabPicturesOfAllVideos(int format, const char* path);
 
@@ -52,6 +59,9 @@ class CSingleGrabCtrl {
     void OnImplComLoaded();
     void OnInterfaceInstantiation();
     bool HandToEngine(int windowId, int playerId, int format, const char* path, bool open);
+    // The same for a call answered later: the device's snapshot answers the id once its pictures are
+    // saved (or not), without waiting on the component thread; any other source at once.
+    void HandToEngineLater(int windowId, int playerId, int format, const char* path, bool open, int id);
     bool IsPlaybackPlayer(int windowId, int playerId);
     int SelectedWindow();
     int ActivePlayer(int windowId);
@@ -69,6 +79,9 @@ class CSingleGrabCtrl {
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshotSet_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    SnapWithoutWaiting unheard_;
+    // The device snapshots on their way, by the call's id.
+    std::map<int, std::unique_ptr<PendingStart>> snapping_;
     HostBindings bindings_{context_};
 };
 
