@@ -180,8 +180,8 @@ bool CDeviceDectorMgr::StartListenLater(const char* ip, int port, const Listener
     auto run = [listen, address = std::string(ip), port, sink = sink_](Partsdeck::IDeviceLine&) {
         return listen(address.c_str(), port, 1000, &CDeviceDectorMgr::OnListenEvent, sink.get());
     };
-    auto keep = [this, alive = alive_, to = *answer,
-                 delegate = listener == nullptr ? Listener() : *listener](int32_t handle, bool) {
+    auto keep = [this, alive = alive_, to = *answer, delegate = listener == nullptr ? Listener() : *listener](
+                    int32_t handle, bool) {
         if (!*alive || !to.Wanted()) {
             return false;
         }

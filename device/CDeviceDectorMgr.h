@@ -35,7 +35,8 @@ class CDeviceDectorMgr {
     // Slots of the set.
     int StartListen(const char* ip, int port, const Listener* listener);
     bool StopListen(int listenID);
-    bool StartListenLater(const char* ip, int port, const Listener* listener, const Partsdeck::LaterAnswer* answer);
+    bool StartListenLater(const char* ip, int port, const Listener* listener,
+                          const Partsdeck::LaterAnswer* answer);
 
     // The text the device at ip sent when it registered; "" when it has not.
     std::string GetRegistrationText(const char* ip) const;

@@ -87,18 +87,19 @@ bool CRemoteComSerialMgr::CreateChannelLater(int deviceID, int portType, int bau
     // A login that ended or changed before the call runs is asked nothing.
     auto run = [login, portType, baudRate, dataBits, stopBits, parity,
                 sink = sink_](Partsdeck::IDeviceLine& line) -> int32_t {
-        auto create =
-            reinterpret_cast<WirelinkApi::Fn::CreateTransComChannel>(line.SdkFunction("CreateTransComChannel"));
+        auto create = reinterpret_cast<WirelinkApi::Fn::CreateTransComChannel>(
+            line.SdkFunction("CreateTransComChannel"));
         if (line.LoginHandle() != login || create == nullptr) {
             return 0;
         }
-        return create(login, portType, baudRate, dataBits, stopBits, parity, &CRemoteComSerialMgr::OnSerialData,
-                      sink.get());
+        return create(login, portType, baudRate, dataBits, stopBits, parity,
+                      &CRemoteComSerialMgr::OnSerialData, sink.get());
     };
     // The page's handler takes the data once the page has the channel: a caller gone by then is
     // handed nothing.
     auto keep = [this, alive = alive_, to = *answer,
-                 handler = handler == nullptr ? SerialDataHandler() : *handler](int32_t channel, bool loginHeld) {
+                 handler = handler == nullptr ? SerialDataHandler() : *handler](int32_t channel,
+                                                                                bool loginHeld) {
         if (!*alive || !to.Wanted()) {
             return false;
         }

@@ -257,7 +257,8 @@ class DevlinkHost : public ::testing::Test {
         run();
         const std::string said = ::testing::internal::GetCapturedStderr();
         std::string lines;
-        for (size_t at = said.find("Wirelink: "); at != std::string::npos; at = said.find("Wirelink: ", at + 1)) {
+        for (size_t at = said.find("Wirelink: "); at != std::string::npos;
+             at = said.find("Wirelink: ", at + 1)) {
             const std::string line = said.substr(at, said.find('\n', at) - at);
             if (line.find("on the component thread") != std::string::npos) {
                 lines += line + "\n";

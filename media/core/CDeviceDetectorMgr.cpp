@@ -44,7 +44,8 @@ unsigned int CDeviceDetectorMgr::StartDevciceDetection(const char* svrIP, int po
 }
 
 void CDeviceDetectorMgr::StartDevciceDetectionLater(const char* svrIP, int port, int id) {
-    if (svrIP == nullptr || std::strlen(svrIP) > 128 || !detectorSet_ || detectorSet_->StartListenLater.empty()) {
+    if (svrIP == nullptr || std::strlen(svrIP) > 128 || !detectorSet_ ||
+        detectorSet_->StartListenLater.empty()) {
         Foundation::SendLaterAnswer(&context_, id, static_cast<int>(StartDevciceDetection(svrIP, port)));
         return;
     }

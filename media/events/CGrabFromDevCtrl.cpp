@@ -48,8 +48,8 @@ CGrabFromDevCtrl::~CGrabFromDevCtrl() {
     if (snapshots_ && snapshots_->crabPicture == fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDevice)) {
         snapshots_->crabPicture.clear();
     }
-    if (snapshots_ &&
-        snapshots_->crabPictureLater == fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
+    if (snapshots_ && snapshots_->crabPictureLater ==
+                          fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
         snapshots_->crabPictureLater.clear();
     }
     // A request still waiting answers nobody.
@@ -69,7 +69,8 @@ void CGrabFromDevCtrl::OnImplComLoaded() {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
-        bindings_.Connect(signal, fastdelegate::FastDelegate1<unsigned int>(this, &CGrabFromDevCtrl::OnLoginEnds));
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CGrabFromDevCtrl::OnLoginEnds));
     }
 }
 
@@ -83,7 +84,8 @@ void CGrabFromDevCtrl::OnSetSnapSource(const char* name) {
         return;
     }
     // Another source takes slot 0 over: its snapshots wait on no device.
-    if (snapshots_->crabPictureLater == fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
+    if (snapshots_->crabPictureLater ==
+        fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
         snapshots_->crabPictureLater.clear();
     }
 }
@@ -218,8 +220,8 @@ bool CGrabFromDevCtrl::SnapFromDeviceLater(int playerId, int count, int /*format
     if (answer == nullptr) {
         return false;
     }
-    queuedSnaps_.push_back(LaterSnap{playerId, count, keyOrPath == nullptr ? std::string(1, '\0') : keyOrPath,
-                                     *answer});
+    queuedSnaps_.push_back(
+        LaterSnap{playerId, count, keyOrPath == nullptr ? std::string(1, '\0') : keyOrPath, *answer});
     StartNextSnap();
     return true;
 }

@@ -188,9 +188,9 @@ void CTransComConfig::CreateTransComChannelLater(long comType, unsigned baudrate
                                                  unsigned stopbits, unsigned parity, int id) {
     const unsigned slot = SlotOf(comType);
     if (slot >= static_cast<unsigned>(kSlots) || !serial_ || serial_->CreateChannelLater.empty()) {
-        Foundation::SendLaterAnswer(&context_, id,
-                                    static_cast<int>(CreateTransComChannel(comType, baudrate, databits, stopbits,
-                                                                           parity)));
+        Foundation::SendLaterAnswer(
+            &context_, id,
+            static_cast<int>(CreateTransComChannel(comType, baudrate, databits, stopbits, parity)));
         return;
     }
     const int key = static_cast<int>(slot);

@@ -430,8 +430,9 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
             started->Give(0);
             return;
         }
-        DownloadByTimeThen(fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str(),
-                           [this, started, batch](int id) { TakeStarted(static_cast<unsigned int>(id), batch, *started); });
+        DownloadByTimeThen(
+            fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str(),
+            [this, started, batch](int id) { TakeStarted(static_cast<unsigned int>(id), batch, *started); });
     });
     int startedID = 0;
     std::string unused;
@@ -515,7 +516,8 @@ void CDownloadMultiRecordCtrl::TakeStarted(unsigned int requestID, uint64_t batc
 }
 
 bool CDownloadMultiRecordCtrl::QueryDevice(const RelatedRecord& record, const std::string& start,
-                                           const std::string& end, const std::shared_ptr<AwaitedAnswer>& found) {
+                                           const std::string& end,
+                                           const std::shared_ptr<AwaitedAnswer>& found) {
     if (record.checkRecordTimes && record.recordBegin == 0 && record.recordEnd == 0) {
         return false;
     }

@@ -5,7 +5,8 @@
 // outcome as "RelateVideoDownProcess". One worker thread works the list; whatever it
 // asks of the download part, the device client, the sets and the timers runs on the component
 // thread, handed over as a task, and what waits on the device (the record search, the download's
-// start) goes on to the device's worker, whose answer the batch's worker waits for. A download whose progress stands for 13 watch ticks has stalled.
+// start) goes on to the device's worker, whose answer the batch's worker waits for. A download whose progress
+// stands for 13 watch ticks has stalled.
 #include <json/json.h>
 
 #include <atomic>
@@ -22,8 +23,8 @@
 #include "interfaces/INameFormatConfigMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
-#include "media/core/utils/CDelegateThread.h"
 #include "media/core/PendingStart.h"
+#include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
 #include "media/recording/AwaitedAnswer.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"

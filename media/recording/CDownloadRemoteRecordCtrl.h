@@ -84,9 +84,9 @@ class CDownloadRemoteRecordCtrl {
                        const char* startTime, const char* endTime, const char* format, int deviceID = 0);
     // The same with its value to `answer` on the component thread: at once for a refusal, else once the
     // download's device stream is known (its start on the device's worker).
-    void DownloadByTimeThen(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
-                            const char* startTime, const char* endTime, const char* format,
-                            LaterCalls::Answer answer);
+    void DownloadByTimeThen(const Json::Value& fileInfo, const std::string& path,
+                            const std::string& savedName, const char* startTime, const char* endTime,
+                            const char* format, LaterCalls::Answer answer);
 
   protected:
     // For a class built on this one whose downloads are its own: it connects the signals but registers

@@ -21,7 +21,8 @@ class SnapWithoutWaiting {
     SnapWithoutWaiting& operator=(const SnapWithoutWaiting&) = delete;
 
     // Slot 0's value, or for a later one whether it was queued.
-    bool Take(Partsdeck::ISerialCrabPicSet& set, int player, int count, int format, const char* path, bool open) {
+    bool Take(Partsdeck::ISerialCrabPicSet& set, int player, int count, int format, const char* path,
+              bool open) {
         if (!set.crabPictureLater.empty()) {
             return set.crabPictureLater(player, count, format, path, open, &answer_);
         }

@@ -242,7 +242,8 @@ TEST_F(CGrabFromDevCtrlTest, ALaterDeviceSnapshotAnswersZeroWhenItsWaitEndsWitho
     const std::vector<std::pair<const char*, std::function<void()>>> ends = {
         {"the wait ran out", [&] { timers_.Fire(Avcore::CGrabFromDevCtrl::kSnapWaitMs); }},
         {"the logout", [&] { preLogout_.Emit(5); }},
-        {"another device's logout, then the wait", [&] {
+        {"another device's logout, then the wait",
+         [&] {
              preLogout_.Emit(6);
              timers_.Fire(Avcore::CGrabFromDevCtrl::kSnapWaitMs);
          }},

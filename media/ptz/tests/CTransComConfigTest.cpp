@@ -29,28 +29,34 @@ class CTransComConfigTest : public DeviceWindowTesting::DeviceWindowHost {
         return data;
     }
 
-    void OpenLater(int id, long comType = 1) { serial_->CreateTransComChannelLater(comType, 9600, 8, 1, 0, id); }
+    void OpenLater(int id, long comType = 1) {
+        serial_->CreateTransComChannelLater(comType, 9600, 8, 1, 0, id);
+    }
     // Until the device has the channel's creation in hand.
     bool CreationReachedTheDevice() {
-        return PumpUntil([] { return CallLog().find("WIRELINK_CreateTransComChannel") != std::string::npos; });
+        return PumpUntil(
+            [] { return CallLog().find("WIRELINK_CreateTransComChannel") != std::string::npos; });
     }
 
     std::unique_ptr<Avcore::CTransComConfig> serial_;
 };
 
-// The later call opens on the device's worker (no device call on the component thread) and answers what the synchronous one answers; a second
-// call for the slot while it opens answers the same channel, with one creation on the device.
+// The later call opens on the device's worker (no device call on the component thread) and answers what the
+// synchronous one answers; a second call for the slot while it opens answers the same channel, with one
+// creation on the device.
 TEST_F(CTransComConfigTest, TheLaterCallAnswersTheChannelOnceTheDeviceOpenedIt) {
     ClearCallLog();
     EXPECT_EQ(CallsOnComponentThread([&] {
                   OpenLater(41);
                   OpenLater(42, 2);
                   EXPECT_TRUE(serial_->Opening(0));
-                  EXPECT_TRUE(Reply(41).isNull()) << "nothing before the worker's answer reached the component thread";
+                  EXPECT_TRUE(Reply(41).isNull())
+                      << "nothing before the worker's answer reached the component thread";
                   EXPECT_TRUE(SettleDeviceCalls());
               }),
               "");
-    EXPECT_NE(CallsOnComponentThread([&] { Open(3L << 16); }), "") << "the synchronous sibling still waits there";
+    EXPECT_NE(CallsOnComponentThread([&] { Open(3L << 16); }), "")
+        << "the synchronous sibling still waits there";
     const int handle = Reply(41)["result"].asInt();
     ASSERT_GT(handle, 0);
     EXPECT_EQ(Reply(42)["result"].asInt(), handle);

@@ -295,8 +295,9 @@ TEST_F(MultiRecordDownloadTest, ALogoutWhileARecordsStartWaitsOnTheDeviceFailsIt
     ASSERT_TRUE(SlowDevice(300));
     const std::string said = CallsOnComponentThread([&] {
         ASSERT_GT(Download("[" + Element(0) + "]"), 0);
-        ASSERT_TRUE(PumpUntil([&] { return CallLog().find("WIRELINK_PlayBackByTimeEx") != std::string::npos; }))
-            << CallLog();
+        ASSERT_TRUE(PumpUntil([&] {
+            return CallLog().find("WIRELINK_PlayBackByTimeEx") != std::string::npos;
+        })) << CallLog();
     });
     EXPECT_EQ(said, "");
     preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
