@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "device/CallOwner.h"
 #include "device/DeviceStartCall.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
@@ -44,19 +45,6 @@ const std::string& DefaultLogFolder() {
     }();
     return folder;
 }
-
-// A call handed to the worker: released here when the worker drops the job unrun.
-struct PostedCall {
-    explicit PostedCall(Partsdeck::IDeviceCall* c) : call(c) {}
-    PostedCall(const PostedCall&) = delete;
-    PostedCall& operator=(const PostedCall&) = delete;
-    ~PostedCall() {
-        if (call != nullptr) {
-            call->Release();
-        }
-    }
-    Partsdeck::IDeviceCall* call;
-};
 
 }  // namespace
 
@@ -194,12 +182,12 @@ bool CDeviceDectorMgr::StartListenLater(const char* ip, int port, const Listener
             stop(handle);
         }
     };
-    auto posted = std::make_shared<PostedCall>(MakeDeviceStart(run, keep, letGo));
+    auto posted = std::make_shared<CallOwner>(MakeDeviceStart(run, keep, letGo));
     // No device record: the line answers nothing of a device, and the completion holds no login.
     return worker_->Post([posted, gate = gate_] {
         Partsdeck::SetDeviceLine none(nullptr, 0, 0);
         posted->call->Run(none);
-        gate->Hand(std::exchange(posted->call, nullptr), nullptr, 0);
+        gate->Hand(posted->Take(), nullptr, 0);
     });
 }
 

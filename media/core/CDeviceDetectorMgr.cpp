@@ -49,19 +49,11 @@ void CDeviceDetectorMgr::StartDevciceDetectionLater(const char* svrIP, int port,
         Foundation::SendLaterAnswer(&context_, id, static_cast<int>(StartDevciceDetection(svrIP, port)));
         return;
     }
-    auto& pending = starting_[id];
-    pending = std::make_unique<PendingStart>([this, id](int listenID, const char*) {
-        // The pending start itself goes once its answer is done.
-        auto found = starting_.find(id);
-        std::unique_ptr<PendingStart> done = found == starting_.end() ? nullptr : std::move(found->second);
-        if (found != starting_.end()) {
-            starting_.erase(found);
-        }
-        Foundation::SendLaterAnswer(&context_, id, listenID);
-    });
+    const Partsdeck::LaterAnswer* answer =
+        starting_.Add(id, [this, id](int listenID) { Foundation::SendLaterAnswer(&context_, id, listenID); });
     const Partsdeck::IDeviceDetectorSet::Listener listener(this, &CDeviceDetectorMgr::OnDeviceDetected);
-    if (!detectorSet_->StartListenLater(svrIP, port, &listener, pending->Answer())) {
-        pending->Cancel(0);
+    if (!detectorSet_->StartListenLater(svrIP, port, &listener, answer)) {
+        starting_.Cancel(id, 0);
     }
 }
 

@@ -3,15 +3,12 @@
 // goes is told to the page as "DetectedDeviceInfo" (from the device client's thread). A page's start
 // goes to the device client's worker and answers later; the page's going while it waits stops the
 // server when it comes.
-#include <map>
-#include <memory>
-
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceDetectorSet.h"
 #include "media/core/HostBindings.h"
-#include "media/core/PendingStart.h"
+#include "media/core/PendingAnswers.h"
 
 namespace Avcore {
 
@@ -32,8 +29,7 @@ class CDeviceDetectorMgr {
     ComponentContext context_{};
     HostBindings bindings_{context_};
     Foundation::CSharedPtr<Partsdeck::IDeviceDetectorSet> detectorSet_;
-    // The starts on their way, by the call's id.
-    std::map<int, std::unique_ptr<PendingStart>> starting_;
+    PendingAnswers starting_;  // the starts on their way
 };
 
 }  // namespace Avcore

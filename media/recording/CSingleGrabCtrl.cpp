@@ -123,19 +123,10 @@ void CSingleGrabCtrl::HandToEngineLater(int windowId, int playerId, int format, 
         Foundation::SendLaterAnswer(&context_, id, HandToEngine(windowId, playerId, format, path, open));
         return;
     }
-    auto& pending = snapping_[id];
-    pending = std::make_unique<PendingStart>([this, id](int taken, const char*) {
-        // The pending start itself goes once its answer is done.
-        auto found = snapping_.find(id);
-        std::unique_ptr<PendingStart> done = found == snapping_.end() ? nullptr : std::move(found->second);
-        if (found != snapping_.end()) {
-            snapping_.erase(found);
-        }
-        Foundation::SendLaterAnswer(&context_, id, taken != 0);
-    });
-    if (!snapshotSet_->crabPictureLater(playerId, 1, format, path == nullptr ? "" : path, open,
-                                        pending->Answer())) {
-        pending->Cancel(0);
+    const Partsdeck::LaterAnswer* answer =
+        snapping_.Add(id, [this, id](int taken) { Foundation::SendLaterAnswer(&context_, id, taken != 0); });
+    if (!snapshotSet_->crabPictureLater(playerId, 1, format, path == nullptr ? "" : path, open, answer)) {
+        snapping_.Cancel(id, 0);
     }
 }
 

@@ -3,10 +3,7 @@
 // every tool bar and slot 2 of Partsdeck::IAVOperationSet. The pictures are taken by the snapshot
 // engine (Partsdeck::ISerialCrabPicSet) with a count of one, except "CrabOnePictureByName", which
 // writes the play library's picture under the page's file name itself.
-#include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -21,7 +18,7 @@
 #include "interfaces/ISerialCrabPicSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
-#include "media/core/PendingStart.h"
+#include "media/core/PendingAnswers.h"
 #include "media/recording/SnapWithoutWaiting.h"
 
 namespace Avcore {
@@ -80,8 +77,7 @@ class CSingleGrabCtrl {
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshotSet_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
     SnapWithoutWaiting unheard_;
-    // The device snapshots on their way, by the call's id.
-    std::map<int, std::unique_ptr<PendingStart>> snapping_;
+    PendingAnswers snapping_;  // the device snapshots on their way
     HostBindings bindings_{context_};
 };
 

@@ -366,7 +366,8 @@ TEST_F(SnapshotTest, TheDevicesSnapshotIsAnsweredLaterAndNotWaitedFor) {
     snapshots_->crabPictureLater.bind(&device, &LaterDeviceSnaps::Snap);
     for (const bool taken : {true, false}) {
         device.taken = taken;
-        EXPECT_EQ(Call("CrabOnePicture", Params(1, (folder_ / "device").string(), false)), Json::Value(taken));
+        EXPECT_EQ(Call("CrabOnePicture", Params(1, (folder_ / "device").string(), false)),
+                  Json::Value(taken));
     }
     EXPECT_EQ(device.counts, (std::vector<int>{1, 1}));
 }
