@@ -50,12 +50,15 @@ async function main() {
     await slowDown(DEVICE.ip, SLOW_MS);
     const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
     const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);
-    // The call sent now and answered later, with "LogoutDevice" sent 100 ms into it.
+    // The call sent now and answered later, with "LogoutDevice" sent 100 ms into it: the call answers
+    // by the time the logout has.
     const loggedOutWhile = async (method, params) => {
       const mark = logLines().length;
-      const call = page.call(method, params);
+      let answered = false;
+      const call = page.call(method, params).then((result) => { answered = true; return result; });
       await h.sleep(100);
       assert.strictEqual(await page.call('LogoutDevice', { deviceID: deviceId }), true);
+      await h.pollUntil(() => answered, method + ' answered after the logout', 1000);
       const result = await call;
       deviceId = await loginDevice(page);
       return { result, lines: logLines().slice(mark) };
