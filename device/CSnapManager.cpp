@@ -36,6 +36,26 @@ constexpr int kAckOutputSize = 1024;
 constexpr size_t kMacSize = 18;
 constexpr size_t kIpSize = 16;
 
+// The device and channel of the notification being converted on this thread: the converters'
+// deliveries carry them to the consumer.
+struct NotificationOrigin {
+    int deviceID = 0;
+    int channel = -1;
+};
+thread_local NotificationOrigin currentOrigin;
+
+// Sets the origin of one notification's conversion and puts back the one before.
+class OriginScope {
+  public:
+    explicit OriginScope(NotificationOrigin origin) : earlier_(currentOrigin) { currentOrigin = origin; }
+    ~OriginScope() { currentOrigin = earlier_; }
+    OriginScope(const OriginScope&) = delete;
+    OriginScope& operator=(const OriginScope&) = delete;
+
+  private:
+    NotificationOrigin earlier_;
+};
+
 // The codes whose events reach the consumer as the event's JSON text.
 constexpr const char* kGenericCodes[] = {"TrafficParking",
                                          "TrafficParkingB",
@@ -566,6 +586,8 @@ void CSnapManager::OnSnapEvent(int deviceID, const char* text, const char* pictu
     const Json::Value& info = InfoOf(root);
     const Json::Value& events = Devlink::JsonMember(info, "Events");
     const int count = ReadCount(events);
+    const Json::Value& channel = Devlink::JsonMember(info, "Channel");
+    const OriginScope origin(NotificationOrigin{deviceID, channel.isInt() ? channel.asInt() : -1});
     for (int i = 0; i < count; ++i) {
         const Json::Value& code = Devlink::JsonMember(events[i], "Code");
         const std::string name = code.isString() ? code.asString() : std::string();
@@ -641,7 +663,8 @@ void CSnapManager::Deliver(int procType, int alarmType, const void* data, const 
     if (consumer.empty()) {
         return;
     }
-    consumer(this, alarmType, const_cast<void*>(data), const_cast<unsigned char*>(picture), length, 0, 0);
+    consumer(this, alarmType, const_cast<void*>(data), const_cast<unsigned char*>(picture), length,
+             currentOrigin.deviceID, currentOrigin.channel);
 }
 
 void CSnapManager::ConvertGenericEvent(int eventIndex, const Json::Value& root, const unsigned char* picture,

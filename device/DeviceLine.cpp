@@ -67,6 +67,14 @@ uint32_t SubscriptionKey(const Json::Value& request) {
     return 0;
 }
 
+// "params"."filter"."Channels", or null.
+Json::Value FilterChannels(const Json::Value& request) {
+    if (!request.isObject() || !request["params"].isObject() || !request["params"]["filter"].isObject()) {
+        return Json::Value();
+    }
+    return request["params"]["filter"]["Channels"];
+}
+
 }  // namespace
 
 DeviceLine::DeviceLine(int deviceID, std::shared_ptr<DeviceRecord> record, const ComponentContext* context)
@@ -106,8 +114,8 @@ bool DeviceLine::TransmitInfo(const char* request, char* reply, int replySize) {
     if (transmit == nullptr) {
         return false;
     }
-    return transmit(record_->loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply, replySize,
-                    0, kTransmitWaitMs) != 0;
+    return transmit(record_->loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply,
+                    replySize, 0, kTransmitWaitMs) != 0;
 }
 
 bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize, const void* attachment,
@@ -147,7 +155,8 @@ bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize,
     std::memcpy(reply, work.data(), static_cast<size_t>(out.textLength));
     if (binary != nullptr) {
         if (out.attachmentLength > 0 && binary->buffer != nullptr) {
-            std::memcpy(binary->buffer, work.data() + out.textLength, static_cast<size_t>(out.attachmentLength));
+            std::memcpy(binary->buffer, work.data() + out.textLength,
+                        static_cast<size_t>(out.attachmentLength));
         }
         binary->size = out.attachmentLength;
     }
@@ -201,7 +210,8 @@ bool DeviceLine::Attach(const char* request, char* reply, int replySize, const N
         pending = record.subscriptions.insert(
             record.subscriptions.end(),
             DeviceSubscription{kPendingAttach, SubscriptionKey(parsed),
-                               consumer != nullptr ? *consumer : NotificationHandler(), std::move(relay)});
+                               consumer != nullptr ? *consumer : NotificationHandler(), std::move(relay),
+                               FilterChannels(parsed)});
     }
     const int32_t handle = attach(record.loginHandle, &in, &out, kTransmitWaitMs);
     std::lock_guard<std::mutex> lock(record.mutex);
@@ -233,11 +243,22 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
         detach(record.loginHandle, &in, &out, kTransmitWaitMs);
     }
     const uint32_t key = SubscriptionKey(parsed);
+    const Json::Value channels = FilterChannels(parsed);
     std::lock_guard<std::mutex> lock(record.mutex);
-    // A pending attach is not a subscription yet; its own call ends it.
-    auto found = std::find_if(
-        record.subscriptions.begin(), record.subscriptions.end(),
-        [key](const DeviceSubscription& s) { return s.key == key && s.attachHandle != kPendingAttach; });
+    // A pending attach is not a subscription yet; its own call ends it. A detach that names its
+    // channels ends the subscription of those channels first, as the device does.
+    const auto attached = [key](const DeviceSubscription& s) {
+        return s.key == key && s.attachHandle != kPendingAttach;
+    };
+    auto found = record.subscriptions.end();
+    if (channels.isArray()) {
+        found =
+            std::find_if(record.subscriptions.begin(), record.subscriptions.end(),
+                         [&](const DeviceSubscription& s) { return attached(s) && s.channels == channels; });
+    }
+    if (found == record.subscriptions.end()) {
+        found = std::find_if(record.subscriptions.begin(), record.subscriptions.end(), attached);
+    }
     if (found != record.subscriptions.end()) {
         record.subscriptions.erase(found);
     }

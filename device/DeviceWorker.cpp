@@ -45,6 +45,9 @@ bool DeviceWorker::Post(Job job) {
     }
     jobs_.push_back(std::move(job));
     ++jobsPending;
+    // Counted from its queueing: a stop that waits for the calls in flight waits for this one too,
+    // even before the thread has taken it.
+    platform::WorkersInFlight::Begin();
     if (threadRunning_) {
         wake_.notify_one();
         return true;
@@ -55,6 +58,7 @@ bool DeviceWorker::Post(Job job) {
     Job dropped = std::move(jobs_.back());
     jobs_.pop_back();
     --jobsPending;
+    platform::WorkersInFlight::End();
     lock.unlock();
     return false;  // the job's state goes with it, outside the lock
 }
@@ -77,6 +81,11 @@ void DeviceWorker::Close() {
         closed_ = true;
         dropped.swap(jobs_);
         jobsPending -= static_cast<int>(dropped.size());
+    }
+    const size_t droppedCount = dropped.size();
+    dropped.clear();
+    for (size_t left = droppedCount; left > 0; --left) {
+        platform::WorkersInFlight::End();
     }
     wake_.notify_all();
 }
@@ -107,7 +116,6 @@ void DeviceWorker::RunJobs() {
         busy_ = true;
         lock.unlock();
         ++jobsRunning;
-        platform::WorkersInFlight::Begin();
         job();
         job = nullptr;
         --jobsRunning;

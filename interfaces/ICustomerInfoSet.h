@@ -29,8 +29,9 @@ struct ICustomerInfoSet {
     fastdelegate::FastDelegate1<const char*, const char*> GetStoragePath;
     // 8: (path key, path)
     fastdelegate::FastDelegate2<const char*, const char*, bool> SetStoragePath;
-    // 9: left empty
-    fastdelegate::FastDelegate0<> Slot9;
+    // 9: (device ID, 0 the latest login; secure port) -> whether the device's streams go over TLS; the
+    // port set to its secure port. The device's own "SetDeviceConfig" settings, else the page's.
+    fastdelegate::FastDelegate2<int, int*, bool> GetDeviceSecureStream;
     // 10: (device ID, right)
     fastdelegate::FastDelegate2<int, const char*, bool> HasDeviceAuthority;
     // 11: (device ID, player key, time, extension)
@@ -55,9 +56,9 @@ struct ICustomerInfoSet {
     fastdelegate::FastDelegate0<bool> HasChannelAttributes;
     // 21
     fastdelegate::FastDelegate0<const char*> GetCustomerInfo;
-    // 22
+    // 22: of the latest login, as slot 9
     fastdelegate::FastDelegate0<bool> IsSecureStream;
-    // 23
+    // 23: of the latest login, as slot 9
     fastdelegate::FastDelegate0<int> GetSecurePort;
     // 24
     fastdelegate::FastDelegate1<const char*, bool> HasIvsClass;

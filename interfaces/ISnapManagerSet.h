@@ -10,8 +10,8 @@
 namespace Partsdeck {
 
 struct ISnapManagerSet {
-    // (source, alarm type, record, picture, picture length, two words) -> int; runs on the device client's
-    // thread.
+    // (source, alarm type, record, picture, picture length, device ID, channel of the notification (-1 when
+    // it names none)) -> int; runs on the device client's thread.
     using SnapConsumer = fastdelegate::FastDelegate7<void*, int, void*, unsigned char*, int, int, int, int>;
 
     // 0: (device ID, channel, proc type, 0, consumer) -> 1 accepted

@@ -1,7 +1,11 @@
 #include "platform/ComponentThread.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +22,7 @@ struct Activity {
     int64_t startedMs = 0;
     uint64_t serial = 0;
     std::string name;
+    long kernelThread = 0;
 };
 
 Activity& TheActivity() {
@@ -62,6 +67,7 @@ void ComponentThreadActivity::Begin(const char* what) {
     activity.startedMs = NowMs();
     ++activity.serial;
     activity.name = what != nullptr ? what : "";
+    activity.kernelThread = ::syscall(SYS_gettid);
 }
 
 void ComponentThreadActivity::End() {
@@ -84,6 +90,29 @@ int64_t ComponentThreadActivity::StartedMs(uint64_t& serial, std::string& name) 
     serial = activity.serial;
     name = activity.name;
     return activity.startedMs;
+}
+
+int64_t ComponentThreadActivity::WaitedForProcessorMs() {
+    long thread = 0;
+    {
+        Activity& activity = TheActivity();
+        std::lock_guard<std::mutex> lock(activity.mutex);
+        thread = activity.kernelThread;
+    }
+    if (thread <= 0) {
+        return -1;
+    }
+    // "<ns on a processor> <ns waiting in the run queue> <turns>"
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/schedstat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return -1;
+    }
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
+    std::fclose(file);
+    return read == 2 ? static_cast<int64_t>(waited / 1000000ULL) : -1;
 }
 
 namespace {

@@ -41,11 +41,15 @@ struct ComponentThreadActivity {
     static void NameMethod(const std::string& method);
     // The running task's start on the monotonic clock in ms (0: none), its serial and its name.
     static int64_t StartedMs(uint64_t& serial, std::string& name);
+    // How long the thread that began the latest task has waited for a processor in all (the run-queue
+    // time the system keeps per thread), in ms; -1 where the system does not tell. A busy machine's
+    // turns are not the task's own.
+    static int64_t WaitedForProcessorMs();
 };
 
 // Work of ours that may still be inside an outside library (a device call on a device record's
-// worker, which no stop joins): counted process-wide, so that an end of the process waits a moment
-// for it and otherwise leaves without running the exit's destructors under it.
+// worker, which no stop joins, counted from its queueing to its end): counted process-wide, so that an end of
+// the process waits a moment for it and otherwise leaves without running the exit's destructors under it.
 struct WorkersInFlight {
     static void Begin();
     static void End();

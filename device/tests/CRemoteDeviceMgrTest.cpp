@@ -227,6 +227,28 @@ TEST_F(CRemoteDeviceMgrTest, DetachRemovesOnlyTheEarlierOfTwoEqualKeys) {
     EXPECT_TRUE(first.texts.empty());
 }
 
+// Two channels subscribed under one proc: a detach naming one channel's filter ends that channel's
+// subscription here as on the device, and the other channel's notifications still reach theirs.
+TEST_F(CRemoteDeviceMgrTest, ADetachNamingItsChannelsEndsThatChannelsSubscriptionOnly) {
+    const int id = LoginFirstDevice();
+    Consumer first;
+    Consumer second;
+    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler one(&first, &Consumer::OnNotification);
+    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler two(&second, &Consumer::OnNotification);
+    char reply[256];
+    ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(
+        id, R"({"method":"e.attach","params":{"proc":9,"filter":{"Channels":[0]}}})", reply, 255, &one, 0));
+    ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(
+        id, R"({"method":"e.attach","params":{"proc":9,"filter":{"Channels":[1]}}})", reply, 255, &two, 0));
+    EXPECT_TRUE(deviceSet_->DetachTransmitInfoOf(
+        id, R"({"method":"e.detach","params":{"proc":9,"filter":{"Channels":[1]}}})", reply, 255, 0));
+    auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
+    ASSERT_EQ(inject("10.1.0.5", 0, R"({"params":{"proc":9}})", nullptr, 0), 1);
+    EXPECT_TRUE(first.WaitFor(1)) << "channel 0's subscription stays";
+    std::lock_guard<std::mutex> lock(second.mutex);
+    EXPECT_TRUE(second.texts.empty());
+}
+
 // An attach the device holds back (the SDK may wait 40 s for its answer), run on a thread of its own
 // as the component thread would; the device lets it go when the test ends the behaviour.
 class HeldAttach {

@@ -304,17 +304,24 @@ TEST_F(CSnapManagerTest, AckGoesToTheDeviceThatSentAndNeedsTheAdapterAddress) {
     Attach(events, 1, 8);
     carrier_.sent_.clear();
     carrier_.Notify(8, Notification(R"([{"Code": "FogDetection"}])"), picture_);
+    carrier_.Notify(3, Notification(R"([{"Code": "FogDetection"}])", R"("Channel": 4, )"), picture_);
     carrier_.Notify(3, R"({"params": {"info": {"PicID": "p-1", "Events": []}}})", picture_);
+    // Each delivery names the device and the channel of its notification (-1: none named).
+    ASSERT_EQ(events.deliveries_.size(), 2u);
+    EXPECT_EQ(events.deliveries_[0].deviceID, 8);
+    EXPECT_EQ(events.deliveries_[0].channel, -1);
+    EXPECT_EQ(events.deliveries_[1].deviceID, 3);
+    EXPECT_EQ(events.deliveries_[1].channel, 4);
     const auto acks = carrier_.OfMethod("snapManager.ackUpload");
-    ASSERT_EQ(acks.size(), 2u);
+    ASSERT_EQ(acks.size(), 3u);
     EXPECT_EQ(acks[0].device, 8);
-    EXPECT_EQ(acks[1].device, 3);
-    EXPECT_EQ(acks[1].request["params"]["PicID"], "p-1");
+    EXPECT_EQ(acks[2].device, 3);
+    EXPECT_EQ(acks[2].request["params"]["PicID"], "p-1");
 
     adapterReadable_ = false;
     carrier_.Notify(8, Notification(R"([{"Code": "FogDetection"}])"), picture_);
-    EXPECT_EQ(events.deliveries_.size(), 2u) << "delivered without an acknowledgement";
-    EXPECT_EQ(carrier_.OfMethod("snapManager.ackUpload").size(), 2u);
+    EXPECT_EQ(events.deliveries_.size(), 3u) << "delivered without an acknowledgement";
+    EXPECT_EQ(carrier_.OfMethod("snapManager.ackUpload").size(), 3u);
 }
 
 TEST_F(CSnapManagerTest, GenericEventCarriesChannelTimeAndPictureType) {

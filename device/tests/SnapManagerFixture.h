@@ -149,6 +149,8 @@ struct Delivery {
     std::string picture;
     std::vector<std::string> groupNames;  // heap texts of face recognition candidates
     std::vector<int> groupNameSizes;
+    int deviceID = 0;  // the two last words: the notification's device and channel
+    int channel = -1;
 };
 
 class Consumer {
@@ -174,12 +176,11 @@ class Consumer {
     std::vector<Delivery> deliveries_;
 
   private:
-    int OnSnap(void* sender, int alarmType, void* data, unsigned char* picture, int length, int last1,
-               int last2) {
-        EXPECT_EQ(last1, 0);
-        EXPECT_EQ(last2, 0);
+    int OnSnap(void* sender, int alarmType, void* data, unsigned char* picture, int length, int deviceID,
+               int channel) {
         Delivery delivery{
-            sender, alarmType, "", {}, std::string(reinterpret_cast<const char*>(picture), length), {}, {}};
+            sender, alarmType, "",       {},     std::string(reinterpret_cast<const char*>(picture), length),
+            {},     {},        deviceID, channel};
         if (alarmType == Partsdeck::kSnapAlarmJsonText) {
             delivery.text = static_cast<const char*>(data);
         }

@@ -1,7 +1,7 @@
 #include "hosts/pushport/ComponentThreadWatch.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,14 +44,23 @@ int64_t ComponentThreadWatch::BudgetFrom(const char* text) {
 }
 
 std::string ComponentThreadWatch::LineOf(const std::string& what, int64_t ms) {
-    return "Pushport: the component thread has run " + (what.empty() ? std::string("a task") : what) + " for " +
-           std::to_string(ms) + " ms and it still runs";
+    return "Pushport: the component thread has run " + (what.empty() ? std::string("a task") : what) +
+           " for " + std::to_string(ms) + " ms and it still runs";
+}
+
+int64_t ComponentThreadWatch::HeldMs(int64_t elapsedMs, int64_t waitedAtStartMs, int64_t waitedNowMs) {
+    if (waitedAtStartMs < 0 || waitedNowMs < waitedAtStartMs) {
+        return elapsedMs;
+    }
+    return std::max<int64_t>(0, elapsedMs - (waitedNowMs - waitedAtStartMs));
 }
 
 void ComponentThreadWatch::Watch(int64_t budgetMs) {
     // A tenth of the budget between looks, so a task is named soon after it passes it.
     const auto period = std::chrono::milliseconds(std::max<int64_t>(5, budgetMs / 10));
     uint64_t told = 0;
+    uint64_t seen = 0;
+    int64_t waitedAtFirstLook = -1;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, period, [this] { return ending_; })) {
         uint64_t serial = 0;
@@ -60,7 +69,12 @@ void ComponentThreadWatch::Watch(int64_t budgetMs) {
         if (started == 0 || serial == told) {
             continue;
         }
-        const int64_t ran = NowMs() - started;
+        if (serial != seen) {
+            seen = serial;
+            waitedAtFirstLook = platform::ComponentThreadActivity::WaitedForProcessorMs();
+        }
+        const int64_t ran = HeldMs(NowMs() - started, waitedAtFirstLook,
+                                   platform::ComponentThreadActivity::WaitedForProcessorMs());
         if (ran < budgetMs) {
             continue;
         }

@@ -3,7 +3,8 @@
 // what the component thread runs, and says once on standard error, while it still runs, when one task
 // (a page method, a device's completion, a paint) has held the thread past the budget:
 //   "Pushport: the component thread has run <what> for <ms> ms and it still runs"
-// Every page shares that thread, so such a task holds every page. The budget is 200 ms, or the
+// Every page shares that thread, so such a task holds every page. The time the thread waited for a
+// processor (a loaded machine) is not counted against the task. The budget is 200 ms, or the
 // milliseconds PUSHPORT_TASK_BUDGET_MS names (a slower build, such as a sanitized one, sets more).
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,10 @@ class ComponentThreadWatch {
     // The budget `text` names (1 ms to 1 hour), else the default.
     static int64_t BudgetFrom(const char* text);
     static std::string LineOf(const std::string& what, int64_t ms);
+    // How long a task has held the thread: the time since it began, less the time the thread has
+    // waited for a processor since the watch first saw it (a loaded machine's turns are not the
+    // task's); the whole time where that wait is not known (negative).
+    static int64_t HeldMs(int64_t elapsedMs, int64_t waitedAtStartMs, int64_t waitedNowMs);
 
   private:
     void Watch(int64_t budgetMs);

@@ -14,6 +14,7 @@
 #include "framework/MethodRegistry.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "media/core/FileNameMaker.h"
+#include "media/core/NamedDevice.h"
 #include "media/core/TextHelpers.h"
 #include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
@@ -178,8 +179,9 @@ void CCustomerInfor::RegisterMethods() {
     // Page method "SetCustomerInfo": the customer settings (secure stream, HTTPS port, analysis classes) from
     // a JSON text; false when it is not JSON.
     add("SetCustomerInfo", 0, MakeComMethod(this, &C::SetCustomerInfo, "info"));
-    // Page method "SetDeviceConfig": the device's HTTPS and RTSP-over-TLS settings from a JSON text; false
-    // when it is not JSON.
+    // Page method "SetDeviceConfig": the HTTPS and RTSP-over-TLS settings of the device deviceID (0: the last
+    // login) from a JSON text; false when it is not JSON or the device is not logged in. They hold for that
+    // device until the next "SetCustomerInfo".
     add("SetDeviceConfig", 0, MakeComMethod(this, &C::SetDeviceConfig, "deviceID", "config"));
     // Page method "SetKmsEncryped": whether the device's streams are key-managed encrypted; true.
     add("SetKmsEncryped", 0, MakeComMethod(this, &C::SetKmsEncryped, "bKmsEncryped"));
@@ -245,6 +247,7 @@ void CCustomerInfor::OnInterfaceInstantiation() {
     set->GetChannelAttribute.bind(this, &C::GetChannelAttribute);
     set->HasChannelAttributes.bind(this, &C::HasChannelAttributes);
     set->GetCustomerInfo.bind(this, &C::GetCustomerInfo);
+    set->GetDeviceSecureStream.bind(this, &C::GetDeviceSecureStream);
     set->IsSecureStream.bind(this, &C::IsSecureStream);
     set->GetSecurePort.bind(this, &C::GetSecurePort);
     set->HasIvsClass.bind(this, &C::HasIvsClass);
@@ -465,8 +468,9 @@ bool CCustomerInfor::ChooseFrame(int frame) {
 
 bool CCustomerInfor::SetCustomerInfo(const char* info) {
     customerInfo_ = info == nullptr ? "" : info;
-    secureStream_ = false;
-    securePort_ = 80;
+    // The page's settings are its latest word for every device.
+    pageStream_ = SecureStream{};
+    deviceStreams_.clear();
     if (customerInfo_.empty()) {
         return true;
     }
@@ -480,14 +484,14 @@ bool CCustomerInfor::SetCustomerInfo(const char* info) {
     const Json::Value& details = root["info"];
     const Json::Value& encrypted = details["StreamEncrypted"];
     if (encrypted.isBool() && encrypted.asBool() && details.isMember("rtspPort")) {
-        secureStream_ = true;
-        securePort_ = IsInteger(details["rtspPort"]) ? details["rtspPort"].asInt() : 80;
+        pageStream_.on = true;
+        pageStream_.port = IsInteger(details["rtspPort"]) ? details["rtspPort"].asInt() : 80;
     }
     const Json::Value& https = details["httpsEnable"];
     const Json::Value& httpsPort = details["httpsPort"];
     if (https.isBool() && IsInteger(httpsPort)) {
-        secureStream_ = https.asBool();
-        securePort_ = httpsPort.asInt();
+        pageStream_.on = https.asBool();
+        pageStream_.port = httpsPort.asInt();
         httpsEnable_ = https.asBool();
     }
     if (details["ivs"].isObject() && details["ivs"].isMember("Class")) {
@@ -496,9 +500,13 @@ bool CCustomerInfor::SetCustomerInfo(const char* info) {
     return true;
 }
 
-bool CCustomerInfor::SetDeviceConfig(int /*deviceID*/, const char* config) {
-    secureStream_ = false;
-    securePort_ = 80;
+bool CCustomerInfor::SetDeviceConfig(int deviceID, const char* config) {
+    const int device = NamedOrLatestDevice(deviceManager_.get(), deviceID);
+    if (device == 0) {
+        return false;
+    }
+    SecureStream& stream = deviceStreams_[device];
+    stream = SecureStream{};
     if (Empty(config)) {
         return true;
     }
@@ -529,9 +537,29 @@ bool CCustomerInfor::SetDeviceConfig(int /*deviceID*/, const char* config) {
             rtspApplied = true;
         }
     }
-    secureStream_ = rtspApplied ? rtspOverTls : httpsOn;
-    securePort_ = httpsOn ? httpsPort : rtspPort;
+    stream.on = rtspApplied ? rtspOverTls : httpsOn;
+    stream.port = httpsOn ? httpsPort : rtspPort;
     return true;
+}
+
+bool CCustomerInfor::GetDeviceSecureStream(int deviceID, int* port) {
+    const int device = deviceID == 0 ? LatestLoginID() : deviceID;
+    const auto own = deviceStreams_.find(device);
+    const SecureStream& stream = own != deviceStreams_.end() ? own->second : pageStream_;
+    if (port != nullptr) {
+        *port = stream.port;
+    }
+    return stream.on;
+}
+
+bool CCustomerInfor::IsSecureStream() {
+    return GetDeviceSecureStream(0, nullptr);
+}
+
+int CCustomerInfor::GetSecurePort() {
+    int port = 80;
+    GetDeviceSecureStream(0, &port);
+    return port;
 }
 
 bool CCustomerInfor::SetDeviceInfo(const char* info) {

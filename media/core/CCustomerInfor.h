@@ -79,8 +79,9 @@ class CCustomerInfor {
     bool SetDeviceConfig(int deviceID, const char* config);
     bool SetDeviceInfo(const char* info);
     const char* GetCustomerInfo() { return customerInfo_.c_str(); }
-    bool IsSecureStream() { return secureStream_; }
-    int GetSecurePort() { return securePort_; }
+    bool GetDeviceSecureStream(int deviceID, int* port);
+    bool IsSecureStream();
+    int GetSecurePort();
     bool IsKmsEncrypted() { return kmsEncrypted_; }
     int GetAudioChannelCount() { return audioChannels_; }
     const char* GetRtspType() { return rtspType_.c_str(); }
@@ -162,8 +163,14 @@ class CCustomerInfor {
     std::string netProtocol_ = "Protocol3";
     std::string userDirectory_;
     std::string customerInfo_;
-    bool secureStream_ = false;
-    int securePort_ = 80;
+    // Whether streams go over TLS, and to which port: the page's (customer info), and a device's own
+    // (its "SetDeviceConfig") by device ID.
+    struct SecureStream {
+        bool on = false;
+        int port = 80;
+    };
+    SecureStream pageStream_;
+    std::map<int, SecureStream> deviceStreams_;
     Json::Value ivsClasses_;
     bool kmsEncrypted_ = false;
     int audioChannels_ = 1;

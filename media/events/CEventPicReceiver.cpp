@@ -39,11 +39,16 @@ struct ObjectWordKey {
 };
 
 constexpr ObjectWordKey kObjectWordKeys[CEventPicReceiver::kObjectWordCount] = {
-    {"ivs.MotorVehicle", "MotorVehicle"}, {"ivs.NoMotorVehicle", "NoMotorVehicle"},
-    {"HumanTrait", "HumanTrait"},         {"ivs.CarBody", "CarBody"},
-    {"itc.PlateNo", "PlateNo"},           {"ivs.Face", "Face"},
-    {"com.Panorama", "Panorama"},         {"com.People", "People"},
-    {"ClassroomBehavior", "ClassroomBehavior"}, {"ivs.Action", "Action"},
+    {"ivs.MotorVehicle", "MotorVehicle"},
+    {"ivs.NoMotorVehicle", "NoMotorVehicle"},
+    {"HumanTrait", "HumanTrait"},
+    {"ivs.CarBody", "CarBody"},
+    {"itc.PlateNo", "PlateNo"},
+    {"ivs.Face", "Face"},
+    {"com.Panorama", "Panorama"},
+    {"com.People", "People"},
+    {"ClassroomBehavior", "ClassroomBehavior"},
+    {"ivs.Action", "Action"},
     {"ivs.ANPR", "ANPR"},
 };
 
@@ -116,8 +121,9 @@ CEventPicReceiver::~CEventPicReceiver() {
 
 bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
     TranslateObjectType();
-    const int login =
-        deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    const int login = deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
+                          ? deviceManager_->GetLastLoginResult()
+                          : 0;
     loginHandle_.store(login);
     if (login == 0) {
         return false;
@@ -162,30 +168,70 @@ bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
 }
 
 bool CEventPicReceiver::StopWorker(int channel) {
-    // First: what the worker hands over from here on, of events that came before, is dropped.
-    stops_->fetch_add(1);
     const char* product =
         customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
+    // Otherwise other channels of the device may still deliver: the worker keeps running.
+    const bool keepsWorker = product != nullptr && std::strcmp(product, "ZORA") == 0 && channel != -1;
+    // First: what the worker hands over from here on, of events that came before, is dropped.
+    if (keepsWorker) {
+        stops_->StopChannel(LoginOfChannel(channel), channel);
+    } else {
+        stops_->StopAll();
+    }
     if (channel == -1) {
         DetachAll();
     } else {
         DetachChannel(channel);
     }
-    if (product == nullptr || std::strcmp(product, "ZORA") != 0 || channel == -1) {
-        // Otherwise other channels of the device may still deliver: the worker keeps running.
-        workerRunning_.store(false);
-        if (worker_.stop) {
-            worker_.stop->store(true);
-        }
-        EndWorkerThread(kWorkerStopWaitMs);
+    if (!keepsWorker) {
+        EndWorker();
     }
-    DropQueued();
+    DropStopped();
     return true;
 }
 
+std::vector<int> CEventPicReceiver::StopDevice(int login) {
+    stops_->StopDevice(login);
+    std::vector<int> channels;
+    for (const Subscription& held : subscriptions_) {
+        if (held.login == login) {
+            channels.push_back(held.channel);
+        }
+    }
+    std::vector<Subscription> kept;
+    for (const Subscription& held : subscriptions_) {
+        if (held.login != login) {
+            kept.push_back(held);
+        } else if (snapManager_ && !snapManager_->DetachSnap.empty()) {
+            snapManager_->DetachSnap(held.login, held.channel, kEventProc);
+        }
+    }
+    subscriptions_ = std::move(kept);
+    if (subscriptions_.empty()) {
+        EndWorker();
+    }
+    DropStopped();
+    return channels;
+}
+
+int CEventPicReceiver::LoginOfChannel(int channel) const {
+    auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [channel](const Subscription& held) { return held.channel == channel; });
+    return found != subscriptions_.end() ? found->login : loginHandle_.load();
+}
+
+void CEventPicReceiver::EndWorker() {
+    workerRunning_.store(false);
+    if (worker_.stop) {
+        worker_.stop->store(true);
+    }
+    EndWorkerThread(kWorkerStopWaitMs);
+}
+
 int CEventPicReceiver::Subscriptions(int channel) const {
-    return static_cast<int>(std::count_if(subscriptions_.begin(), subscriptions_.end(),
-                                          [channel](const Subscription& held) { return held.channel == channel; }));
+    return static_cast<int>(
+        std::count_if(subscriptions_.begin(), subscriptions_.end(),
+                      [channel](const Subscription& held) { return held.channel == channel; }));
 }
 
 bool CEventPicReceiver::DetachChannel(int channel) {
@@ -212,6 +258,12 @@ bool CEventPicReceiver::SubscribesOnlyOthers(int login) const {
     return !subscriptions_.empty() &&
            std::none_of(subscriptions_.begin(), subscriptions_.end(),
                         [login](const Subscription& held) { return held.login == login; });
+}
+
+bool CEventPicReceiver::SubscribesOthersToo(int login) const {
+    const auto ofLogin = [login](const Subscription& held) { return held.login == login; };
+    return std::any_of(subscriptions_.begin(), subscriptions_.end(), ofLogin) &&
+           !std::all_of(subscriptions_.begin(), subscriptions_.end(), ofLogin);
 }
 
 void CEventPicReceiver::Reattach(int login) {
@@ -266,7 +318,7 @@ void CEventPicReceiver::JoinEndedLateWorkers() {
 }
 
 int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* record, unsigned char* picture,
-                                     int pictureLength, int, int) {
+                                     int pictureLength, int deviceID, int channel) {
     if (!workerRunning_.load()) {
         // Nobody would handle it: an event that arrives while the worker is stopped is dropped.
         return 0;
@@ -282,7 +334,9 @@ int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* reco
     if (!message) {
         return 0;
     }
-    message->stopsBefore = stops_->load();
+    message->stamp = stops_->Stamp();
+    message->deviceID = deviceID;
+    message->channel = channel;
     std::deque<std::unique_ptr<DeviceEventMessage>> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> lock(messageMutex_);
     Queue(std::move(message), dropped);
@@ -346,6 +400,27 @@ void CEventPicReceiver::DropQueued() {
     }
 }
 
+bool CEventPicReceiver::StoppedSince(const DeviceEventMessage& message) const {
+    return stops_->StoppedSince(message.stamp, message.deviceID, message.channel);
+}
+
+void CEventPicReceiver::DropStopped() {
+    std::deque<std::unique_ptr<DeviceEventMessage>> dropped;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    std::deque<std::unique_ptr<DeviceEventMessage>> kept;
+    for (std::unique_ptr<DeviceEventMessage>& message : TakeQueue()) {
+        if (StoppedSince(*message)) {
+            dropped.push_back(std::move(message));
+            continue;
+        }
+        // A picture counts once per run of the events that share it.
+        message->pictureCounted = kept.empty() || kept.back()->picture != message->picture;
+        queuedBytes_ += message->QueuedBytes();
+        kept.push_back(std::move(message));
+    }
+    messages_ = std::move(kept);
+}
+
 // Told on standard error whatever the log levels say: events a page never saw are worth a line. At
 // most one line a second while drops go on; a later line counts what the held-back ones would have.
 void CEventPicReceiver::LogDroppedEvents() {
@@ -365,7 +440,8 @@ void CEventPicReceiver::LogDroppedEvents() {
     droppedLogged_ = dropped;
 }
 
-void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done,
+void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop,
+                                   std::shared_ptr<std::atomic<bool>> done,
                                    std::vector<std::shared_ptr<std::atomic<bool>>> earlier) {
     // A stopped worker still inside a slow handler finishes that first: two never handle at once.
     for (const auto& other : earlier) {
@@ -389,7 +465,13 @@ void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std:
             if (stop->load()) {
                 break;  // stopped meanwhile: the rest is dropped with `taken`
             }
-            view_.stopsBefore = message->stopsBefore;
+            if (StoppedSince(*message)) {
+                message.reset();  // its subscription was stopped after it came
+                continue;
+            }
+            view_.stamp = message->stamp;
+            view_.deviceID = message->deviceID;
+            view_.channel = message->channel;
             Dispatch(*message);
             message.reset();
         }
@@ -498,7 +580,8 @@ void CEventPicReceiver::OnEventByCode(const char* jsonText, const unsigned char*
     }
 }
 
-void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char* picture, int pictureLength) {
+void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char* picture,
+                                       int pictureLength) {
     Json::Value root;
     if (jsonText == nullptr || !Foundation::ParseJson(jsonText, root)) {
         return;
@@ -644,8 +727,8 @@ CEventPicReceiver::SliceSaved CEventPicReceiver::SaveSlice(const std::string& pa
                : SliceSaved::kNotWritten;
 }
 
-bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
-                                     const std::string& target, bool needCut) {
+bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width,
+                                     int height, const std::string& target, bool needCut) {
     if (!cxImage_ || cxImage_->DecodeImageFile.empty() || cxImage_->EncodeImageFile.empty()) {
         return false;
     }
@@ -661,7 +744,8 @@ bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t
     auto edge = [](int size, int32_t coordinate) {
         return static_cast<int>(size * static_cast<double>(coordinate) * 0.0001220703125 + 0.5);
     };
-    const bool cut = image.Crop(edge(width, box[0]), edge(height, box[1]), edge(width, box[2]), edge(height, box[3]));
+    const bool cut =
+        image.Crop(edge(width, box[0]), edge(height, box[1]), edge(width, box[2]), edge(height, box[3]));
     if (!cut && needCut) {
         return false;
     }
@@ -695,11 +779,12 @@ bool CEventPicReceiver::PostEventTask(Foundation::ITask* task) {
     }
     // Released whether the host runs the gate or drops it.
     std::shared_ptr<Foundation::ITask> held(task, [](Foundation::ITask* done) { done->Release(); });
-    Foundation::ITask* gate = Foundation::MakeClosureTask([stops = stops_, before = view_.stopsBefore, held] {
-        if (stops->load() == before) {
-            held->Run();
-        }
-    });
+    Foundation::ITask* gate = Foundation::MakeClosureTask(
+        [stops = stops_, stamp = view_.stamp, device = view_.deviceID, channel = view_.channel, held] {
+            if (!stops->StoppedSince(stamp, device, channel)) {
+                held->Run();
+            }
+        });
     if (context_.RunAndReleaseTask.empty()) {
         gate->Run();
         gate->Release();
@@ -709,10 +794,10 @@ bool CEventPicReceiver::PostEventTask(Foundation::ITask* task) {
 }
 
 // Page event "PictureUrl" {url, type}: a picture of an event, served by the picture server at url.
-// Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures' URLs.
-// Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text, with URLs.
-// Page event "RegPicNum" {num, status}: the pictures found for a batch face registration.
-// Page event "TrafficJunction" {info}: a vehicle at a junction: its record as JSON text, with the cut-outs' URLs.
+// Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures'
+// URLs. Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text,
+// with URLs. Page event "RegPicNum" {num, status}: the pictures found for a batch face registration. Page
+// event "TrafficJunction" {info}: a vehicle at a junction: its record as JSON text, with the cut-outs' URLs.
 bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int kind) {
     Json::Value params(Json::objectValue);
     std::string event;
@@ -809,7 +894,8 @@ bool CEventPicReceiver::ClipFacePicture(int nWidth, int nHeight, int left, int t
     const int pictureWidth = image.GetWidth();
     const int pictureHeight = image.GetHeight();
     // A rectangle wholly outside the picture cuts nothing.
-    if (!image.Crop(static_cast<int>(left / width * pictureWidth), static_cast<int>(top / height * pictureHeight),
+    if (!image.Crop(static_cast<int>(left / width * pictureWidth),
+                    static_cast<int>(top / height * pictureHeight),
                     static_cast<int>(right / width * pictureWidth),
                     static_cast<int>(bottom / height * pictureHeight))) {
         return false;

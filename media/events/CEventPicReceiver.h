@@ -37,6 +37,7 @@
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
 #include "media/events/DeviceEventMessage.h"
+#include "media/events/EventStopBook.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -56,7 +57,10 @@ class CEventPicReceiver {
         std::string folder;
         ObjectWords words;
         unsigned int port = 0;
-        uint64_t stopsBefore = 0;  // of the message (see DeviceEventMessage)
+        // Of the message (see DeviceEventMessage).
+        uint64_t stamp = 0;
+        int deviceID = 0;
+        int channel = -1;
     };
 
     // The payload of a picture page event (see FireRegisterResult).
@@ -91,13 +95,19 @@ class CEventPicReceiver {
 
     // Subscribes one channel of the latest login and makes sure the worker runs.
     bool StartWorker(const std::string& folder, int channel);
-    // Unsubscribes (-1: every channel started), stops the worker where required and drops queued
-    // events. Every successful subscription is undone once: the receiver counts them per channel.
+    // Unsubscribes (-1: every channel started), stops the worker where required and drops the queued
+    // events of what it stopped: with the worker kept (product "ZORA", one channel) only those of
+    // that channel. Every successful subscription is undone once: the receiver counts them per channel.
     bool StopWorker(int channel);
+    // Unsubscribes every channel of one device (its logout) and drops its events; the worker stops
+    // only when nothing is left subscribed. The channels it held.
+    std::vector<int> StopDevice(int login);
     // The subscriptions this receiver holds: each successful AttachSnap, with its login.
     int Subscriptions(int channel) const;
     // True when it holds subscriptions and none of them is the login's.
     bool SubscribesOnlyOthers(int login) const;
+    // True when it holds subscriptions of the login and of others.
+    bool SubscribesOthersToo(int login) const;
     // Undoes one subscription of the channel; false when it holds none.
     bool DetachChannel(int channel);
     // After the device's connection came back: each subscription of that device is made again (one
@@ -251,6 +261,12 @@ class CEventPicReceiver {
     void Dispatch(DeviceEventMessage& message);
     void TakeView();
     void DropQueued();
+    // Drops the queued events that a stop covers.
+    void DropStopped();
+    // The login of the subscription a stop of the channel undoes (the latest login when none).
+    int LoginOfChannel(int channel) const;
+    void EndWorker();
+    bool StoppedSince(const DeviceEventMessage& message) const;
     // The task slot of sendingContext_ (worker thread only): the task runs on the component thread
     // only while no subscription was stopped after the handled event arrived.
     bool PostEventTask(Foundation::ITask* task);
@@ -323,7 +339,7 @@ class CEventPicReceiver {
     std::atomic<uint64_t> droppedEvents_{0};
     // Stops of subscriptions so far: what a stopped subscription had queued or was handling sends
     // nothing after the stop. Shared with the tasks on their way to the component thread.
-    std::shared_ptr<std::atomic<uint64_t>> stops_ = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<EventStopBook> stops_ = std::make_shared<EventStopBook>();
     uint64_t droppedLogged_ = 0;  // worker thread only
     // "RecordDiskFull" was sent for a picture not taken, and no picture was saved since.
     std::atomic<bool> diskFullTold_{false};

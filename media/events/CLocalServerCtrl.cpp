@@ -96,68 +96,97 @@ void CLocalServerCtrl::RegisterMethods() {
     methodsRegistered_ = true;
     using Foundation::MakeComMethod;
     using C = CLocalServerCtrl;
-    // Page method "SetFaceFilePath" (fileName, id): copies the face picture fileName into the reception folder and sends its loopback address to the page; answered later, once the device named the folder: false without a reception folder or for a picture outside the page folders.
+    // Page method "SetFaceFilePath" (fileName, id): copies the face picture fileName into the reception
+    // folder and sends its loopback address to the page; answered later, once the device named the folder:
+    // false without a reception folder or for a picture outside the page folders.
     bindings_.RegisterMethod("SetFaceFilePath", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SetFaceFilePathLater, "fileName", "id"));
-    // Page method "SetFaceFilePath" (fileName): the same for a caller that waits (the page host, the older interface).
+    // Page method "SetFaceFilePath" (fileName): the same for a caller that waits (the page host, the older
+    // interface).
     bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
-    // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight) cut from the next registered face picture; true when taken.
+    // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight)
+    // cut from the next registered face picture; true when taken.
     bindings_.RegisterMethod(
         "ClipFacePicture", 0,
         MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right", "bottom"));
-    // Page method "StartRecvFacePic" (nChannel, id): subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; starts the picture server when none runs; answered later, once the device named the folder and the subscription was asked of its worker: false when the subscription could not be asked, no folder is set, the picture server cannot start, or a stop or the login's end came meanwhile.
+    // Page method "StartRecvFacePic" (nChannel, id): subscribes to the events of nChannel of the last login
+    // and saves their pictures in the reception folder, each sent to the page with its address; starts the
+    // picture server when none runs; answered later, once the device named the folder and the subscription
+    // was asked of its worker: false when the subscription could not be asked, no folder is set, the picture
+    // server cannot start, or a stop or the login's end came meanwhile.
     bindings_.RegisterMethod("StartRecvFacePic", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::StartRecvFacePicLater, "nChannel", "id"));
-    // Page method "StartRecvFacePic" (nChannel): the same for a caller that waits (the page host, the older interface).
+    // Page method "StartRecvFacePic" (nChannel): the same for a caller that waits (the page host, the older
+    // interface).
     bindings_.RegisterMethod("StartRecvFacePic", 0, MakeComMethod(this, &C::StartRecvFacePic, "nChannel"));
-    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel, id): the same as StartRecvFacePic for nChannel (the device is the last login's), answered later; false when the subscription could not be asked or the picture server cannot start.
+    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel, id): the same as
+    // StartRecvFacePic for nChannel (the device is the last login's), answered later; false when the
+    // subscription could not be asked or the picture server cannot start.
     bindings_.RegisterMethod("StartRecvFacePicEx", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::StartRecvFacePicExLater, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel", "id"));
-    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel): the same for a caller that waits.
+    // Page method "StartRecvFacePicEx" (pchDeviceIP, pchUsrName, pchUsrPassWord, nChannel): the same for a
+    // caller that waits.
     bindings_.RegisterMethod("StartRecvFacePicEx", 0,
                              MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel"));
     // Page method "StopRecvFacePic": ends the event subscription of nChannel; true when it existed.
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
-    // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is the name of its picture in the reception folder, false for a name with a separator or "..") for registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a face without a "tag" is not queued).
+    // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is the
+    // name of its picture in the reception folder, false for a name with a separator or "..") for
+    // registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and
+    // "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a
+    // face without a "tag" is not queued).
     bindings_.RegisterMethod(
         "RegisterFaceInfo", 0,
         MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
-    // Page method "SyncFaceRecognitionDB" (id): registers the queued faces one after another in the face library of the device of "StartRecvFacePic", on a thread of its own, sending "FaceInfoRegister" per face; answered later, when the queue is done: true ("FaceInfoRegister" events come before the answer).
+    // Page method "SyncFaceRecognitionDB" (id): registers the queued faces one after another in the face
+    // library of the device of "StartRecvFacePic", on a thread of its own, sending "FaceInfoRegister" per
+    // face; answered later, when the queue is done: true ("FaceInfoRegister" events come before the answer).
     bindings_.RegisterMethod("SyncFaceRecognitionDB", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::SyncFaceRecognitionDBLater, "id"));
-    // Page method "SyncFaceRecognitionDB": the same for a caller that waits (the page host, the older interface), waiting up to 3 s for each face.
+    // Page method "SyncFaceRecognitionDB": the same for a caller that waits (the page host, the older
+    // interface), waiting up to 3 s for each face.
     bindings_.RegisterMethod("SyncFaceRecognitionDB", 0, MakeComMethod(this, &C::SyncFaceRecognitionDB));
     // Page method "StopSyncFaceRecognitionDB": empties the queue of faces not registered yet; true.
     bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0,
                              MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
-    // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text ("" when unknown).
+    // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text
+    // ("" when unknown).
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
-    // Page method "StartBatchRegister": registers every face picture of the folder "GetPicFileNum" counted in the library group JsonConfig names ({"GroupID", "GroupName"}), progress sent as events; true.
+    // Page method "StartBatchRegister": registers every face picture of the folder "GetPicFileNum" counted in
+    // the library group JsonConfig names ({"GroupID", "GroupName"}), progress sent as events; true.
     bindings_.RegisterMethod("StartBatchRegister", 0,
                              MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
     // Page method "StopBatchRegister": stops the batch registration; true.
     bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
-    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the count sent as "RegPicNum"; true, false (and no count) for a folder outside the page folders.
+    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the
+    // count sent as "RegPicNum"; true, false (and no count) for a folder outside the page folders.
     bindings_.RegisterMethod("GetPicFileNum", 0, MakeComMethod(this, &C::GetPicFileNum, "szFilePath"));
-    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into the folder szFilePath; true, false (nothing copied) for a folder outside the page folders.
+    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into the folder
+    // szFilePath; true, false (nothing copied) for a folder outside the page folders.
     bindings_.RegisterMethod("SaveFailRegisterFile", 0,
                              MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
-    // Page method "DeleteOneFaceInfo": takes the face szTag out of the queue of faces to register (the device's library is not touched); true.
+    // Page method "DeleteOneFaceInfo": takes the face szTag out of the queue of faces to register (the
+    // device's library is not touched); true.
     bindings_.RegisterMethod("DeleteOneFaceInfo", 0, MakeComMethod(this, &C::DeleteOneFaceInfo, "szTag"));
     // Page method "SetFaceDBToken": the face library token the next calls use; false for 0.
     bindings_.RegisterMethod("SetFaceDBToken", 0, MakeComMethod(this, &C::SetFaceDBToken, "nToken"));
-    // Page method "SetUnvanishedTrans": whether events of kind event keep arriving while the page is hidden (bUnvanished); true when the device took it.
+    // Page method "SetUnvanishedTrans": whether events of kind event keep arriving while the page is hidden
+    // (bUnvanished); true when the device took it.
     bindings_.RegisterMethod("SetUnvanishedTrans", 0,
                              MakeComMethod(this, &C::SetUnvanishedTrans, "event", "bUnvanished"));
-    // Page method "SetTrafficStoreFilterType": which traffic events (nType) are saved and sent to the page; true.
+    // Page method "SetTrafficStoreFilterType": which traffic events (nType) are saved and sent to the page;
+    // true.
     bindings_.RegisterMethod("SetTrafficStoreFilterType", 0,
                              MakeComMethod(this, &C::SetTrafficStoreFilterType, "nType"));
-    // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving their pictures (the picture server is started when none runs); false for an empty or unreadable list or when the picture server cannot start.
+    // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving
+    // their pictures (the picture server is started when none runs); false for an empty or unreadable list or
+    // when the picture server cannot start.
     bindings_.RegisterMethod("StartBatchRecvFacePic", 0,
                              MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
-    // Page method "StopBatchRecvFacePic": ends the event subscriptions of the channels config lists; false for an empty or unreadable list.
+    // Page method "StopBatchRecvFacePic": ends the event subscriptions of the channels config lists; false
+    // for an empty or unreadable list.
     bindings_.RegisterMethod("StopBatchRecvFacePic", 0,
                              MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
 }
@@ -604,6 +633,10 @@ void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int deviceID) {
     if (deviceID != 0 && receiver_ && receiver_->SubscribesOnlyOthers(static_cast<int>(deviceID))) {
         return;
     }
+    if (deviceID != 0 && receiver_ && receiver_->SubscribesOthersToo(static_cast<int>(deviceID))) {
+        EndReceptionOf(static_cast<int>(deviceID));
+        return;
+    }
     const std::vector<int> receiving = channels_;
     StopRecvFacePic(-1);
     endedByLogout_.insert(receiving.begin(), receiving.end());
@@ -612,6 +645,20 @@ void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int deviceID) {
     if (receiver_) {
         receiver_->StopFaceThreads();
     }
+    SetFaceDBToken(0);
+    KillTimer(batchTimerId_);
+}
+
+// The device's channels end; the other devices' events still come. The face threads end as at any
+// logout: none outlives the device it may work for.
+void CLocalServerCtrl::EndReceptionOf(int deviceID) {
+    for (int channel : receiver_->StopDevice(deviceID)) {
+        RemoveFirst(channels_, channel);
+        endedByLogout_.insert(channel);
+    }
+    HandChannels();
+    StopBatchRegister(-1);
+    receiver_->StopFaceThreads();
     SetFaceDBToken(0);
     KillTimer(batchTimerId_);
 }

@@ -88,6 +88,7 @@ class CLocalServerCtrl {
     void OnImplComPreRelease() {}
     void OnLocalFuncExit();
     void OnRemoteDevicePreLogout(unsigned int deviceID);
+    void EndReceptionOf(int deviceID);
     void OnDeviceReconnected(unsigned int deviceID);
     void RegisterMethods();
     bool EnsurePictureServer();

@@ -24,9 +24,11 @@ struct DeviceEventMessage {
     // Null when none came; shared with the other events of its notification.
     std::shared_ptr<const unsigned char[]> picture;
     int pictureLength = 0;
-    // The receiver's count of stopped subscriptions when the event arrived: its page events are
-    // sent only while no stop came after it.
-    uint64_t stopsBefore = 0;
+    // The receiver's stop stamp when the event arrived, and the device and channel it came from (0
+    // and -1 when unknown): its page events are sent only while no stop covering it came after it.
+    uint64_t stamp = 0;
+    int deviceID = 0;
+    int channel = -1;
 
     // What the message counts for in a queue: itself, its record and texts, and its picture unless
     // an event queued before it counts that picture (`pictureCounted` false).

@@ -162,7 +162,7 @@ void CConfigImportRequest::ImportConfigFileOfLater(unsigned deviceId, const char
     later_.Run(id, [&] { return ImportConfigFileOf(deviceId, sessionId, fileName); });
 }
 
-// The port of the device's web interface, over TLS when the page's customer facts say so.
+// The port of the device's web interface, over TLS when the device's settings (or the page's) say so.
 bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessionId,
                                       const std::string& path) {
     if (!deviceMgr_) {
@@ -170,8 +170,10 @@ bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessio
     }
     int port = deviceMgr_->GetDevicePort.empty() ? 0 : deviceMgr_->GetDevicePort(static_cast<int>(device));
     int socketType = Partsdeck::IHttpClient::Tcp;
-    if (customer_ && !customer_->IsSecureStream.empty() && customer_->IsSecureStream()) {
-        port = customer_->GetSecurePort.empty() ? 0 : customer_->GetSecurePort();
+    int securePort = 0;
+    if (customer_ && !customer_->GetDeviceSecureStream.empty() &&
+        customer_->GetDeviceSecureStream(static_cast<int>(device), &securePort)) {
+        port = securePort;
         socketType = Partsdeck::IHttpClient::Tls;
     }
     return StartImport(device, port, sessionId, path, socketType);

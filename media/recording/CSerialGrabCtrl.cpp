@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
+#include "framework/MethodRegistry.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
@@ -61,6 +63,7 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     click_.bind(this, &CSerialGrabCtrl::OnButtonClick);
+    seriesTimer_.bind(this, &CSerialGrabCtrl::OnSeriesTimer);
     bindings_.RegisterSignal("CatchOnePicture", &pictureSignal_);
     using Handler = fastdelegate::FastDelegate0<>;
     bindings_.Connect("ImplComLoaded", Handler(this, &CSerialGrabCtrl::OnImplComLoaded));
@@ -69,7 +72,14 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
     // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path
     // (empty: the snapshot folder), opened after when open (a name already taken gets "_1", "_2", ... before
     // its extension); the folder sent as "CrabPicture"; false when the window plays nothing, while a series
-    // still runs, or when the folder cannot be made. A local path (path) must lie inside a page folder or come from the file dialog.
+    // still runs, or when the folder cannot be made. A local path (path) must lie inside a page folder or
+    // come from the file dialog; answered later, once the three frames are taken (a frame too close to the
+    // one before is asked again half a second later, three times at most).
+    bindings_.RegisterMethod("CrabTriplePicture", Foundation::kIdInParamsLevel,
+                             Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePictureLater,
+                                                       "format", "path", "open", "id"));
+    // Page method "CrabTriplePicture" (format, path, open): the same for a caller that waits (the page host,
+    // the older interface), which waits for the frames.
     bindings_.RegisterMethod(
         "CrabTriplePicture", 0,
         Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePicture, "format", "path", "open"));
@@ -77,6 +87,8 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
 
 CSerialGrabCtrl::~CSerialGrabCtrl() {
     bindings_.Release();
+    KillSeriesTimer();
+    stepped_ = SteppedSeries{};
     busy_.store(false);
     worker_.Join();
     FailSeries();
@@ -98,6 +110,7 @@ void CSerialGrabCtrl::OnImplComLoaded() {
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     // The signal returns nothing: a handler of another signature would be refused.
     bindings_.Connect("UserCreatingButtonSignal",
                       fastdelegate::FastDelegate2<int, int>(this, &CSerialGrabCtrl::OnUserCreatingButton));
@@ -138,8 +151,10 @@ bool CSerialGrabCtrl::ResolveDirectory(const char* path, std::string& directory)
            files_->CreateDirectoryPath("", directory.c_str());
 }
 
-bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const char* path, bool open) {
-    if (path == nullptr || std::strlen(path) > kMaxPathLength || busy_.load() || count <= 0) {
+// The checks every series passes before its first frame, then the writer's start.
+bool CSerialGrabCtrl::BeginSeries(int playerId, int count, const char* path, std::string& directory) {
+    if (path == nullptr || std::strlen(path) > kMaxPathLength || busy_.load() || stepped_.active ||
+        count <= 0) {
         return false;
     }
     // The folder is held to the rule first, whatever the window shows.
@@ -151,7 +166,6 @@ bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const cha
     if (found == playing_.end() || !found->second) {
         return false;
     }
-    std::string directory;
     if (!ResolveDirectory(permitted.c_str(), directory)) {
         return false;
     }
@@ -159,14 +173,26 @@ bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const cha
     // The previous worker has left its loop (busy was false); wait until it is gone.
     worker_.Join();
     worker_.Start(CDelegateThread::Body(this, &CSerialGrabCtrl::WorkerLoop));
-    if (!GrabSeries(playerId, count, format, directory, open)) {
-        FailSeries();
-        return false;
-    }
+    return true;
+}
+
+void CSerialGrabCtrl::FireSeriesTaken(const std::string& directory) {
     Json::Value params;
     params["Path"] = directory;
     // Page event "CrabPicture" {Path}: snapshots taken, with the folder they are in.
     Foundation::FirePageEvent(&context_, "CrabPicture", params);
+}
+
+bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const char* path, bool open) {
+    std::string directory;
+    if (!BeginSeries(playerId, count, path, directory)) {
+        return false;
+    }
+    if (!GrabSeries(playerId, count, format, directory, open)) {
+        FailSeries();
+        return false;
+    }
+    FireSeriesTaken(directory);
     return true;
 }
 
@@ -248,6 +274,93 @@ void CSerialGrabCtrl::FailSeries() {
     busy_.store(false);
 }
 
+// The series a frame at a time: a frame too close to the one before is asked again on a timer, on
+// the component thread, as the synchronous series sleeps for it.
+bool CSerialGrabCtrl::StartSteppedSeries(int playerId, int count, int format, const char* path, bool open,
+                                         int answerId) {
+    std::string directory;
+    if (!timers_ || timers_->AddTimer.empty() || !BeginSeries(playerId, count, path, directory)) {
+        return false;
+    }
+    stepped_ = SteppedSeries{};
+    stepped_.active = true;
+    stepped_.playerId = playerId;
+    stepped_.count = count;
+    stepped_.format = format;
+    stepped_.directory = directory;
+    stepped_.open = open;
+    stepped_.port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
+    // The channel is read here, on the component thread, for the worker's "CatchOnePicture".
+    stepped_.channel =
+        playerMgr_ && !playerMgr_->GetPlayChannel.empty() ? playerMgr_->GetPlayChannel(playerId) : 0;
+    stepped_.answerId = answerId;
+    StepSeries();
+    return true;
+}
+
+void CSerialGrabCtrl::StepSeries() {
+    while (stepped_.active && stepped_.index < stepped_.count) {
+        auto job = std::make_unique<Job>();
+        job->format = stepped_.format;
+        job->playerId = stepped_.playerId;
+        job->index = stepped_.index;
+        job->count = stepped_.count;
+        job->channel = stepped_.channel;
+        job->path = stepped_.directory;
+        job->open = stepped_.open;
+        uint32_t stamp = 0;
+        if (!TakeFrame(stepped_.port, *job, stamp)) {
+            EndSteppedSeries(false);
+            return;
+        }
+        if (stepped_.index > 0 && stamp - stepped_.previousStamp < minimumSpacingMs_) {
+            seriesTimerId_ = timers_->AddTimer(static_cast<uint64_t>(kFrameWait.count()), &seriesTimer_);
+            return;
+        }
+        stepped_.waits = 0;
+        stepped_.previousStamp = stamp;
+        jobs_.Push(job.release());
+        ++stepped_.index;
+    }
+    if (stepped_.active) {
+        EndSteppedSeries(true);
+    }
+}
+
+void CSerialGrabCtrl::EndSteppedSeries(bool taken) {
+    const SteppedSeries ended = stepped_;
+    stepped_ = SteppedSeries{};
+    if (taken) {
+        FireSeriesTaken(ended.directory);
+    } else {
+        FailSeries();
+    }
+    if (ended.answerId >= 0) {
+        Foundation::SendLaterAnswer(&context_, ended.answerId, taken);
+    }
+}
+
+int CSerialGrabCtrl::OnSeriesTimer(uint64_t timerId) {
+    if (timerId != seriesTimerId_ || !stepped_.active) {
+        return -1;
+    }
+    seriesTimerId_ = 0;
+    // As the synchronous series: the fourth wait without a new frame ends it.
+    if (++stepped_.waits > kMaxFrameWaits) {
+        EndSteppedSeries(false);
+    } else {
+        StepSeries();
+    }
+    return -1;
+}
+
+void CSerialGrabCtrl::KillSeriesTimer() {
+    if (seriesTimerId_ != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(seriesTimerId_);
+    }
+    seriesTimerId_ = 0;
+}
+
 // --- the worker ---
 
 void CSerialGrabCtrl::WorkerLoop() {
@@ -299,16 +412,27 @@ void CSerialGrabCtrl::Write(const Job& job) {
 
 // --- the page method and the button ---
 
-bool CSerialGrabCtrl::CrabTriplePicture(int format, const char* path, bool open) {
-    int player = 0;
+int CSerialGrabCtrl::SelectedPlayer() {
     if (display_ && !display_->GetSelectedWindowId.empty() && playerMgr_ &&
         !playerMgr_->GetActivePlayer.empty()) {
-        player = playerMgr_->GetActivePlayer(display_->GetSelectedWindowId());
+        return playerMgr_->GetActivePlayer(display_->GetSelectedWindowId());
     }
+    return 0;
+}
+
+bool CSerialGrabCtrl::CrabTriplePicture(int format, const char* path, bool open) {
+    const int player = SelectedPlayer();
     if (player < 0 || !snapshotSet_ || snapshotSet_->crabPicture2.empty()) {
         return false;
     }
     return snapshotSet_->crabPicture2(player, kTripleCount, format, path, open);
+}
+
+void CSerialGrabCtrl::CrabTriplePictureLater(int format, const char* path, bool open, int id) {
+    const int player = SelectedPlayer();
+    if (player < 0 || !StartSteppedSeries(player, kTripleCount, format, path, open, id)) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 const char* CSerialGrabCtrl::ButtonTip() {
@@ -334,7 +458,9 @@ int CSerialGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
     const char* path = customerInfo_ && !customerInfo_->GetStoragePath.empty()
                            ? customerInfo_->GetStoragePath("LiveSnapshot")
                            : nullptr;
-    unheard_.Take(*snapshotSet_, player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
+    if (!StartSteppedSeries(player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true, -1)) {
+        unheard_.Take(*snapshotSet_, player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
+    }
     return state;
 }
 

@@ -8,23 +8,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, loginDevice } = require('./lib/live');
+const { DEVICE, devicesWithCopy, loginDevice } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const pageOf = (client) => new h.PageSession(client.socket, { callMs: 30000 });
 const SECOND = Object.assign({}, DEVICE, { ip: '192.168.1.118' });
-
-// The shipped devices with a second gate camera at SECOND's address.
-function devicesFile(out, folder) {
-  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
-  const gate = devices.devices.find((d) => d.address === DEVICE.ip);
-  devices.devices.push(Object.assign({}, gate, { address: SECOND.ip, serialNumber: 'SIM0000118' }));
-  const file = path.join(folder, 'devices.json');
-  fs.writeFileSync(file, JSON.stringify(devices));
-  return file;
-}
 
 async function fetchStatus(url) {
   const parsed = new URL(url);
@@ -35,7 +25,7 @@ async function fetchStatus(url) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'relogin-e2e-'));
-  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesFile(out, folder) } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesWithCopy(out, folder, SECOND.ip, 'SIM0000118') } });
   const opened = [];
   let ok = false;
   try {

@@ -1,10 +1,11 @@
-// The launcher's watch of the component thread: its budget, its line, and a task past the budget
-// named once while it still runs.
+// The launcher's watch of the component thread: its budget, its line, a task past the budget named
+// once while it still runs, and the time the thread waited for a processor left out.
 #include "hosts/pushport/ComponentThreadWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,33 @@ size_t Count(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
+}
+
+TEST(ComponentThreadWatchTest, TheTimeTheThreadWaitedForAProcessorIsNotTheTasks) {
+    struct Case {
+        int64_t elapsed, waitedAtStart, waitedNow, held;
+    };
+    const Case cases[] = {
+        {300, 10, 10, 300},   // never waited: all of it is the task's
+        {300, 10, 160, 150},  // half of it in the run queue
+        {300, 10, 900, 0},    // more queued than elapsed (the first look came late): none
+        {300, -1, 50, 300},   // the system does not tell: the whole time
+        {300, 40, 20, 300},   // a reading that goes back: the whole time
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ComponentThreadWatch::HeldMs(c.elapsed, c.waitedAtStart, c.waitedNow), c.held)
+            << c.elapsed << " " << c.waitedAtStart << " " << c.waitedNow;
+    }
+}
+
+TEST(ComponentThreadWatchTest, TheThreadThatBeganATaskTellsItsProcessorWait) {
+    if (!std::filesystem::exists("/proc/self/schedstat")) {
+        GTEST_SKIP() << "this system keeps no run-queue time per thread";
+    }
+    platform::ComponentThreadActivity::Begin("a task");
+    const int64_t waited = platform::ComponentThreadActivity::WaitedForProcessorMs();
+    platform::ComponentThreadActivity::End();
+    EXPECT_GE(waited, 0);
 }
 
 TEST(ComponentThreadWatchTest, ATaskPastTheBudgetIsNamedOnceWhileItRuns) {

@@ -37,6 +37,17 @@ class CustomerFactsTest : public MediaHost {
         return params;
     }
 
+    // A login of the fake device client's device at ip; its device ID.
+    int Login(const char* ip) {
+        const Json::Value params = Params({{"ip", ip},
+                                           {"svrPort", 37777},
+                                           {"userName", "admin"},
+                                           {"password", devices_.goodPassword},
+                                           {"rtspPort", 554},
+                                           {"protocol", "Protocol2"}});
+        return Result("LoginDevice", params).asInt();
+    }
+
     std::string ReadAll(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -118,7 +129,6 @@ TEST_F(CustomerFactsTest, DefaultsAndSlots) {
     EXPECT_STREQ(customerInfo_->GetStoragePathKey(8), "");
     EXPECT_STREQ(customerInfo_->GetStoragePathKey(-1), "");
     EXPECT_STREQ(customerInfo_->GetStoragePathKey(7), "pic");
-    EXPECT_TRUE(customerInfo_->Slot9.empty());
     EXPECT_TRUE(customerInfo_->Slot17.empty());
     EXPECT_TRUE(customerInfo_->SetChannelAttribute(3, 1, 2));
     EXPECT_TRUE(customerInfo_->SetChannelAttribute(3, 1, 5));
@@ -149,12 +159,14 @@ TEST_F(CustomerFactsTest, SecureStreamSettings) {
         {"SetDeviceConfig", R"({"https": {"enable": true}})", false, 554},
         {"SetDeviceConfig", R"({"https": {"enable": true, "port": 8443}})", true, 8443},
     };
+    const int device = Login("10.1.0.5");
+    ASSERT_GT(device, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Json::Value params;
         params[std::string(c.method) == "SetCustomerInfo" ? "info" : "config"] = c.text;
         if (std::string(c.method) == "SetDeviceConfig") {
-            params["deviceID"] = 1;
+            params["deviceID"] = device;
         }
         EXPECT_TRUE(Result(c.method, params).asBool());
         EXPECT_EQ(customerInfo_->IsSecureStream(), c.secure);
@@ -165,6 +177,37 @@ TEST_F(CustomerFactsTest, SecureStreamSettings) {
     Result("SetCustomerInfo", ivs);
     EXPECT_TRUE(customerInfo_->HasIvsClass("Plate"));
     EXPECT_FALSE(customerInfo_->HasIvsClass("Car"));
+}
+
+TEST_F(CustomerFactsTest, DeviceConfigHoldsForTheDeviceItNames) {
+    const int first = Login("10.1.0.5");
+    const int second = Login("10.1.0.6");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    const char* tls =
+        R"({"https": {"enable": false, "port": 443}, "rtspOverTls": {"enable": true, "port": 9554}})";
+    EXPECT_TRUE(Result("SetDeviceConfig", Params({{"deviceID", first}, {"config", tls}})).asBool());
+    int port = 0;
+    EXPECT_TRUE(customerInfo_->GetDeviceSecureStream(first, &port));
+    EXPECT_EQ(port, 9554);
+    EXPECT_FALSE(customerInfo_->GetDeviceSecureStream(second, &port)) << "the other device keeps the page's";
+    EXPECT_EQ(port, 80);
+    EXPECT_FALSE(customerInfo_->IsSecureStream()) << "the latest login is the second";
+
+    // 0 names the latest login; a device not logged in changes nothing.
+    const char* https = R"({"https": {"enable": true, "port": 8443}})";
+    EXPECT_TRUE(Result("SetDeviceConfig", Params({{"deviceID", 0}, {"config", https}})).asBool());
+    EXPECT_TRUE(customerInfo_->GetDeviceSecureStream(second, &port));
+    EXPECT_EQ(port, 8443);
+    EXPECT_EQ(customerInfo_->GetSecurePort(), 8443);
+    EXPECT_FALSE(Result("SetDeviceConfig", Params({{"deviceID", 99}, {"config", ""}})).asBool());
+    EXPECT_TRUE(customerInfo_->GetDeviceSecureStream(first, &port));
+    EXPECT_EQ(port, 9554);
+
+    // The page's customer info is its latest word for every device.
+    EXPECT_TRUE(Result("SetCustomerInfo", Params({{"info", ""}})).asBool());
+    EXPECT_FALSE(customerInfo_->GetDeviceSecureStream(first, &port));
+    EXPECT_FALSE(customerInfo_->GetDeviceSecureStream(second, &port));
 }
 
 TEST_F(CustomerFactsTest, FileNamesOfTheCustomerFacts) {

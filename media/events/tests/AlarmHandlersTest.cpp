@@ -24,8 +24,8 @@ class AlarmHandlersTest : public EventsHost {
   protected:
     void SetUp() override {
         // A loaded translation table names the object words as a person reads them.
-        for (const char* key : {"ivs.MotorVehicle", "ivs.NoMotorVehicle", "ivs.CarBody", "itc.PlateNo", "ivs.Face",
-                                "com.Panorama", "com.People", "ivs.Action", "ivs.ANPR"}) {
+        for (const char* key : {"ivs.MotorVehicle", "ivs.NoMotorVehicle", "ivs.CarBody", "itc.PlateNo",
+                                "ivs.Face", "com.Panorama", "com.People", "ivs.Action", "ivs.ANPR"}) {
             n_.translations[key] = std::string(key).substr(std::string(key).find('.') + 1);
         }
         StartUp();
@@ -116,7 +116,8 @@ TEST_F(AlarmHandlersTest, ClassAliasNamesTheFiles) {
         Handle(23, *record, buffer);
         const std::string url = OnlyInfo("TrafficJunction")["MotorInfo"]["BGPicUrl"].asString();
         const std::string word = alias == 5 ? "ANPR" : "MotorVehicle";
-        EXPECT_NE(url.find("//" + word + "-Panorama_1_" + std::to_string(receiver_->Tag()) + "_41_20261217090507.jpg"),
+        EXPECT_NE(url.find("//" + word + "-Panorama_1_" + std::to_string(receiver_->Tag()) +
+                           "_41_20261217090507.jpg"),
                   std::string::npos)
             << url;
         EXPECT_TRUE(HasFileWith(word + "-Panorama_1_"));
@@ -146,7 +147,8 @@ TEST_F(AlarmHandlersTest, AHalfSceneGivesNoCutOuts) {
 
 TEST_F(AlarmHandlersTest, MotorVehicleCutsAndWords) {
     const fs::path index = folder_ / "carIndex.json";
-    std::ofstream(index) << R"({"1232019": {"CarBrand": "Brand", "CarSubBrand": "Series", "CarYearBrand": "2019"}})";
+    std::ofstream(index)
+        << R"({"1232019": {"CarBrand": "Brand", "CarSubBrand": "Series", "CarYearBrand": "2019"}})";
     receiver_->LoadCarIndex(index.string());
     auto record = Junction();
     record->cutOut = 1;
@@ -287,7 +289,8 @@ TEST_F(AlarmHandlersTest, HumanTraitBodyAndFace) {
     buffer.Add(record->faceImageOffset, record->faceImageLength, Jpeg(24, 24));
     Handle(533, *record, buffer);
     Json::Value info = OnlyInfo("HumanTrait");
-    for (const char* key : {"CoatType", "CoatColor", "TrousersColor", "TrousersType", "HatStatus", "BagStatus", "Sex"}) {
+    for (const char* key :
+         {"CoatType", "CoatColor", "TrousersColor", "TrousersType", "HatStatus", "BagStatus", "Sex"}) {
         EXPECT_EQ(info["HumanBody"][key], "Unknown") << key;
     }
     for (const char* key : {"HasHat", "HasBag", "BackBag", "Age", "CoatTypeData"}) {
@@ -341,7 +344,8 @@ TEST_F(AlarmHandlersTest, NonMotorDetectionWritesTwoPicturesAndSendsNothing) {
     int32_t riderLength = 0;
     buffer.Add(riderOffset, riderLength, Jpeg(20, 40));
     Handle(574, *record, buffer);
-    const std::string stem = "NMD_4_12348_" + std::to_string(buffer.bytes.size()) + "_" + std::to_string(receiver_->Tag());
+    const std::string stem =
+        "NMD_4_12348_" + std::to_string(buffer.bytes.size()) + "_" + std::to_string(receiver_->Tag());
     EXPECT_EQ(FilesIn(pictures_), (std::vector<std::string>{stem + ".jpg", stem + "_bg.jpg"}));
     EXPECT_TRUE(Events().empty());
 
@@ -370,9 +374,9 @@ TEST_F(AlarmHandlersTest, VehicleInRouteCutsVehicleAndPlateFromTheScene) {
     buffer.Add(record->sceneOffset, record->sceneLength, Jpeg(kSceneWidth, kSceneHeight));
     Handle(283, *record, buffer);
     const std::string tail = "_1_" + std::to_string(receiver_->Tag()) + "_6_20261217130405.jpg";
-    EXPECT_EQ(FilesIn(pictures_), (std::vector<std::string>{"MotorVehicle-CarBody" + tail,
-                                                             "MotorVehicle-Panorama" + tail,
-                                                             "MotorVehicle-PlateNo" + tail}));
+    EXPECT_EQ(FilesIn(pictures_),
+              (std::vector<std::string>{"MotorVehicle-CarBody" + tail, "MotorVehicle-Panorama" + tail,
+                                        "MotorVehicle-PlateNo" + tail}));
     CxImage plate;
     ASSERT_TRUE(plate.Load((pictures_ / ("MotorVehicle-PlateNo" + tail)).c_str(), 3));
     EXPECT_EQ(plate.GetWidth(), 160);

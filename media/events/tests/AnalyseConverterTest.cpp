@@ -20,12 +20,23 @@ TEST(AnalysisNameTablesTest, WordsGiveTheNumbersOfTheirFirstRow) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"rule", "TrafficParkingD", 264},   {"rule", "TrafficParking", 264}, {"rule", "RunDetection", 274},
-        {"rule", "StereoFallDetection", 569}, {"rule", "", -1},              {"rule", "Unknown", -1},
-        {"direction", "", -1},              {"direction", "Enter", 0},       {"direction", "enter", -1},
-        {"direction", "Leave", 1},          {"action", "", 3},               {"action", "Stop", 2},
-        {"action", "Halt", -1},             {"class", "NumberStatPlan", 24}, {"class", "Vehicle", 47},
-        {"class", "NoSuchClass", 144},      {"class", "PluginReserved", 0},
+        {"rule", "TrafficParkingD", 264},
+        {"rule", "TrafficParking", 264},
+        {"rule", "RunDetection", 274},
+        {"rule", "StereoFallDetection", 569},
+        {"rule", "", -1},
+        {"rule", "Unknown", -1},
+        {"direction", "", -1},
+        {"direction", "Enter", 0},
+        {"direction", "enter", -1},
+        {"direction", "Leave", 1},
+        {"action", "", 3},
+        {"action", "Stop", 2},
+        {"action", "Halt", -1},
+        {"class", "NumberStatPlan", 24},
+        {"class", "Vehicle", 47},
+        {"class", "NoSuchClass", 144},
+        {"class", "PluginReserved", 0},
     };
     for (const Case& c : cases) {
         const std::string table = c.table;
@@ -77,9 +88,10 @@ const RuleCase kRuleCases[] = {
      [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].ruleType, 65535); }},
     {"an empty type", R"({"VideoAnalyseRule":[{"Type":""}]})", 1,
      [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].ruleType, 65535); }},
-    {"three equal region points", R"({"VideoAnalyseRule":[{"Config":{"DetectRegion":[[5,5],[5,5],[5,5]]}}]})", 1,
-     [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].regionCount, 0); }},
-    {"a null point keeps its slot", R"({"VideoAnalyseRule":[{"Config":{"DetectLine":[[1,1],null,[3,3]]}}]})", 1,
+    {"three equal region points", R"({"VideoAnalyseRule":[{"Config":{"DetectRegion":[[5,5],[5,5],[5,5]]}}]})",
+     1, [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].regionCount, 0); }},
+    {"a null point keeps its slot", R"({"VideoAnalyseRule":[{"Config":{"DetectLine":[[1,1],null,[3,3]]}}]})",
+     1,
      [](const IvsRuleList& l) {
          const IvsRuleRecord& r = l.records[0];
          EXPECT_EQ(r.lineCount, 2);
@@ -88,14 +100,15 @@ const RuleCase kRuleCases[] = {
          EXPECT_EQ(r.linePoints[2].x, 3);
      }},
     {"a region rule without a crossing action",
-     R"({"VideoAnalyseRule":[{"Type":"CrossRegionDetection","Config":{"Action":["Inside"],"Direction":"Enter"}}]})", 1,
+     R"({"VideoAnalyseRule":[{"Type":"CrossRegionDetection","Config":{"Action":["Inside"],"Direction":"Enter"}}]})",
+     1,
      [](const IvsRuleList& l) {
          EXPECT_EQ(l.records[0].direction, -1);
          ExpectActions(l.records[0], {2, 255, 255, 255});
      }},
     {"a region rule with a crossing action",
-     R"({"VideoAnalyseRule":[{"Type":"CrossRegionDetection","Config":{"Action":["Cross"],"Direction":"Enter"}}]})", 1,
-     [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].direction, 0); }},
+     R"({"VideoAnalyseRule":[{"Type":"CrossRegionDetection","Config":{"Action":["Cross"],"Direction":"Enter"}}]})",
+     1, [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].direction, 0); }},
     {"direction points from the origin",
      R"({"VideoAnalyseRule":[{"Config":{"Direction":[[0,0],[100,100]]}}]})", 1,
      [](const IvsRuleList& l) {
@@ -106,7 +119,8 @@ const RuleCase kRuleCases[] = {
      [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].direction, -1); }},
     {"a guide line", R"({"VideoAnalyseRule":[{"Config":{"GuideLine":[[1,2],[3,4]]}}]})", 1,
      [](const IvsRuleList& l) { EXPECT_EQ(l.records[0].lineCount, 4); }},
-    {"two stop lines", R"({"VideoAnalyseRule":[{"Config":{"StopLine":[[[0,0],[10,10]],[[20,20],[30,30]]]}}]})", 1,
+    {"two stop lines",
+     R"({"VideoAnalyseRule":[{"Config":{"StopLine":[[[0,0],[10,10]],[[20,20],[30,30]]]}}]})", 1,
      [](const IvsRuleList& l) {
          EXPECT_EQ(l.records[0].regionCount, 4);
          EXPECT_EQ(l.records[0].regionPoints[3].x, 30);
@@ -198,7 +212,8 @@ TEST(AnalyseConverterTest, EventTextsBecomeAlarmRecords) {
     EXPECT_EQ(alarms[0].classIndex, 0);
 
     alarms.clear();
-    ASSERT_TRUE(ConvertAnalyseEvents(R"({"Event":[{"Code":"NumberStat","Data":{"Class":"NumberStatPlan"}}]})", alarms));
+    ASSERT_TRUE(ConvertAnalyseEvents(R"({"Event":[{"Code":"NumberStat","Data":{"Class":"NumberStatPlan"}}]})",
+                                     alarms));
     EXPECT_EQ(alarms[0].classIndex, 24);
 
     std::string parking = R"({"Event":[{"Code":"TrafficParkingStatistics","Data":{"ParkingStatus":[)";
@@ -260,17 +275,19 @@ TEST(ExcludeRegionParsersTest, ObjectDetectionAndParkedVehicles) {
         bool changed;
     };
     const std::vector<Case> cases = {
-        {"forty detect points store 32", R"({"Class":"ObjectDetect","Type":"x","Config":{"DetectRegion":)" + forty + "}}",
-         32, 0, 0, true},
+        {"forty detect points store 32",
+         R"({"Class":"ObjectDetect","Type":"x","Config":{"DetectRegion":)" + forty + "}}", 32, 0, 0, true},
         {"the detect region from \"value\"",
          R"({"Class":"ObjectDetect","Config":{"DetectRegion":{"value":[[1,2],[3,4]]},"ExcludeRegion":[[[1,1],[2,2],[3,3]]]}})",
          2, 0, 1, true},
-        {"a number leaves the area", R"({"Class":"ObjectDetect","Config":{"DetectRegion":5}})", 0, 0, 0, true},
+        {"a number leaves the area", R"({"Class":"ObjectDetect","Config":{"DetectRegion":5}})", 0, 0, 0,
+         true},
         {"parked vehicles of type Traffic",
-         R"({"Class":"ParkVehicleDetection","Type":"Traffic","Config":{"ExcludeRegion":[[[1,1],[2,2]],[[3,3],[4,4]]]}})", 0,
-         0, 2, true},
+         R"({"Class":"ParkVehicleDetection","Type":"Traffic","Config":{"ExcludeRegion":[[[1,1],[2,2]],[[3,3],[4,4]]]}})",
+         0, 0, 2, true},
         {"parked vehicles of type Other find no parser",
-         R"({"Class":"ParkVehicleDetection","Type":"Other","Config":{"ExcludeRegion":[[[1,1],[2,2]]]}})", 0, 0, 0, false},
+         R"({"Class":"ParkVehicleDetection","Type":"Other","Config":{"ExcludeRegion":[[[1,1],[2,2]]]}})", 0,
+         0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,7 +312,8 @@ TEST(ExcludeRegionParsersTest, ObjectDetectionAndParkedVehicles) {
     EXPECT_EQ(record.regionCount, 3);
     EXPECT_FALSE(parser->Parse(Json::Value(Json::objectValue), record));
     EXPECT_EQ(CExcludeRegionParserFactory::Instance().Find("ParkVehicleDetection", "Other"), nullptr);
-    EXPECT_NE(CExcludeRegionParserFactory::Instance().Find("ParkVehicleDetection", "ParkVehicleDetect"), nullptr);
+    EXPECT_NE(CExcludeRegionParserFactory::Instance().Find("ParkVehicleDetection", "ParkVehicleDetect"),
+              nullptr);
     EXPECT_FALSE(CExcludeRegionParserFactory::Instance().Register("ObjectDetect", "", nullptr));
 }
 
@@ -305,8 +323,8 @@ TEST(AnalyseConverterTest, ConvertsOnSeveralThreadsAtOnce) {
         ok = true;
         for (int i = 0; i < 200 && ok; ++i) {
             const std::string text = R"({"VideoAnalyseRule":[{"Name":"r)" + std::to_string(id) +
-                                     R"(","Type":"CrossLineDetection","Config":{"DetectLine":[[)" + std::to_string(id) +
-                                     R"(,0],[8191,8191]]}}]})";
+                                     R"(","Type":"CrossLineDetection","Config":{"DetectLine":[[)" +
+                                     std::to_string(id) + R"(,0],[8191,8191]]}}]})";
             IvsRuleList list{};
             bool drawFlag = true;
             ok = ConvertAnalyseRules(text.c_str(), list, drawFlag) && list.count == 1 &&

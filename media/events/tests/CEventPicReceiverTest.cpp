@@ -140,6 +140,21 @@ class CEventPicReceiverTest : public EventsHost {
     void Deliver(int alarmType, void* record, const std::vector<uint8_t>& picture) {
         ASSERT_EQ(snap_.Deliver(kEventProc, alarmType, record, picture), 0);
     }
+    // A face detection of the device's channel, as its notification names them.
+    void DeliverFace(int device, int channel) {
+        auto record = std::make_unique<SnapFaceDetectionRecord>();
+        record->pictureType = 2;
+        record->channel = channel;
+        ASSERT_EQ(snap_.Deliver(kEventProc, 26, record.get(), Jpeg(8, 8), device, channel), 0);
+    }
+    // The channels of the face detections the page heard, in order.
+    std::vector<int> FaceChannels() {
+        std::vector<int> channels;
+        for (const Json::Value& info : Infos("FDPictureUrl")) {
+            channels.push_back(info["channel"].asInt());
+        }
+        return channels;
+    }
     std::string Tag() { return std::to_string(receiver_->Tag()); }
     static std::string Url(const std::string& name) { return "http://127.0.0.1:8080//" + name; }
     // A coded event of one object with a box, as the device sends it.
@@ -401,6 +416,65 @@ TEST_F(CEventPicReceiverTest, AStoppedSubscriptionSendsNothingOfWhatItHadHandled
     ASSERT_TRUE(WaitHandled());
     EXPECT_EQ(Events("FDPictureUrl").size(), 1u);
     EXPECT_EQ(Events("FireDetection").size(), 1u);
+}
+
+// With the worker kept for the other channels, a stop of channel 2 drops its events wherever they are
+// (handed over for the page, in the worker's hands, queued) and none of channel 1.
+TEST_F(CEventPicReceiverTest, AStopOfOneChannelDropsOnlyThatChannelsEvents) {
+    n_.product = "ZORA";
+    Start(1);
+    Start(2);
+    for (int channel : {1, 2, 1, 2}) {
+        DeliverFace(5, channel);
+    }
+    ASSERT_TRUE(WaitFreed());
+    ASSERT_GE(PendingTasks(), 4u) << "the page events wait for the component thread";
+    gate_.SetOpen(false);
+    GateThePortQueries();
+    DeliverFace(5, 2);
+    ASSERT_TRUE(gate_.WaitForCallers(1, std::chrono::seconds(10)))
+        << "the worker holds an event of channel 2";
+    for (int channel : {1, 2, 1, 2, 1}) {
+        DeliverFace(5, channel);
+    }
+    EXPECT_EQ(receiver_->QueuedEvents(), 5u);
+    receiver_->StopWorker(2);
+    EXPECT_EQ(receiver_->QueuedEvents(), 3u) << "channel 1's queued events stay";
+    EXPECT_TRUE(receiver_->WorkerRunning());
+    gate_.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(FaceChannels(), (std::vector<int>{1, 1, 1, 1, 1}));
+    DeliverFace(5, 1);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(FaceChannels().size(), 6u) << "channel 1 goes on";
+}
+
+// A logout of one of two devices ends its subscriptions and drops its events; the other's arrive.
+TEST_F(CEventPicReceiverTest, ADevicesStopLeavesTheOtherDevicesEvents) {
+    Start(1);
+    n_.login = 6;
+    Start(2);
+    for (int i = 0; i < 2; ++i) {
+        DeliverFace(5, 1);
+        DeliverFace(6, 2);
+    }
+    ASSERT_TRUE(WaitFreed());
+    gate_.SetOpen(false);
+    GateThePortQueries();
+    DeliverFace(6, 2);
+    ASSERT_TRUE(gate_.WaitForCallers(1, std::chrono::seconds(10)));
+    DeliverFace(5, 1);
+    DeliverFace(6, 2);
+    EXPECT_TRUE(receiver_->SubscribesOthersToo(5));
+    EXPECT_EQ(receiver_->StopDevice(5), std::vector<int>{1});
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 1 1");
+    EXPECT_EQ(receiver_->QueuedEvents(), 1u);
+    EXPECT_TRUE(receiver_->WorkerRunning());
+    gate_.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(FaceChannels(), (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(receiver_->StopDevice(6), std::vector<int>{2});
+    EXPECT_FALSE(receiver_->WorkerRunning()) << "nothing left subscribed";
 }
 
 void CEventPicReceiverTest::HoldTheWorkerThenDeliver(size_t more) {

@@ -97,13 +97,15 @@ TEST_F(CGrabFromDevCtrlTest, ThreeSnapshotsInOneSecondGiveThreeFiles) {
     }
     Pump();
     const fs::path folder = folder_ / "snaps";
-    const char* names[] = {"192.168.1.108-channel1-20261217-091501.jpg", "192.168.1.108-channel1-20261217-091501-2.jpg",
-                           "192.168.1.108-channel1-20261217-091501-3.jpg", "192.168.1.108-channel1-20261217-091502.jpg"};
+    const char* names[] = {
+        "192.168.1.108-channel1-20261217-091501.jpg", "192.168.1.108-channel1-20261217-091501-2.jpg",
+        "192.168.1.108-channel1-20261217-091501-3.jpg", "192.168.1.108-channel1-20261217-091502.jpg"};
     const std::vector<Json::Value> events = Events("CatchPicture");
     ASSERT_EQ(events.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(events[i]["name"], (folder / names[i]).string());
-        EXPECT_EQ(ReadFile(folder / names[i]), std::string(pictures[i].begin(), pictures[i].end())) << names[i];
+        EXPECT_EQ(ReadFile(folder / names[i]), std::string(pictures[i].begin(), pictures[i].end()))
+            << names[i];
     }
     EXPECT_EQ(FilesIn(folder).size(), 4u);
 }
@@ -115,7 +117,8 @@ TEST_F(CGrabFromDevCtrlTest, ViewerOpensEachPictureAsOneArgument) {
     const auto requests = platform::Shell::log();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].verb, "open");
-    EXPECT_EQ(requests[0].file, (folder_ / "my snaps" / "192.168.1.108-channel1-20261217-091507.jpg").string());
+    EXPECT_EQ(requests[0].file,
+              (folder_ / "my snaps" / "192.168.1.108-channel1-20261217-091507.jpg").string());
 }
 
 // Requests one after another share the one subscription: none is made while one is held, and it
@@ -174,7 +177,8 @@ TEST_F(CGrabFromDevCtrlTest, RefusedOrFolderlessRequestFails) {
 }
 
 TEST_F(CGrabFromDevCtrlTest, AddressWithColonsBecomesDots) {
-    EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "192.168.1.108-channel1-20260102-030405.jpg");
+    EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}),
+              "192.168.1.108-channel1-20260102-030405.jpg");
     n_.address = "fe80::1";
     EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "fe80..1-channel1-20260102-030405.jpg");
     n_.address = "";
@@ -198,7 +202,8 @@ TEST_F(CGrabFromDevCtrlTest, DeviceSourceTakesOverTheMediaSnapshot) {
     const bool taken = snapshots_->crabPicture(7, 2, 0, (folder_ / "own").c_str(), false);
     device.join();
     EXPECT_TRUE(taken);
-    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 0 517", "snapshot 5 0 2", "detach 5 0 517"}));
+    EXPECT_EQ(snap_.Calls(),
+              (std::vector<std::string>{"attach 5 0 517", "snapshot 5 0 2", "detach 5 0 517"}));
     EXPECT_EQ(FilesIn(folder_ / "own").size(), 2u);
 }
 

@@ -30,7 +30,8 @@ class CIVSFrameAnalyCtrlTest : public AnalysisHost {
         ctrl_ = std::make_unique<Avcore::CIVSFrameAnalyCtrl>(&context_);
         signals_.interfaceInstantiation.Emit();
         signals_.implComLoaded.Emit();
-        Foundation::Any any(fastdelegate::FastDelegate2<int, bool>(this, &CIVSFrameAnalyCtrlTest::OnDrawOpen));
+        Foundation::Any any(
+            fastdelegate::FastDelegate2<int, bool>(this, &CIVSFrameAnalyCtrlTest::OnDrawOpen));
         ASSERT_TRUE(context_.ConnectSignal("IvsDrawOpen", &any));
     }
     void OnDrawOpen(int player, bool open) { opens_.push_back({player, open}); }
@@ -120,7 +121,10 @@ TEST_F(CIVSFrameAnalyCtrlTest, ControlTable) {
              params["blue"] = 1;
              EXPECT_TRUE(t.Call("SetIVSColor", params).asBool());
          },
-         [](auto& t) { EXPECT_EQ(t.DrawerCalls("SKETCH_SetPen"), std::vector<std::string>{"SKETCH_SetPen(" + t.P() + ",4,0,2,0x01002C)"}); }},
+         [](auto& t) {
+             EXPECT_EQ(t.DrawerCalls("SKETCH_SetPen"),
+                       std::vector<std::string>{"SKETCH_SetPen(" + t.P() + ",4,0,2,0x01002C)"});
+         }},
         {"a channel no player shows changes nothing",
          [](auto& t) {
              Json::Value params;
@@ -216,7 +220,8 @@ TEST_F(CIVSFrameAnalysisTest, JsonOverlaysRulesAndAlarmsGoTheirWays) {
 
     Packet(5, kLineRule);
     ASSERT_EQ(DrawerCalls("SKETCH_InputRuleDataEx").size(), 1u);
-    EXPECT_EQ(DrawerCalls("SKETCH_InputRuleDataEx")[0].rfind("SKETCH_InputRuleDataEx(" + P() + ",1,1,", 0), 0u);
+    EXPECT_EQ(DrawerCalls("SKETCH_InputRuleDataEx")[0].rfind("SKETCH_InputRuleDataEx(" + P() + ",1,1,", 0),
+              0u);
 
     Call("SetRuleEnable", Enable(false));
     ClearDrawerLog();
@@ -275,8 +280,9 @@ TEST_F(CIVSFrameAnalysisTest, APacketPastItsKindsBoundNeverReachesTheDrawer) {
 TEST_F(CIVSFrameAnalysisTest, ManyAlarmsGoInBatchesOf64EachAfterOneAlarmInfo) {
     std::string text = R"({"Event":[)";
     for (int i = 0; i < 130; ++i) {
-        text += std::string(i == 0 ? "" : ",") + R"({"Code":"CrossLineDetection","Data":{"Objects":[{"ObjectID":)" +
-                std::to_string(100 + i) + "}]}}";
+        text += std::string(i == 0 ? "" : ",") +
+                R"({"Code":"CrossLineDetection","Data":{"Objects":[{"ObjectID":)" + std::to_string(100 + i) +
+                "}]}}";
     }
     text += "]}";
     Packet(5, text);
@@ -339,7 +345,9 @@ TEST_F(CIVSFrameAnalysisTest, APausedFollowIsEndedByObjectZero) {
 TEST_F(CIVSFrameAnalysisTest, ATranslationLongerThanTheBufferLeavesTheKey) {
     facts_.words["door"] = std::string(100, 'x');
     facts_.words["gate"] = "Gate";
-    Packet(5, R"({"VideoAnalyseRule":[{"Class":"Normal","Type":"CrossLineDetection","Name":"door","Config":{"DetectLine":[[0,0],[10,10]]}},
+    Packet(
+        5,
+        R"({"VideoAnalyseRule":[{"Class":"Normal","Type":"CrossLineDetection","Name":"door","Config":{"DetectLine":[[0,0],[10,10]]}},
                  {"Class":"Normal","Type":"CrossLineDetection","Name":"gate","Config":{"DetectLine":[[0,0],[10,10]]}}]})");
     Paint();
     const std::vector<std::string> translated = DrawerCalls("translated");

@@ -2,15 +2,18 @@
 // name, channels kept and removed, the batch channel timer, the disk check and the face token.
 #include <gtest/gtest.h>
 
+#include "interfaces/types/SnapEventRecords.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
 
 namespace {
 
 using EventsTesting::EventsHost;
+using EventsTesting::Jpeg;
 namespace fs = std::filesystem;
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
+constexpr int kEventProc = 1;
 
 class CLocalServerCtrlTest : public EventsHost {
   protected:
@@ -315,6 +318,28 @@ TEST_F(CLocalServerCtrlTest, AStopAfterTheLogoutEndedTheReceptionIsFalse) {
     EXPECT_EQ(Call("StartRecvFacePic", Channel(3)), true);
     EXPECT_EQ(Call("StopRecvFacePic", Channel(3)), true);
     EXPECT_EQ(Call("StopRecvFacePic", Channel(7)), true) << "a channel never received keeps its answer";
+}
+
+// Two devices received: a logout of one ends its channel only; the other's events still come.
+TEST_F(CLocalServerCtrlTest, ALogoutOfOneOfTwoDevicesLeavesTheOthersReception) {
+    Call("StartRecvFacePic", Channel(1));
+    n_.login = 6;
+    Call("StartRecvFacePic", Channel(2));
+    auto face = std::make_unique<Partsdeck::SnapFaceDetectionRecord>();
+    face->pictureType = 2;
+    ASSERT_EQ(snap_.Deliver(kEventProc, 26, face.get(), Jpeg(8, 8), 5, 1), 0);
+    ASSERT_TRUE(WaitFreed());
+    preLogout_.Emit(5);
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 1 1");
+    EXPECT_TRUE(control_->Receiver()->WorkerRunning());
+    Pump();
+    EXPECT_TRUE(Events("FDPictureUrl").empty()) << "the logged-out device's event is dropped";
+    face->channel = 2;
+    ASSERT_EQ(snap_.Deliver(kEventProc, 26, face.get(), Jpeg(8, 8), 6, 2), 0);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(Events("FDPictureUrl").size(), 1u);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), false) << "ended by the logout";
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(2)), true);
 }
 
 TEST_F(CLocalServerCtrlTest, UnvanishedTransAndTrafficFilterReachTheirOwners) {

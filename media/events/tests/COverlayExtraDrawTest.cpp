@@ -104,7 +104,8 @@ TEST_F(COverlayExtraDrawTest, DotsNeedWholeRecordsAndOnlyTheseArePublished) {
     Put<int32_t>(dot, 4, 100);
     Put<int32_t>(dot, 8, 50);
     Put<int32_t>(dot, 12, 0x123456);
-    EXPECT_EQ(Draw(0, dot), std::vector<std::string>{"SKETCH_ExtraEllipse(" + P() + ",{95,45,105,55},0x123456)"});
+    EXPECT_EQ(Draw(0, dot),
+              std::vector<std::string>{"SKETCH_ExtraEllipse(" + P() + ",{95,45,105,55},0x123456)"});
     EXPECT_EQ(published_, (std::vector<std::pair<int, int>>{{0, 32}}));
 }
 
@@ -117,15 +118,18 @@ TEST_F(COverlayExtraDrawTest, TheRegionAttributeDrawsRegionsInsteadOfObjects) {
     Region(regions, 170, 0);
     const std::vector<std::string> drawn = Draw(2, regions);
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0], "SKETCH_ExtraPolyLine(" + P() + ",[(0,0) (640,0) (640,480) (0,480) (0,0)],5,0x00FFFF,2)");
+    EXPECT_EQ(drawn[0],
+              "SKETCH_ExtraPolyLine(" + P() + ",[(0,0) (640,0) (640,480) (0,480) (0,0)],5,0x00FFFF,2)");
 }
 
 TEST_F(COverlayExtraDrawTest, WithMaskThreeTheFirstVehicleEndsTheBuffer) {
     Settings("", 3);
-    EXPECT_TRUE(Draw(1, Objects({{1, 1, 50, 50, 5, 5}, {2, 5, 100, 100, 10, 10}, {3, 2, 200, 200, 10, 10, 0, 1, 9}}))
-                    .empty())
+    EXPECT_TRUE(
+        Draw(1, Objects({{1, 1, 50, 50, 5, 5}, {2, 5, 100, 100, 10, 10}, {3, 2, 200, 200, 10, 10, 0, 1, 9}}))
+            .empty())
         << "the first vehicle is not to be shown, and nothing after it is drawn";
-    const std::vector<std::string> drawn = Draw(1, Objects({{2, 6, 100, 100, 10, 20, 0, 1, 42}, {3, 2, 300, 300, 5, 5, 0, 1, 9}}));
+    const std::vector<std::string> drawn =
+        Draw(1, Objects({{2, 6, 100, 100, 10, 20, 0, 1, 42}, {3, 2, 300, 300, 5, 5, 0, 1, 9}}));
     const std::vector<std::string> expected = {
         "SKETCH_ExtraRectangle(" + P() + ",{90,120,110,80},0x00FF00,2)",
         "SKETCH_ExtraText(" + P() + ",\"42\",{90,80,110,80},0x0000FF,16,0,0,0)",

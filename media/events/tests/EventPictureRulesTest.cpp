@@ -19,9 +19,9 @@ TEST(EventPictureRulesTest, SliceMustLieInsideTheBuffer) {
         bool inside;
     };
     const Case cases[] = {
-        {0, 10, 10, true},          {5, 5, 10, true},  {5, 6, 10, false}, {10, 1, 10, false},
-        {0, 0, 10, false},          {-1, 2, 10, false}, {11, 0, 10, false},
-        {0x7FFFFFF0, 0x20, 100, false}, {4, 0xFFFFFFFF, 100, false},
+        {0, 10, 10, true},           {5, 5, 10, true},   {5, 6, 10, false},  {10, 1, 10, false},
+        {0, 0, 10, false},           {-1, 2, 10, false}, {11, 0, 10, false}, {0x7FFFFFF0, 0x20, 100, false},
+        {4, 0xFFFFFFFF, 100, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SliceInside(c.offset, c.length, c.total), c.inside) << c.offset << "+" << c.length;

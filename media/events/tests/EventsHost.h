@@ -262,8 +262,10 @@ struct FakeSnapManager {
         std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
-    // Delivers one event from another thread, as the device client does, and waits for the return.
-    int Deliver(int kind, int alarmType, void* record, const std::vector<uint8_t>& picture) {
+    // Delivers one event from another thread, as the device client does, and waits for the return; of
+    // the device and channel given (0 and -1: none named).
+    int Deliver(int kind, int alarmType, void* record, const std::vector<uint8_t>& picture, int deviceID = 0,
+                int channel = -1) {
         Partsdeck::ISnapManagerSet::SnapConsumer consumer;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -273,7 +275,7 @@ struct FakeSnapManager {
         std::thread device([&] {
             std::vector<uint8_t> bytes = picture;
             answer = consumer(this, alarmType, record, bytes.empty() ? nullptr : bytes.data(),
-                              static_cast<int>(bytes.size()), 0, 0);
+                              static_cast<int>(bytes.size()), deviceID, channel);
             // The device client's buffers go once the callback returned.
             std::fill(bytes.begin(), bytes.end(), 0);
         });

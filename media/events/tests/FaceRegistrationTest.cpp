@@ -43,8 +43,9 @@ class FaceRegistrationTest : public EventsHost {
         if (bytes > picture.size()) {
             picture.resize(bytes, 0);
         }
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()),
-                                                    static_cast<std::streamsize>(picture.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()),
+                   static_cast<std::streamsize>(picture.size()));
     }
     // Runs the component thread until the test holds or the time is up.
     template <class Test>
@@ -123,11 +124,12 @@ TEST_F(FaceRegistrationTest, SecondFaceUnderTheSameTagIsNotQueued) {
     EXPECT_EQ(control_->Receiver()->PendingFaceCount(), 0u);
 
     ASSERT_EQ(Register(R"({"tag": "8", "Name": "C"})"), true);
-    EXPECT_EQ(Call("DeleteOneFaceInfo", [] {
-                  Json::Value p;
-                  p["szTag"] = "8";
-                  return p;
-              }()),
+    EXPECT_EQ(Call("DeleteOneFaceInfo",
+                   [] {
+                       Json::Value p;
+                       p["szTag"] = "8";
+                       return p;
+                   }()),
               true);
     EXPECT_EQ(control_->Receiver()->PendingFaceCount(), 0u);
 }
@@ -150,9 +152,11 @@ TEST_F(FaceRegistrationTest, PictureNamesCarryThePersonAndTheProvinceRule) {
     for (const Case& c : cases) {
         const Json::Value person = Avcore::CEventPicReceiver::PersonOfPictureName(c.base);
         EXPECT_EQ(person["Name"], c.name) << c.base;
-        EXPECT_EQ(person["Province"].isString() ? person["Province"].asString() : "", c.province ? c.province : "")
+        EXPECT_EQ(person["Province"].isString() ? person["Province"].asString() : "",
+                  c.province ? c.province : "")
             << c.base;
-        EXPECT_EQ(person["Country"].isString() ? person["Country"].asString() : "", c.country ? c.country : "")
+        EXPECT_EQ(person["Country"].isString() ? person["Country"].asString() : "",
+                  c.country ? c.country : "")
             << c.base;
         if (c.sex != 0) {
             EXPECT_EQ(person["Sex"], c.sex == 1 ? "Male" : "Female") << c.base;

@@ -56,8 +56,8 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
         const int32_t count = static_cast<int32_t>(objects.size());
         std::memcpy(packet.data(), &count, 4);
         for (size_t i = 0; i < objects.size(); ++i) {
-            SketchlayApi::TrackObject object{objects[i].first, 5,
-                                             {static_cast<int16_t>(objects[i].second), 500, 100, 100}};
+            SketchlayApi::TrackObject object{
+                objects[i].first, 5, {static_cast<int16_t>(objects[i].second), 500, 100, 100}};
             std::memcpy(packet.data() + 4 + i * sizeof(object), &object, sizeof(object));
         }
         Avcore::Sketch::InputTrackData(&context_, kPort, type, packet.data(), static_cast<int>(packet.size()),
@@ -88,7 +88,8 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
         std::vector<std::string> marks;
         std::string all(log.data());
         size_t at = 0;
-        while ((at = all.find("SKETCH_IVSGeneralConfig(" + std::to_string(kPort) + ",14,", at)) != std::string::npos) {
+        while ((at = all.find("SKETCH_IVSGeneralConfig(" + std::to_string(kPort) + ",14,", at)) !=
+               std::string::npos) {
             const size_t end = all.find('\n', at);
             marks.push_back(all.substr(at, end - at));
             at = end;
@@ -101,7 +102,8 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
         changes_.push_back({objectId, selected});
     }
     bool Enable() {
-        return pickers_->EnableSelection(kNode, Avcore::CObjectsIDSelector::ChangedHandler(this, &ObjectPickerTest::Changed));
+        return pickers_->EnableSelection(
+            kNode, Avcore::CObjectsIDSelector::ChangedHandler(this, &ObjectPickerTest::Changed));
     }
 
     int ActivePlayer(int node) { return node == kNode ? activePlayer_ : 0; }
@@ -177,7 +179,7 @@ TEST_F(ObjectPickerTest, AnEleventhObjectIsRefusedUntilOneIsRemoved) {
     }
     EXPECT_EQ(changes_.size(), 10u);
     EXPECT_EQ(Marks().size(), 10u) << "the eleventh is not marked";
-    Press(30, 50);  // removes object 100
+    Press(30, 50);   // removes object 100
     Press(730, 50);  // the eleventh now fits
     ASSERT_EQ(changes_.size(), 12u);
     EXPECT_EQ(changes_[10], std::make_pair(100, false));
@@ -193,7 +195,7 @@ TEST_F(ObjectPickerTest, ATypeSixPacketScalesTheNextClickTo1023) {
     char packet[8] = {};
     data_(kPlayer, packet, 6, 8, 8, nullptr);
     EXPECT_EQ(pickers_->SelectorOf(kNode)->GridRange(), 1023);
-    Press(10, 50);  // (12, 62): beside the box
+    Press(10, 50);    // (12, 62): beside the box
     Press(100, 400);  // (124, 499)
     ASSERT_EQ(changes_.size(), 1u);
     EXPECT_EQ(changes_[0], std::make_pair(21, true));

@@ -11,7 +11,9 @@ namespace {
 // What a handler heard: the first argument of each call.
 struct Heard {
     std::vector<long> firsts;
-    void OnFrame(long port, const ReelcastApi::DecodedFrame*, const ReelcastApi::FrameInfoEx*) { firsts.push_back(port); }
+    void OnFrame(long port, const ReelcastApi::DecodedFrame*, const ReelcastApi::FrameInfoEx*) {
+        firsts.push_back(port);
+    }
     void OnBlock(int kind, void*, int) { firsts.push_back(kind); }
 };
 
@@ -39,7 +41,8 @@ class PublishersTest : public ::testing::Test {
     Manager manager_{nullptr};
 };
 
-using Managers = ::testing::Types<Avcore::CVisibleDecodeDataPublisherMgr, Avcore::CIntelligentDrawInforPublisherMgr>;
+using Managers =
+    ::testing::Types<Avcore::CVisibleDecodeDataPublisherMgr, Avcore::CIntelligentDrawInforPublisherMgr>;
 TYPED_TEST_SUITE(PublishersTest, Managers);
 
 TYPED_TEST(PublishersTest, TwoPublishersOfOneKeyEmitOneSignal) {

@@ -3,6 +3,7 @@
 // with the real player manager and live player beside them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/core/utils/StringUtils.h"
@@ -251,13 +251,14 @@ class ReviewPlayTest : public SegmentPlayerTest {
     }
     std::string Condition(const char* number, const std::string& list) {
         char text[600];
-        std::snprintf(text, sizeof(text),
-                      R"({"videoStartTimetamp": %llu%s, "videoEndTimetamp": %llu%s, "playStartTimetamp": %llu%s,
+        std::snprintf(
+            text, sizeof(text),
+            R"({"videoStartTimetamp": %llu%s, "videoEndTimetamp": %llu%s, "playStartTimetamp": %llu%s,
                           "playEndTimetamp": %llu%s, "CaptureInterval": 1000%s})",
-                      static_cast<unsigned long long>(videoStart_), number,
-                      static_cast<unsigned long long>(videoStart_ + 3000), number,
-                      static_cast<unsigned long long>(videoStart_), number,
-                      static_cast<unsigned long long>(videoStart_ + 60000), number, list.c_str());
+            static_cast<unsigned long long>(videoStart_), number,
+            static_cast<unsigned long long>(videoStart_ + 3000), number,
+            static_cast<unsigned long long>(videoStart_), number,
+            static_cast<unsigned long long>(videoStart_ + 60000), number, list.c_str());
         return text;
     }
     bool Locate(uint64_t at) {
@@ -317,7 +318,8 @@ TEST_F(ReviewPlayTest, LocatingOutsideTheSliceIsRefused) {
         uint64_t at;
         bool accepted;
     };
-    for (const Case& c : {Case{499, false}, Case{1501, false}, Case{500, true}, Case{1500, true}, Case{1000, true}}) {
+    for (const Case& c :
+         {Case{499, false}, Case{1501, false}, Case{500, true}, Case{1500, true}, Case{1000, true}}) {
         EXPECT_EQ(Locate(c.at), c.accepted) << c.at;
     }
 }
@@ -385,7 +387,8 @@ TEST_F(ReviewPlayTest, ACapturePlaysItsSliceFromTheFirstFrameOnceTheExtractorLis
     params["localFile"] = file_;
     params["condition"] = Condition(".0", "");
     ASSERT_TRUE(Call("CaptureMisreportMaterial", params).asBool());
-    EXPECT_EQ(static_cast<unsigned int>(ActivePlayer()), player) << "the same window's player plays the slice";
+    EXPECT_EQ(static_cast<unsigned int>(ActivePlayer()), player)
+        << "the same window's player plays the slice";
     // The first frame shows as the slice opens, then again when it plays from its start.
     const bool restarted = WaitUntil([&] {
         const std::vector<uint32_t> stamps = seen.Stamps();

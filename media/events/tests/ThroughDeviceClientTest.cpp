@@ -116,10 +116,11 @@ class ThroughDeviceClientTest : public DevlinkTesting::DevlinkHost {
 TEST_F(ThroughDeviceClientTest, BatchPictureLandsInTheDeviceFaceLibrary) {
     const fs::path batch = fs::path(tempDir_) / "batch";
     fs::create_directories(batch);
-    const std::vector<uint8_t> jpeg = Streamformat::JpegCodec::Encode(Streamformat::Picture(40, 50, {10, 20, 30}), 80);
+    const std::vector<uint8_t> jpeg =
+        Streamformat::JpegCodec::Encode(Streamformat::Picture(40, 50, {10, 20, 30}), 80);
     const fs::path file = batch / "Li Lei#B19900102#S1#Pguangdong#Nfr.jpg";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                                static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     receiver_->ScanPictureFolder(batch.c_str());
     ASSERT_TRUE(PollUntil([this] { return !Events("RegPicNum").empty(); }));
     EXPECT_EQ(Events("RegPicNum")[0]["num"], 1);
@@ -146,7 +147,9 @@ TEST_F(ThroughDeviceClientTest, TrafficJunctionVehicleIsCutOutOfTheScene) {
           "Vehicle": {"ObjectID": 21, "BoundingBox": [2048, 2048, 6144, 6144], "Category": "Saloon"},
           "Object": {"ObjectID": 22, "Text": "A12345"},
           "SceneImage": {"Picture": {"width": 1920, "height": 1080, "colour": [40, 90, 160]}}}}]})";
-    ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info), 1);
+    ASSERT_EQ(
+        Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info),
+        1);
     ASSERT_TRUE(PollUntil([this] { return !Events("TrafficJunction").empty(); }));
     const Json::Value motor = Events("TrafficJunction")[0]["info"]["MotorInfo"];
     EXPECT_EQ(motor["CarPlate"], "A12345");
@@ -167,7 +170,8 @@ TEST_F(ThroughDeviceClientTest, CodedTrafficEventReachesItsParser) {
           "Object": {"ObjectID": 42, "BoundingBox": [4096, 4096, 6144, 8192]},
           "SceneImage": {"Picture": {"width": 640, "height": 360, "colour": [40, 90, 160]}}}}]})";
     for (int round = 0; round < 5; ++round) {
-        ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info),
+        ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777,
+                                                                                           -1, info),
                   1);
     }
     ASSERT_TRUE(PollUntil([this] { return Events("TrafficOverSpeed").size() == 5; }));
@@ -185,7 +189,9 @@ TEST_F(ThroughDeviceClientTest, UnvanishedJunctionGoesToItsParser) {
           "Data": {"Class": "Traffic",
           "Vehicle": {"ObjectID": 31, "BoundingBox": [2048, 2048, 6144, 6144]},
           "SceneImage": {"Picture": {"width": 640, "height": 360, "colour": [40, 90, 160]}}}}]})";
-    ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info), 1);
+    ASSERT_EQ(
+        Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info),
+        1);
     ASSERT_TRUE(PollUntil([this] { return !Events("TrafficJunction").empty(); }));
     ASSERT_TRUE(Events("TrafficJunction")[0].isString()) << "the parser's text, not the handler's object";
     Json::Value result;

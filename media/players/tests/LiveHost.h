@@ -133,7 +133,9 @@ struct LiveFakes {
     int lastLogin = 1;
     int GetLastLoginResult() { return lastLogin; }
     // The latest login is the device logged in; another device ID is none.
-    const char* GetDeviceAddress(int device) { return device != 0 && device == lastLogin ? "192.168.1.108" : ""; }
+    const char* GetDeviceAddress(int device) {
+        return device != 0 && device == lastLogin ? "192.168.1.108" : "";
+    }
     const char* GetExtraInfo(int, int) { return "Front"; }
 
     // Timers: the handler is kept; tests call it from a thread of their own.
@@ -341,6 +343,11 @@ class LiveHost : public ::testing::Test {
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
         return texts_.Reply(nextId_)["result"];
+    }
+    // Sends a call and returns its id without waiting for its answer (one answered later).
+    int Send(const std::string& method, const Json::Value& params) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return nextId_;
     }
     // A method answered later from a fake's thread (a device HTTP connect): the component thread is
     // pumped while `waiting()` says that thread still works, and once after (5 s at most).

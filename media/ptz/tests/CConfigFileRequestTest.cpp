@@ -412,6 +412,7 @@ TEST_F(CConfigImportRequestTest, SecureWebInterfaceIsReachedOverTls) {
     ASSERT_EQ(Import("abc", source_.string()), true);
     EXPECT_EQ(clients_[0]->socketType, 1);
     EXPECT_EQ(clients_[0]->port, 8443);
+    EXPECT_EQ(secureAsked_, std::vector<int>{kDevice}) << "the settings of the device it goes to";
     clients_[0]->Report(-1, 5, "");
     Pump();
     ASSERT_EQ(clients_.size(), 2u);

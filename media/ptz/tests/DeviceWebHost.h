@@ -198,8 +198,7 @@ class DeviceWebHost : public ::testing::Test {
         files->DeleteFile.bind(&files_, &Foundation::HostFileService::DeleteFile);
         customer_ = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
         customer_->GetCustomerInfo.bind(this, &DeviceWebHost::CustomerText);
-        customer_->IsSecureStream.bind(this, &DeviceWebHost::SecureStream);
-        customer_->GetSecurePort.bind(this, &DeviceWebHost::SecurePort);
+        customer_->GetDeviceSecureStream.bind(this, &DeviceWebHost::SecureStream);
     }
 
     void TearDown() override {
@@ -283,6 +282,7 @@ class DeviceWebHost : public ::testing::Test {
     std::string customerText_;
     bool secureStream_ = false;
     int securePort_ = 443;
+    std::vector<int> secureAsked_;  // the devices whose stream settings were asked
     std::vector<std::string> transmitted_;
     std::string transmitReply_ = R"({"id":1,"result":true})";
     bool transmitResult_ = true;
@@ -341,8 +341,11 @@ class DeviceWebHost : public ::testing::Test {
         return transmitResult_;
     }
     const char* CustomerText() { return customerText_.c_str(); }
-    bool SecureStream() { return secureStream_; }
-    int SecurePort() { return securePort_; }
+    bool SecureStream(int device, int* port) {
+        secureAsked_.push_back(device);
+        *port = securePort_;
+        return secureStream_;
+    }
 
     void OnPageText(const char* text) { texts_.Add(text); }
 

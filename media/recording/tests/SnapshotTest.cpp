@@ -113,9 +113,38 @@ class SnapshotTest : public RecordingTesting::RecordingHost {
             feeder_.join();
         }
     }
+    // "CrabTriplePicture" as the page calls it: answered once its frames are taken, the timer it asks
+    // for a later frame fired once its interval has passed.
+    Json::Value CallTriple(const Json::Value& params) {
+        return CallWhile("CrabTriplePicture", params, [this] {
+            FireSeriesTimer();
+            return true;
+        });
+    }
+    bool FireSeriesTimer() {
+        if (fakes_.timer.empty()) {
+            return false;
+        }
+        EXPECT_EQ(fakes_.timerInterval, 500u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(fakes_.timerInterval));
+        const Partsdeck::ITimerSet::Handler timer = fakes_.timer;
+        fakes_.timer.clear();
+        EXPECT_EQ(timer(77), -1) << "each wait asks a timer of its own";
+        return true;
+    }
+    // No frame comes any more, and those still queued have been shown (they would go on advancing
+    // the stream).
+    void PauseStream() {
+        StopFeeding();
+        const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (PortState(players_.port).queuedBytes > 0 && std::chrono::steady_clock::now() < drained) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    }
     void WaitIdle() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (serial_->IsBusy() && std::chrono::steady_clock::now() < end) {
+        while (serial_ != nullptr && serial_->IsBusy() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -197,7 +226,7 @@ Json::Value Params(int format, const std::string& path, bool open) {
 }
 
 TEST_F(SnapshotTest, ATriplePictureWritesThreeFramesASecondApartAndAnnouncesEach) {
-    EXPECT_EQ(Call("CrabTriplePicture", Params(1, "", false)), Json::Value(true));
+    EXPECT_EQ(CallTriple(Params(1, "", false)), Json::Value(true));
     WaitIdle();
     const std::vector<fs::path> files = Files(folder_ / "snaps");
     ASSERT_EQ(files.size(), 3u);
@@ -222,14 +251,58 @@ TEST_F(SnapshotTest, ATriplePictureWritesThreeFramesASecondApartAndAnnouncesEach
     EXPECT_TRUE(platform::Shell::log().empty());
 }
 
-TEST_F(SnapshotTest, APausedStreamFailsTheSeriesAfterFourWaits) {
-    StopFeeding();
-    // Frames still queued would go on advancing the stream: let the port show them first.
-    const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (PortState(players_.port).queuedBytes > 0 && std::chrono::steady_clock::now() < drained) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The page's call waits for its frames on a timer, never on the component thread: the call returns
+// with no answer and a timer asked; the answer comes with the last frame. A paused stream answers
+// false after its waits; a refused call answers false at once; a series left waiting when its holder
+// goes kills its timer and answers nobody.
+TEST_F(SnapshotTest, ThePagesTriplePictureWaitsOnATimerAndAnswersWithItsLastFrame) {
+    const int id = Send("CrabTriplePicture", Params(1, "", false));
+    EXPECT_TRUE(ReplyTo(id).isNull()) << "the second frame is a second of stream time away";
+    EXPECT_FALSE(fakes_.timer.empty());
+    EXPECT_TRUE(serial_->IsBusy());
+    EXPECT_EQ(Call("CrabTriplePicture", Params(1, "", false)), Json::Value(false)) << "a series runs";
+    for (int fired = 0; ReplyTo(id).isNull() && fired < 20; ++fired) {
+        ASSERT_TRUE(FireSeriesTimer());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(ReplyTo(id)["result"], Json::Value(true));
+    WaitIdle();
+    EXPECT_EQ(Files(folder_ / "snaps").size(), 3u);
+    EXPECT_EQ(Events("CrabPicture").size(), 1u);
+
+    players_.status(100, kPlayer, Partsdeck::IPlayerMgrSet::PlayerClosed,
+                    Partsdeck::IPlayerMgrSet::SubStateNone);
+    EXPECT_EQ(Call("CrabTriplePicture", Params(1, "", false)), Json::Value(false))
+        << "the window plays nothing";
+    EXPECT_TRUE(fakes_.timer.empty());
+}
+
+TEST_F(SnapshotTest, ThePagesTriplePictureOfAPausedStreamAnswersFalseAfterFourWaits) {
+    PauseStream();
+    const int id = Send("CrabTriplePicture", Params(1, "", false));
+    int fired = 0;
+    while (ReplyTo(id).isNull() && fired < 10) {
+        ASSERT_TRUE(FireSeriesTimer());
+        ++fired;
+    }
+    EXPECT_EQ(ReplyTo(id)["result"], Json::Value(false));
+    EXPECT_EQ(fired, 4) << "three waits, and the fourth gives up";
+    EXPECT_FALSE(serial_->IsBusy());
+    EXPECT_TRUE(fakes_.timer.empty());
+    EXPECT_TRUE(Events("CrabPicture").empty());
+}
+
+TEST_F(SnapshotTest, ASeriesLeftWaitingKillsItsTimerWhenItsHolderGoes) {
+    const int id = Send("CrabTriplePicture", Params(1, "", false));
+    ASSERT_FALSE(fakes_.timer.empty());
+    StopFeeding();
+    ReleaseObjects();
+    serial_ = nullptr;
+    EXPECT_TRUE(fakes_.timer.empty()) << "killed";
+    EXPECT_TRUE(ReplyTo(id).isNull());
+}
+
+TEST_F(SnapshotTest, APausedStreamFailsTheSeriesAfterFourWaits) {
+    PauseStream();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(snapshots_->crabPicture2(kPlayer, 3, 1, "", false));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
@@ -398,7 +471,7 @@ TEST_F(SnapshotTest, SeriesThatMeetInOneNameKeepEveryPicture) {
     StopFeeding();
     StartFeeding(40);  // the stream's clock runs at about twice the real one
     for (int series = 0; series < 2; ++series) {
-        ASSERT_EQ(Call("CrabTriplePicture", Params(1, "", false)), Json::Value(true));
+        ASSERT_EQ(CallTriple(Params(1, "", false)), Json::Value(true));
         WaitIdle();
     }
     const auto expectSixPictures = [&](const fs::path& folder) {

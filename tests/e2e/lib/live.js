@@ -3,6 +3,8 @@
 // screen picture.
 'use strict';
 const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
 
 // One background per channel (sdkshelf/wirelink/FramePainter.cpp).
@@ -114,5 +116,17 @@ function lineShare(screen, win, colour) {
   return hits / all;
 }
 
-module.exports = { CHANNEL_COLOURS, DEVICE, openWindows, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard, shareOfColour,
+// The shipped devices file with a copy of DEVICE's camera at `ip` (the same records and events),
+// written into `folder`; `change(camera)` may alter the camera before it is copied. Its path.
+function devicesWithCopy(out, folder, ip, serialNumber, change = () => {}) {
+  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
+  const camera = devices.devices.find((d) => d.address === DEVICE.ip);
+  change(camera);
+  devices.devices.push(Object.assign({}, camera, { address: ip, serialNumber }));
+  const file = path.join(folder, 'devices.json');
+  fs.writeFileSync(file, JSON.stringify(devices));
+  return file;
+}
+
+module.exports = { CHANNEL_COLOURS, DEVICE, devicesWithCopy, openWindows, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard, shareOfColour,
                    waitForChannelPictures, findWindow, nearAround, lineShare };
