@@ -3,13 +3,17 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <utility>
 
+#include "device/CallOwner.h"
+#include "device/DeviceStartCall.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/Settings.h"
 #include "framework/SystemFiles.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/SetDeviceLine.h"
 
 namespace Devlink {
 
@@ -44,7 +48,9 @@ const std::string& DefaultLogFolder() {
 
 }  // namespace
 
-CDeviceDectorMgr::CDeviceDectorMgr(const ComponentContext* context) : context_(context) {
+CDeviceDectorMgr::CDeviceDectorMgr(const ComponentContext* context)
+    : context_(context), gate_(std::make_shared<CompletionGate>(context)) {
+    sink_->owner = this;
     Foundation::ConnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));
@@ -54,6 +60,16 @@ CDeviceDectorMgr::CDeviceDectorMgr(const ComponentContext* context) : context_(c
 }
 
 CDeviceDectorMgr::~CDeviceDectorMgr() {
+    *alive_ = false;
+    gate_->Close();
+    if (worker_) {
+        worker_->Close();
+    }
+    {
+        // An event in flight ends first; none reaches the detector after.
+        std::lock_guard<std::mutex> lock(sink_->mutex);
+        sink_->owner = nullptr;
+    }
     // A listen server still running would report to a freed detector.
     std::map<int, int32_t> running;
     {
@@ -89,6 +105,7 @@ void CDeviceDectorMgr::OnPluginInitialized() {
         if (auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceDetectorSet>(context_, "")) {
             set->StartListen.bind(this, &CDeviceDectorMgr::StartListen);
             set->StopListen.bind(this, &CDeviceDectorMgr::StopListen);
+            set->StartListenLater.bind(this, &CDeviceDectorMgr::StartListenLater);
         }
     }
     auto fileSystem = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(context_, "");
@@ -119,7 +136,11 @@ int CDeviceDectorMgr::StartListen(const char* ip, int port, const Listener* list
     WritePluginLog("start ListenServer\n");
     auto listen = DEVLINK_SDK(context_, ListenServer);
     const int32_t handle =
-        listen == nullptr ? 0 : listen(ip, port, 1000, &CDeviceDectorMgr::OnListenEvent, this);
+        listen == nullptr ? 0 : listen(ip, port, 1000, &CDeviceDectorMgr::OnListenEvent, sink_.get());
+    return TakeListen(handle, listener);
+}
+
+int CDeviceDectorMgr::TakeListen(int32_t handle, const Listener* listener) {
     if (handle <= 0) {
         WritePluginLog("start ListenServer failed\n");
         return 0;
@@ -131,6 +152,43 @@ int CDeviceDectorMgr::StartListen(const char* ip, int port, const Listener* list
     listenIDs_[handle] = listenID;
     listeners_[listenID] = listener == nullptr ? Listener() : *listener;
     return listenID;
+}
+
+bool CDeviceDectorMgr::StartListenLater(const char* ip, int port, const Listener* listener,
+                                        const Partsdeck::LaterAnswer* answer) {
+    auto listen = DEVLINK_SDK(context_, ListenServer);
+    auto stop = DEVLINK_SDK(context_, StopListen);
+    if (ip == nullptr || answer == nullptr || listen == nullptr || stop == nullptr) {
+        return false;
+    }
+    if (!worker_) {
+        worker_ = DeviceWorker::Make();
+    }
+    WritePluginLog("start ListenServer\n");
+    auto run = [listen, address = std::string(ip), port, sink = sink_](Partsdeck::IDeviceLine&) {
+        return listen(address.c_str(), port, 1000, &CDeviceDectorMgr::OnListenEvent, sink.get());
+    };
+    auto keep = [this, alive = alive_, to = *answer, delegate = listener == nullptr ? Listener() : *listener](
+                    int32_t handle, bool) {
+        if (!*alive || !to.Wanted()) {
+            return false;
+        }
+        to.done(TakeListen(handle, &delegate), nullptr);
+        return true;
+    };
+    // A server nobody took is stopped; the sink goes with the call, after the stop.
+    auto letGo = [stop, sink = sink_](int32_t handle) {
+        if (handle > 0) {
+            stop(handle);
+        }
+    };
+    auto posted = std::make_shared<CallOwner>(MakeDeviceStart(run, keep, letGo));
+    // No device record: the line answers nothing of a device, and the completion holds no login.
+    return worker_->Post([posted, gate = gate_] {
+        Partsdeck::SetDeviceLine none(nullptr, 0, 0);
+        posted->call->Run(none);
+        gate->Hand(posted->Take(), nullptr, 0);
+    });
 }
 
 bool CDeviceDectorMgr::StopListen(int listenID) {
@@ -161,10 +219,14 @@ std::string CDeviceDectorMgr::GetRegistrationText(const char* ip) const {
 
 int32_t CDeviceDectorMgr::OnListenEvent(int32_t listenHandle, const char* ip, int32_t port, int32_t command,
                                         const char* registration, int32_t, void* user) {
-    if (user == nullptr || ip == nullptr) {
+    auto* sink = static_cast<ListenSink*>(user);
+    if (sink == nullptr || ip == nullptr) {
         return 0;
     }
-    static_cast<CDeviceDectorMgr*>(user)->HandleListenEvent(listenHandle, ip, port, command, registration);
+    std::lock_guard<std::mutex> lock(sink->mutex);
+    if (sink->owner != nullptr) {
+        sink->owner->HandleListenEvent(listenHandle, ip, port, command, registration);
+    }
     return 0;
 }
 

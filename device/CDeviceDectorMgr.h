@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "device/CompletionGate.h"
+#include "device/DeviceWorker.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -33,6 +35,8 @@ class CDeviceDectorMgr {
     // Slots of the set.
     int StartListen(const char* ip, int port, const Listener* listener);
     bool StopListen(int listenID);
+    bool StartListenLater(const char* ip, int port, const Listener* listener,
+                          const Partsdeck::LaterAnswer* answer);
 
     // The text the device at ip sent when it registered; "" when it has not.
     std::string GetRegistrationText(const char* ip) const;
@@ -43,6 +47,12 @@ class CDeviceDectorMgr {
     static void SetPluginLogFolder(const std::string& folder);
     static std::string PluginLogFolder();
 
+    // The SDK's listen callback gets this as its user: events reach the detector while it lives, and a
+    // server started on the worker after the detector went reaches nobody until it is stopped.
+    struct ListenSink {
+        std::mutex mutex;
+        CDeviceDectorMgr* owner = nullptr;
+    };
     static int32_t OnListenEvent(int32_t listenHandle, const char* ip, int32_t port, int32_t command,
                                  const char* registration, int32_t registrationLength, void* user);
 
@@ -51,6 +61,8 @@ class CDeviceDectorMgr {
     void OnImplComPreRelease() {}
     void HandleListenEvent(int32_t listenHandle, const char* ip, int32_t port, int32_t command,
                            const char* registration);
+    // The listen ID of a started server, 0 for none.
+    int TakeListen(int32_t handle, const Listener* listener);
 
     const ComponentContext* context_;
     // The tables are changed by SDK threads and by the component thread.
@@ -62,6 +74,11 @@ class CDeviceDectorMgr {
     int listenCounter_ = 0;
     std::mutex logMutex_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSystem_;
+    const std::shared_ptr<ListenSink> sink_ = std::make_shared<ListenSink>();
+    std::shared_ptr<DeviceWorker> worker_;  // made by the first later start
+    std::shared_ptr<CompletionGate> gate_;
+    // Lowered when the detector goes: a server started later that comes back after it is stopped.
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Devlink

@@ -12,6 +12,7 @@
 
 #include "device/CDeviceDectorMgr.h"
 #include "device/CSdkContext.h"
+#include "device/CallOwner.h"
 #include "device/DeviceLine.h"
 #include "device/DeviceLogin.h"
 #include "device/DeviceWorker.h"
@@ -43,20 +44,6 @@ bool FieldEquals(const char* field, size_t size, const char* text) {
     const size_t length = strnlen(field, size);
     return length < size && std::strlen(text) == length && std::memcmp(field, text, length) == 0;
 }
-
-// A posted call until its worker hands it on: released with the job when the job is dropped unrun.
-struct CallOwner {
-    explicit CallOwner(Partsdeck::IDeviceCall* owned) : call(owned) {}
-    CallOwner(const CallOwner&) = delete;
-    CallOwner& operator=(const CallOwner&) = delete;
-    ~CallOwner() {
-        if (call != nullptr) {
-            call->Release();
-        }
-    }
-    Partsdeck::IDeviceCall* Take() { return std::exchange(call, nullptr); }
-    Partsdeck::IDeviceCall* call;
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 
 namespace Partsdeck {
 
@@ -15,8 +16,11 @@ struct IDeviceDetectorSet {
     fastdelegate::FastDelegate3<const char*, int, const Listener*, int> StartListen;
     // 1
     fastdelegate::FastDelegate1<int, bool> StopListen;
+    // 2: StartListen on a worker of the detector's own: false with nothing queued, else the listen ID (0
+    // on failure) to the answer, on the component thread
+    fastdelegate::FastDelegate4<const char*, int, const Listener*, const LaterAnswer*, bool> StartListenLater;
 };
-static_assert(sizeof(IDeviceDetectorSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IDeviceDetectorSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

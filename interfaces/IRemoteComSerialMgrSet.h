@@ -4,6 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/DeviceStartLater.h"
 
 namespace Partsdeck {
 
@@ -17,8 +18,14 @@ struct IRemoteComSerialMgrSet {
     fastdelegate::FastDelegate1<int, bool> DestroyChannel;
     // 2: (channel, bytes, length)
     fastdelegate::FastDelegate3<int, const char*, int, bool> SendData;
+    // 3: CreateChannel on the worker of the device's record: (device ID, port type, baud, data bits,
+    // stop bits, parity, handler, answer); false with nothing queued, else the channel (0 when none) to
+    // the answer, on the component thread
+    fastdelegate::FastDelegate8<int, int, int, int, int, int, const SerialDataHandler*, const LaterAnswer*,
+                                bool>
+        CreateChannelLater;
 };
-static_assert(sizeof(IRemoteComSerialMgrSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
+static_assert(sizeof(IRemoteComSerialMgrSet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
 
 }  // namespace Partsdeck
 

@@ -93,6 +93,46 @@ TEST_F(CDeviceDectorMgrTest, FailedStartIsLoggedAndGivesZero) {
     EXPECT_EQ(PluginLog(), "start ListenServer\nstart ListenServer failed\n");
 }
 
+// The later start listens on the detector's worker, not on the component thread, and answers the listen
+// ID there; its server reports as the synchronous one's does. A failed one answers 0.
+TEST_F(CDeviceDectorMgrTest, ALaterStartAnswersTheListenIDFromItsWorker) {
+    Listener listener;
+    const Partsdeck::IDeviceDetectorSet::Listener handler(&listener, &Listener::OnDevice);
+    DevlinkTesting::LaterCatcher started;
+    DevlinkTesting::LaterCatcher failed;
+    EXPECT_EQ(CallsOnComponentThread([&] {
+                  EXPECT_TRUE(detectorSet_->StartListenLater("127.0.0.1", 9700, &handler, &started.answer));
+                  EXPECT_TRUE(detectorSet_->StartListenLater("127.0.0.1", 0, &handler, &failed.answer));
+                  EXPECT_TRUE(started.results.empty()) << "answered on the component thread once it ran";
+                  EXPECT_TRUE(SettleDeviceCalls());
+              }),
+              "");
+    EXPECT_EQ(started.results, std::vector<int>{1});
+    EXPECT_EQ(failed.results, std::vector<int>{0});
+    ASSERT_EQ(Register("10.1.0.6", true), 1);
+    WaitIdle();
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        EXPECT_EQ(listener.reports, std::vector<std::string>{"1 10.1.0.6:37777 1"});
+    }
+    EXPECT_TRUE(detectorSet_->StopListen(1));
+}
+
+// A caller that went while its start waited on a slow listen address: nobody is answered and the
+// server that started after all is stopped, so the address can be listened on again.
+TEST_F(CDeviceDectorMgrTest, AServerStartedAfterItsCallerWentIsStopped) {
+    SlowDevice(300, "127.0.0.1", 9700);
+    DevlinkTesting::LaterCatcher gone;
+    ASSERT_TRUE(detectorSet_->StartListenLater("127.0.0.1", 9700, nullptr, &gone.answer));
+    ASSERT_TRUE(PumpUntil([] { return CallLog().find("WIRELINK_ListenServer") != std::string::npos; }));
+    gone.Leave();
+    SlowDevice(0, "127.0.0.1", 9700);
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_TRUE(gone.results.empty());
+    EXPECT_NE(CallLog().find("WIRELINK_StopListen"), std::string::npos) << CallLog();
+    EXPECT_GT(detectorSet_->StartListen("127.0.0.1", 9700, nullptr), 0) << "the address is free again";
+}
+
 TEST_F(CDeviceDectorMgrTest, LoginOfAnUnregisteredDevicePassesAnEmptyText) {
     const int id = deviceSet_->AddDevice("10.1.0.6", 37777, 37777, "admin", "");
     EXPECT_EQ(deviceSet_->LoginDevice(id, "other", 2, 10), WirelinkApi::kLoginTimeout);

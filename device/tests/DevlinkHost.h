@@ -244,6 +244,29 @@ class DevlinkHost : public ::testing::Test {
         return id;
     }
 
+    // Every network call of the simulated device at ip:port (or of a listen server there) waits ms
+    // before it answers (0 ends it); true when it names one simulated device.
+    static bool SlowDevice(int ms, const char* ip = "10.1.0.5", int port = 37777) {
+        return Sim<decltype(&WIRELINK_Sim_SetSlow)>("WIRELINK_Sim_SetSlow")(ip, port, ms) == 1;
+    }
+    // The stand-in's lines for network calls made on this thread, marked as the component thread,
+    // while run ran: "" when none was.
+    static std::string CallsOnComponentThread(const std::function<void()>& run) {
+        platform::MarkComponentThread();
+        ::testing::internal::CaptureStderr();
+        run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::string lines;
+        for (size_t at = said.find("Wirelink: "); at != std::string::npos;
+             at = said.find("Wirelink: ", at + 1)) {
+            const std::string line = said.substr(at, said.find('\n', at) - at);
+            if (line.find("on the component thread") != std::string::npos) {
+                lines += line + "\n";
+            }
+        }
+        return lines;
+    }
+
     const char* Protocol() { return protocol_.c_str(); }
     int LastLogin() { return lastLogin_; }
 

@@ -33,6 +33,7 @@ CGrabFromDevCtrl::CGrabFromDevCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CGrabFromDevCtrl::OnImplComLoaded));
+    timeoutHandler_.bind(this, &CGrabFromDevCtrl::OnSnapTimeout);
     // Page method "CatchPictureFromDev": the device of the latest login takes num snapshots of nChannel into the "LiveSnapshot" folder; true when it accepted.
     // Page event "CatchPicture" {name}: one snapshot saved: the full path of its file.
     bindings_.RegisterMethod(
@@ -47,6 +48,14 @@ CGrabFromDevCtrl::~CGrabFromDevCtrl() {
     if (snapshots_ && snapshots_->crabPicture == fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDevice)) {
         snapshots_->crabPicture.clear();
     }
+    if (snapshots_ && snapshots_->crabPictureLater ==
+                          fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
+        snapshots_->crabPictureLater.clear();
+    }
+    // A request still waiting answers nobody.
+    if (waitingSnap_ && waitingSnap_->timer != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(waitingSnap_->timer);
+    }
 }
 
 void CGrabFromDevCtrl::OnImplComLoaded() {
@@ -58,11 +67,26 @@ void CGrabFromDevCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     snapshots_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CGrabFromDevCtrl::OnLoginEnds));
+    }
 }
 
 void CGrabFromDevCtrl::OnSetSnapSource(const char* name) {
-    if (name != nullptr && std::strcmp(name, "DevSanp") == 0 && snapshots_) {
+    if (!snapshots_ || name == nullptr) {
+        return;
+    }
+    if (std::strcmp(name, "DevSanp") == 0) {
         snapshots_->crabPicture.bind(this, &CGrabFromDevCtrl::SnapFromDevice);
+        snapshots_->crabPictureLater.bind(this, &CGrabFromDevCtrl::SnapFromDeviceLater);
+        return;
+    }
+    // Another source takes slot 0 over: its snapshots wait on no device.
+    if (snapshots_->crabPictureLater ==
+        fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDeviceLater)) {
+        snapshots_->crabPictureLater.clear();
     }
 }
 
@@ -153,8 +177,7 @@ bool CGrabFromDevCtrl::CatchPictureFromDev(int num, int nChannel, bool bOpen) {
     return false;
 }
 
-bool CGrabFromDevCtrl::SnapFromDevice(int playerId, int count, int /*format*/, const char* keyOrPath,
-                                      bool /*open*/) {
+bool CGrabFromDevCtrl::StartSnap(int playerId, int count, const char* keyOrPath, int& login) {
     if (keyOrPath == nullptr || std::strlen(keyOrPath) >= kMaxKeyOrPath) {
         return false;
     }
@@ -170,16 +193,99 @@ bool CGrabFromDevCtrl::SnapFromDevice(int playerId, int count, int /*format*/, c
         return false;
     }
     const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
-    const int login = LastLogin();
+    login = LastLogin();
     // A release left over from an earlier request must not end this wait.
     snapDone_.Wait(0);
-    // A refusal, or a device that never delivers within the bound, is a failure.
-    bool ok = HoldSubscription(login, channel) && snapManager_->Snapshot(login, channel, count);
-    if (ok) {
-        ok = snapDone_.Wait(snapWaitMs_) && savedCount_.load() >= wantedCount_.load();
+    if (HoldSubscription(login, channel) && snapManager_->Snapshot(login, channel, count)) {
+        return true;
     }
     ReleaseSubscription();
+    return false;
+}
+
+bool CGrabFromDevCtrl::SnapFromDevice(int playerId, int count, int /*format*/, const char* keyOrPath,
+                                      bool /*open*/) {
+    int login = 0;
+    if (!StartSnap(playerId, count, keyOrPath, login)) {
+        return false;
+    }
+    // A device that never delivers within the bound is a failure.
+    const bool ok = snapDone_.Wait(snapWaitMs_) && savedCount_.load() >= wantedCount_.load();
+    ReleaseSubscription();
     return ok;
+}
+
+bool CGrabFromDevCtrl::SnapFromDeviceLater(int playerId, int count, int /*format*/, const char* keyOrPath,
+                                           bool /*open*/, const Partsdeck::LaterAnswer* answer) {
+    if (answer == nullptr) {
+        return false;
+    }
+    queuedSnaps_.push_back(
+        LaterSnap{playerId, count, keyOrPath == nullptr ? std::string(1, '\0') : keyOrPath, *answer});
+    StartNextSnap();
+    return true;
+}
+
+void CGrabFromDevCtrl::StartNextSnap() {
+    while (!waitingSnap_ && !queuedSnaps_.empty()) {
+        LaterSnap next = std::move(queuedSnaps_.front());
+        queuedSnaps_.pop_front();
+        if (!next.answer.Wanted()) {
+            continue;
+        }
+        // A path with a zero byte in it is no path.
+        const bool usable = next.keyOrPath.find('\0') == std::string::npos;
+        int login = 0;
+        if (!usable || !StartSnap(next.playerId, next.count, next.keyOrPath.c_str(), login)) {
+            next.answer.done(0, nullptr);
+            continue;
+        }
+        WaitingSnap waiting;
+        waiting.request = requestSerial_.load();
+        waiting.login = login;
+        waiting.answer = next.answer;
+        if (timers_ && !timers_->AddTimer.empty()) {
+            waiting.timer = timers_->AddTimer(snapWaitMs_, &timeoutHandler_);
+        }
+        // The last picture's completion is a task: it comes after this.
+        waitingSnap_ = std::move(waiting);
+    }
+}
+
+void CGrabFromDevCtrl::FinishSnap(uint64_t request, bool ok) {
+    if (!waitingSnap_ || waitingSnap_->request != request) {
+        return;
+    }
+    const WaitingSnap done = std::move(*waitingSnap_);
+    waitingSnap_.reset();
+    if (done.timer != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(done.timer);
+    }
+    if (requestSerial_.load() == request) {
+        ReleaseSubscription();
+    }
+    if (done.answer.Wanted()) {
+        done.answer.done(ok ? 1 : 0, nullptr);
+    }
+    StartNextSnap();
+}
+
+void CGrabFromDevCtrl::PostFinishSnap(uint64_t request, bool ok) {
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, request, ok] { FinishSnap(request, ok); });
+}
+
+int CGrabFromDevCtrl::OnSnapTimeout(uint64_t timerID) {
+    if (waitingSnap_ && waitingSnap_->timer == timerID) {
+        waitingSnap_->timer = 0;
+        FinishSnap(waitingSnap_->request, false);
+    }
+    return -1;
+}
+
+void CGrabFromDevCtrl::OnLoginEnds(unsigned int deviceID) {
+    if (waitingSnap_ && waitingSnap_->login == static_cast<int>(deviceID)) {
+        FinishSnap(waitingSnap_->request, false);
+    }
 }
 
 int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, unsigned char* picture, int length,
@@ -209,6 +315,7 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
     const std::size_t size = picture == nullptr || length <= 0 ? 0 : static_cast<std::size_t>(length);
     if (!files_ || !WriteBytesWholeThroughHost(*files_, path, picture, size)) {
         snapDone_.Post();
+        PostFinishSnap(requestSerial_.load(), false);
         return -1;
     }
     const int saved = savedCount_.fetch_add(1) + 1;
@@ -227,6 +334,7 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
                 ReleaseSubscription();
             }
         });
+        PostFinishSnap(request, true);
     }
     return 0;
 }

@@ -4,10 +4,16 @@
 // can show it in the picture viewer. Takes over the media component's snapshot operation when the
 // page chooses the device as snapshot source ("SetSnapSource" "DevSanp").
 //
+// A snapshot asked for later (SnapFromDeviceLater) does not wait for the pictures: it answers once the
+// wanted count is saved, a picture failed, the wait ran out (a timer), or the login it goes through
+// ends (false); one asked while another waits is queued behind it, since the requests share the folder
+// and the count.
+//
 // Threads: page methods, signals and SnapFromDevice on the component thread; OnDevSnapshot on the
 // device client's thread. The folder and the file-name prefix are fixed per request under a lock;
 // "CatchPicture" reaches the page on the component thread.
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +29,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ISerialCrabPicSet.h"
 #include "interfaces/ISnapManagerSet.h"
+#include "interfaces/ITimerSet.h"
 #include "interfaces/types/FileNameTime.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CSemaphore.h"
@@ -44,6 +51,9 @@ class CGrabFromDevCtrl {
     bool CatchPictureFromDev(int num, int nChannel, bool bOpen);
     // The device snapshot in the form of ISerialCrabPicSet::crabPicture.
     bool SnapFromDevice(int playerId, int count, int format, const char* keyOrPath, bool open);
+    // The same in the form of ISerialCrabPicSet::crabPictureLater.
+    bool SnapFromDeviceLater(int playerId, int count, int format, const char* keyOrPath, bool open,
+                             const Partsdeck::LaterAnswer* answer);
     // The kind-517 callback (device client's thread).
     int OnDevSnapshot(void* source, int type, void* time, unsigned char* picture, int length, int, int);
     // "<address>-channel<n>-YYYYMMDD-HHMMSS.jpg" of the selected view's device and channel
@@ -57,6 +67,16 @@ class CGrabFromDevCtrl {
     void OnImplComLoaded();
     void OnSetSnapSource(const char* name);
     bool BeginRequest(const std::string& folder, int count, bool open);
+    // Begins a request and asks the device for its pictures; false (its subscription let go) when it
+    // could not; login: the login it goes through.
+    bool StartSnap(int playerId, int count, const char* keyOrPath, int& login);
+    // Starts the queued later requests until one waits.
+    void StartNextSnap();
+    // The waiting later request of that serial answers ok and the next one starts.
+    void FinishSnap(uint64_t request, bool ok);
+    void PostFinishSnap(uint64_t request, bool ok);
+    int OnSnapTimeout(uint64_t timerID);
+    void OnLoginEnds(unsigned int deviceID);
     std::string SelectedViewPrefix();
     int LastLogin();
     void SendCatchPicture(const std::string& path);
@@ -69,6 +89,19 @@ class CGrabFromDevCtrl {
         int login;
         int channel;
     };
+    struct LaterSnap {
+        int playerId = 0;
+        int count = 0;
+        std::string keyOrPath;
+        Partsdeck::LaterAnswer answer;
+    };
+    // The later request whose pictures are awaited; component thread only.
+    struct WaitingSnap {
+        uint64_t request = 0;
+        int login = 0;
+        uint64_t timer = 0;
+        Partsdeck::LaterAnswer answer;
+    };
 
     ComponentContext context_{};
     HostBindings bindings_{context_};
@@ -80,6 +113,10 @@ class CGrabFromDevCtrl {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    Partsdeck::ITimerSet::Handler timeoutHandler_;
+    std::deque<LaterSnap> queuedSnaps_;       // component thread only
+    std::optional<WaitingSnap> waitingSnap_;  // component thread only
 
     std::atomic<int> wantedCount_{1};
     std::atomic<bool> openViewer_{true};

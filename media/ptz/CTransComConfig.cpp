@@ -9,6 +9,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/MethodRegistry.h"
 #include "framework/SaturatedInt.h"
 #include "media/core/TextHelpers.h"
 
@@ -86,10 +87,22 @@ void CTransComConfig::CloseSlots(Pick close) {
 }
 
 void CTransComConfig::CloseAll() {
+    // The page goes: a channel still opening answers nobody and is closed when it comes.
+    opening_.clear();
     CloseSlots([](int) { return true; });
 }
 
 void CTransComConfig::CloseDevice(unsigned int deviceID) {
+    std::vector<PendingStart*> ended;
+    for (auto& [slot, opening] : opening_) {
+        if (opening.device == static_cast<int>(deviceID)) {
+            ended.push_back(opening.start.get());
+        }
+    }
+    // Each answers its calls 0 and leaves the table.
+    for (PendingStart* start : ended) {
+        start->Cancel(0);
+    }
     CloseSlots([&](int slot) { return devices_[slot] == static_cast<int>(deviceID); });
 }
 
@@ -105,6 +118,13 @@ int CTransComConfig::SlotOfHandle(long handle) const {
 void CTransComConfig::RegisterMethods() {
     using C = CTransComConfig;
     using Foundation::MakeComMethod;
+    // Page method "CreateTransComChannel" (comType, baudrate, databits, stopbits, parity, id): answers later
+    // with the same value as without id, once the device opened the channel or refused (0 also after a
+    // logout or a loss of the device meanwhile). The synchronous sibling after it serves the page host and
+    // the older interface, whose calls wait.
+    bindings_.RegisterMethod("CreateTransComChannel", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::CreateTransComChannelLater, "comType", "baudrate",
+                                           "databits", "stopbits", "parity", "id"));
     // Page method "CreateTransComChannel": opens a serial port of the last login's device with baudrate, databits, stopbits and parity (values above 2147483647 go as 2147483647), its data sent as "TransComDataInfo"; the upper 16 bits of comType choose one of ten slots (so 232 and 485 both name slot 0) and the whole comType goes to the device; the channel handle, the slot's open channel again when it has one, or 0.
     bindings_.RegisterMethod("CreateTransComChannel", 0,
                              MakeComMethod(this, &C::CreateTransComChannel, "comType", "baudrate", "databits",
@@ -162,6 +182,60 @@ long CTransComConfig::CreateTransComChannel(long comType, unsigned baudrate, uns
     devices_[slot] = handle == 0 ? 0 : device;
     held_[slot].clear();
     return handle;
+}
+
+void CTransComConfig::CreateTransComChannelLater(long comType, unsigned baudrate, unsigned databits,
+                                                 unsigned stopbits, unsigned parity, int id) {
+    const unsigned slot = SlotOf(comType);
+    if (slot >= static_cast<unsigned>(kSlots) || !serial_ || serial_->CreateChannelLater.empty()) {
+        Foundation::SendLaterAnswer(
+            &context_, id,
+            static_cast<int>(CreateTransComChannel(comType, baudrate, databits, stopbits, parity)));
+        return;
+    }
+    const int key = static_cast<int>(slot);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (handles_[slot] != 0) {
+            Foundation::SendLaterAnswer(&context_, id, handles_[slot]);
+            return;
+        }
+    }
+    // The slot's channel is on its way: this call answers with it.
+    if (auto found = opening_.find(key); found != opening_.end()) {
+        found->second.ids.push_back(id);
+        return;
+    }
+    const int device =
+        deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+    OpeningSlot& opening = opening_[key];
+    opening.device = device;
+    opening.ids.push_back(id);
+    opening.start = std::make_unique<PendingStart>([this, key, device](int handle, const char*) {
+        auto found = opening_.find(key);
+        if (found == opening_.end()) {
+            return;
+        }
+        const std::vector<int> ids = std::move(found->second.ids);
+        // The pending start itself goes once its answer is done.
+        std::unique_ptr<PendingStart> done = std::move(found->second.start);
+        opening_.erase(found);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handles_[key] = handle;
+            devices_[key] = handle == 0 ? 0 : device;
+            held_[key].clear();
+        }
+        for (int waiting : ids) {
+            Foundation::SendLaterAnswer(&context_, waiting, handle);
+        }
+    });
+    using Foundation::SaturatedInt;
+    if (!serial_->CreateChannelLater(device, static_cast<int>(comType), SaturatedInt(baudrate),
+                                     SaturatedInt(databits), SaturatedInt(stopbits), SaturatedInt(parity),
+                                     &dataHandler_, opening.start->Answer())) {
+        opening.start->Cancel(0);
+    }
 }
 
 bool CTransComConfig::DestroyTransComChannel(long handle) {

@@ -6,11 +6,15 @@
 // they end on a character boundary (a chunk that ends with the lead byte of a double-byte character
 // is held back until the rest arrives). Received data comes on the device client's thread; the
 // channel table and the held-back texts are shared with it under one lock, and the page event goes
-// out on the component thread.
+// out on the component thread. A page's channel opens on the worker of the device's record and its
+// call answers later; while it opens, the slot waits (a second call for it answers with the first), and
+// a logout or a loss of the device answers 0.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
@@ -20,6 +24,7 @@
 #include "interfaces/IRemoteComSerialMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingStart.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -38,6 +43,8 @@ class CTransComConfig {
     // Page methods.
     long CreateTransComChannel(long comType, unsigned baudrate, unsigned databits, unsigned stopbits,
                                unsigned parity);
+    void CreateTransComChannelLater(long comType, unsigned baudrate, unsigned databits, unsigned stopbits,
+                                    unsigned parity, int id);
     bool DestroyTransComChannel(long handle);
     bool SendTransComData(long handle, const char* pBuf, long nLen);
 
@@ -53,6 +60,8 @@ class CTransComConfig {
 
     // The handle in a slot, 0 when free; for tests.
     int HandleOfSlot(int slot);
+    // Whether a slot's channel is being opened; for tests.
+    bool Opening(int slot) const { return opening_.count(slot) != 0; }
     // Closes every channel still open ("ImplComPreRelease" and destruction).
     void CloseAll();
     // Closes the channels of the device (its pre-logout and its loss): their slots open again.
@@ -78,6 +87,14 @@ class CTransComConfig {
     int devices_[kSlots] = {};  // the login each open channel goes through
     std::string held_[kSlots];
     Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler dataHandler_;
+    // A slot whose channel opens on the device's worker: the login it goes through, the calls
+    // waiting for it; component thread only.
+    struct OpeningSlot {
+        int device = 0;
+        std::unique_ptr<PendingStart> start;
+        std::vector<int> ids;
+    };
+    std::map<int, OpeningSlot> opening_;
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -13,6 +13,7 @@
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 #include "media/players/ProductField.h"
+#include "media/recording/AwaitedAnswer.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
 #include "platform/FileNameParts.h"
@@ -392,45 +393,53 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     }
     std::string start = record.startTime;
     std::string end = record.endTime;
-    bool queried = false;
+    // The record search and the download's start go to the device's worker; this thread waits for
+    // their answers, the component thread does not.
+    auto found = std::make_shared<AwaitedAnswer>();
     if (!OnComponentThread([&] {
             if (record.timeSpan >= 1) {
                 const std::string centre = TimeText(static_cast<unsigned int>(record.utc));
                 start = ShiftTime(centre, -(record.timeSpan / 2));
                 end = ShiftTime(centre, record.timeSpan / 2 + 1);
             }
-            queried = !LoginEndedFor(batch) && QueryDevice(record, start, end);
+            if (LoginEndedFor(batch) || !QueryDevice(record, start, end, found)) {
+                found->Give(0);
+            }
         })) {
+        return kQueryFailed;
+    }
+    int queried = 0;
+    std::string foundEnd;
+    if (!found->Wait([this] { return Running(); }, queried, foundEnd)) {
         return kQueryFailed;
     }
     if (LoginEndedFor(batch)) {
         return kNotStarted;
     }
-    if (!queried) {
+    if (queried == 0) {
         return kQueryFailed;
     }
+    end = foundEnd;
     char condition[96];
     std::snprintf(condition, sizeof(condition), "[{\"Channel\":%d,\"DownloadMode\":%d}]", record.channel, 2);
     Json::Value fileInfo;
     Foundation::ParseJson(condition, fileInfo);
-    unsigned int requestID = 0;
+    auto started = std::make_shared<AwaitedAnswer>();
     OnComponentThread([&] {
         if (LoginEndedFor(batch)) {
+            started->Give(0);
             return;
         }
-        requestID = static_cast<unsigned int>(
-            DownloadByTime(fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str()));
-        if (requestID != 0) {
-            currentRequestID_ = requestID;
-            eventsMuted_ = false;
-            if (timerSet_ && !timerSet_->AddTimer.empty()) {
-                progressTimer_ = timerSet_->AddTimer(kWatchMs, &watchHandler_);
-            }
-        }
+        DownloadByTimeThen(
+            fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str(),
+            [this, started, batch](int id) { TakeStarted(static_cast<unsigned int>(id), batch, *started); });
     });
-    if (requestID == 0) {
+    int startedID = 0;
+    std::string unused;
+    if (!started->Wait([this] { return Running(); }, startedID, unused) || startedID == 0) {
         return kNotStarted;
     }
+    const auto requestID = static_cast<unsigned int>(startedID);
     const int progress = WaitForDownload(requestID, batch);
     OnComponentThread([&] {
         KillWatch();
@@ -484,8 +493,31 @@ int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t b
     }
 }
 
+void CDownloadMultiRecordCtrl::TakeStarted(unsigned int requestID, uint64_t batch, AwaitedAnswer& started) {
+    if (requestID == 0) {
+        started.Give(0);
+        return;
+    }
+    // A login that ended meanwhile, or a batch's worker that stopped waiting, keeps no download.
+    if (LoginEndedFor(batch) || !Running()) {
+        started.Give(0);
+        Stop(requestID);
+        return;
+    }
+    currentRequestID_ = requestID;
+    eventsMuted_ = false;
+    if (timerSet_ && !timerSet_->AddTimer.empty()) {
+        progressTimer_ = timerSet_->AddTimer(kWatchMs, &watchHandler_);
+    }
+    if (!started.Give(static_cast<int>(requestID))) {
+        KillWatch();
+        Stop(requestID);
+    }
+}
+
 bool CDownloadMultiRecordCtrl::QueryDevice(const RelatedRecord& record, const std::string& start,
-                                           std::string& end) {
+                                           const std::string& end,
+                                           const std::shared_ptr<AwaitedAnswer>& found) {
     if (record.checkRecordTimes && record.recordBegin == 0 && record.recordEnd == 0) {
         return false;
     }
@@ -504,29 +536,43 @@ bool CDownloadMultiRecordCtrl::QueryDevice(const RelatedRecord& record, const st
     if (handle == 0) {
         return false;
     }
-    const char* text = recordQuery_->FindNextToJson(handle, 1);
-    Json::Value found;
-    const bool answered = text != nullptr && text[0] != '\0';
-    const bool parsed = answered && Foundation::ParseJson(text, found);
-    // The query served this record only: the device side lets it go.
-    if (!recordQuery_->CancelQuery.empty()) {
-        recordQuery_->CancelQuery(handle);
-    }
-    if (!answered) {
-        return false;
-    }
-    if (parsed && found["found"].isNumeric() && found["infos"].isArray()) {
-        const std::string wanted = ShiftTime(end, -1);
-        const int count = found["found"].asInt();
-        for (int i = 0; i < count && i < static_cast<int>(found["infos"].size()); ++i) {
-            const Json::Value& endTime = found["infos"][i]["EndTime"];
-            if (endTime.isString() && endTime.asString() == wanted) {
-                end = wanted;
-                break;
-            }
+    auto answered = [this, handle, end, found](int, const char* text) {
+        // The query served this record only: the device side lets it go.
+        if (!recordQuery_->CancelQuery.empty()) {
+            recordQuery_->CancelQuery(handle);
         }
+        if (text == nullptr || text[0] == '\0') {
+            found->Give(0);
+            return;
+        }
+        found->Give(1, MatchedEnd(text, end));
+    };
+    if (recordQuery_->FindNextToJsonLater.empty()) {
+        answered(0, recordQuery_->FindNextToJson(handle, 1));
+        return true;
+    }
+    query_ = std::make_unique<PendingStart>(answered);
+    if (!recordQuery_->FindNextToJsonLater(handle, 1, query_->Answer())) {
+        query_->Cancel(0);
     }
     return true;
+}
+
+// The end of the record found that ends a second before `end`, when one does; else `end`.
+std::string CDownloadMultiRecordCtrl::MatchedEnd(const char* text, const std::string& end) {
+    Json::Value found;
+    if (!Foundation::ParseJson(text, found) || !found["found"].isNumeric() || !found["infos"].isArray()) {
+        return end;
+    }
+    const std::string wanted = ShiftTime(end, -1);
+    const int count = found["found"].asInt();
+    for (int i = 0; i < count && i < static_cast<int>(found["infos"].size()); ++i) {
+        const Json::Value& endTime = found["infos"][i]["EndTime"];
+        if (endTime.isString() && endTime.asString() == wanted) {
+            return wanted;
+        }
+    }
+    return end;
 }
 
 std::string CDownloadMultiRecordCtrl::TimeText(unsigned int utc) {

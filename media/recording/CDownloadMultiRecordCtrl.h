@@ -4,13 +4,16 @@
 // part (which takes no page calls: the page's record downloads are the stand-alone object's), and the
 // outcome as "RelateVideoDownProcess". One worker thread works the list; whatever it
 // asks of the download part, the device client, the sets and the timers runs on the component
-// thread, handed over as a task. A download whose progress stands for 13 watch ticks has stalled.
+// thread, handed over as a task, and what waits on the device (the record search, the download's
+// start) goes on to the device's worker, whose answer the batch's worker waits for. A download whose progress
+// stands for 13 watch ticks has stalled.
 #include <json/json.h>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,8 +23,10 @@
 #include "interfaces/INameFormatConfigMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
+#include "media/core/PendingStart.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
+#include "media/recording/AwaitedAnswer.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 
 namespace Avcore {
@@ -87,7 +92,14 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     // The file a record's download writes: the folder it really uses and the name given to it.
     std::string TargetOf(const std::string& folder, const std::string& name, const std::string& format);
     int WaitForDownload(unsigned int requestID, uint64_t batch);
-    bool QueryDevice(const RelatedRecord& record, const std::string& start, std::string& end);
+    // Starts the record's search: its answer (1 and the end to download up to, or 0) comes to `found` on
+    // the component thread; false when none was started.
+    bool QueryDevice(const RelatedRecord& record, const std::string& start, const std::string& end,
+                     const std::shared_ptr<AwaitedAnswer>& found);
+    std::string MatchedEnd(const char* text, const std::string& end);
+    // The record's download started (requestID) or not (0): the watch starts and the worker hears it,
+    // unless the batch's login ended or the worker left, which stops it.
+    void TakeStarted(unsigned int requestID, uint64_t batch, AwaitedAnswer& started);
     void SendOutcome(int index, int outcome);
     bool IsCurrentBatch(uint64_t batch);
     std::string TimeText(unsigned int utc);
@@ -133,6 +145,7 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     std::string saveDir_;  // written by the component thread while no batch runs
     bool linkToPicture_ = false;
     Partsdeck::ITimerSet::Handler watchHandler_;
+    std::unique_ptr<PendingStart> query_;  // the record search on its way; component thread
     // Lowered by the destructor on the component thread: hand-overs that run later do nothing.
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings multiBindings_{context_};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -394,7 +395,7 @@ int CDownloadRemoteRecordCtrl::StartDownload(std::unique_ptr<CRecordStreamDownlo
     pending_[serial] = std::move(download);
     // Answered now (a synchronous call) or later; the download waits among the pending ones meanwhile.
     int now = 0;
-    auto answer = later_.Defer();
+    auto answer = given_ ? std::exchange(given_, nullptr) : later_.Defer();
     // now is written only by the synchronous start, inside this call.
     start(starting, static_cast<bool>(answer), [this, serial, answer, registered, &now](bool started) {
         auto found = pending_.find(serial);
@@ -447,6 +448,18 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
                                   std::move(started));
     };
     return StartDownload(NewDownload(), begin, [](unsigned int id) { return static_cast<int>(id); });
+}
+
+void CDownloadRemoteRecordCtrl::DownloadByTimeThen(const Json::Value& fileInfo, const std::string& path,
+                                                   const std::string& savedName, const char* startTime,
+                                                   const char* endTime, const char* format,
+                                                   LaterCalls::Answer answer) {
+    given_ = std::move(answer);
+    const int now = DownloadByTime(fileInfo, path, savedName, startTime, endTime, format);
+    // Refused before a start took the answer over.
+    if (given_) {
+        std::exchange(given_, nullptr)(now);
+    }
 }
 
 int CDownloadRemoteRecordCtrl::DownloadByFileObject(const Json::Value& fileInfo, const char* path,

@@ -82,6 +82,11 @@ class CDownloadRemoteRecordCtrl {
     // to the device deviceID (0: the latest login), 0 for one not logged in.
     int DownloadByTime(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
                        const char* startTime, const char* endTime, const char* format, int deviceID = 0);
+    // The same with its value to `answer` on the component thread: at once for a refusal, else once the
+    // download's device stream is known (its start on the device's worker).
+    void DownloadByTimeThen(const Json::Value& fileInfo, const std::string& path,
+                            const std::string& savedName, const char* startTime, const char* endTime,
+                            const char* format, LaterCalls::Answer answer);
 
   protected:
     // For a class built on this one whose downloads are its own: it connects the signals but registers
@@ -145,6 +150,8 @@ class CDownloadRemoteRecordCtrl {
     // Downloads whose device stream start is on its way, by serial.
     std::map<uint64_t, std::unique_ptr<CRecordStreamDownload>> pending_;
     LaterCalls later_{&context_};
+    // The answer DownloadByTimeThen hands to the start it reaches.
+    LaterCalls::Answer given_;
     CDownloadTimers timers_{context_,
                             Partsdeck::ITimerSet::Handler(this, &CDownloadRemoteRecordCtrl::OnPoll)};
     // The last progress of each running download, the downloads that ended whole (1000 when asked

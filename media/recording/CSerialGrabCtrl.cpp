@@ -459,7 +459,7 @@ int CSerialGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
                            ? customerInfo_->GetStoragePath("LiveSnapshot")
                            : nullptr;
     if (!StartSteppedSeries(player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true, -1)) {
-        snapshotSet_->crabPicture(player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
+        unheard_.Take(*snapshotSet_, player, kTripleCount, kBmpFormat, path == nullptr ? "" : path, true);
     }
     return state;
 }

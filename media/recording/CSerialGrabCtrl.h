@@ -25,6 +25,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/recording/CRingQueue.h"
+#include "media/recording/SnapWithoutWaiting.h"
 
 namespace Avcore {
 
@@ -116,6 +117,7 @@ class CSerialGrabCtrl {
     uint64_t seriesTimerId_ = 0;
     SteppedSeries stepped_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    SnapWithoutWaiting unheard_;
     HostBindings bindings_{context_};
 };
 

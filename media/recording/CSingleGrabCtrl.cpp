@@ -9,6 +9,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "framework/MethodRegistry.h"
 #include "interfaces/IAVOperationSet.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
@@ -40,6 +41,14 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
+    // The device's snapshots answer later: the device's pictures are awaited off the component thread. The
+    // synchronous siblings after them serve the page host and the older interface, whose calls wait.
+    // Page method "CrabOnePicture" (format, open, id): answers later with the same value as without id.
+    bindings_.RegisterMethod("CrabOnePicture", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::CrabOnePictureLater, "format", "open", "id"));
+    // Page method "CrabOnePicture" (format, path, open, id): answers later with the same value as without id.
+    bindings_.RegisterMethod("CrabOnePicture", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::CrabOnePictureInLater, "format", "path", "open", "id"));
     // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
     // Page method "CrabOnePicture" (format, path, open): the same into the folder path (a folder, not a file name) instead of the storage folder; false for a folder outside the page folders.
@@ -108,6 +117,19 @@ bool CSingleGrabCtrl::HandToEngine(int windowId, int playerId, int format, const
     return !engine.empty() && engine(playerId, 1, format, path == nullptr ? "" : path, open);
 }
 
+void CSingleGrabCtrl::HandToEngineLater(int windowId, int playerId, int format, const char* path, bool open,
+                                        int id) {
+    if (!snapshotSet_ || snapshotSet_->crabPictureLater.empty() || IsPlaybackPlayer(windowId, playerId)) {
+        Foundation::SendLaterAnswer(&context_, id, HandToEngine(windowId, playerId, format, path, open));
+        return;
+    }
+    const Partsdeck::LaterAnswer* answer =
+        snapping_.Add(id, [this, id](int taken) { Foundation::SendLaterAnswer(&context_, id, taken != 0); });
+    if (!snapshotSet_->crabPictureLater(playerId, 1, format, path == nullptr ? "" : path, open, answer)) {
+        snapping_.Cancel(id, 0);
+    }
+}
+
 // --- page methods ---
 
 bool CSingleGrabCtrl::CrabOnePicture(int format, bool open) {
@@ -120,6 +142,18 @@ bool CSingleGrabCtrl::CrabOnePicture(int format, bool open) {
 bool CSingleGrabCtrl::CrabOnePictureIn(int format, const char* path, bool open) {
     const int windowId = SelectedWindow();
     return HandToEngine(windowId, ActivePlayer(windowId), format, path, open);
+}
+
+void CSingleGrabCtrl::CrabOnePictureLater(int format, bool open, int id) {
+    const int windowId = SelectedWindow();
+    const int player = ActivePlayer(windowId);
+    const std::string path = StoragePathOf(IsPlaybackPlayer(windowId, player));
+    HandToEngineLater(windowId, player, format, path.c_str(), open, id);
+}
+
+void CSingleGrabCtrl::CrabOnePictureInLater(int format, const char* path, bool open, int id) {
+    const int windowId = SelectedWindow();
+    HandToEngineLater(windowId, ActivePlayer(windowId), format, path, open, id);
 }
 
 bool CSingleGrabCtrl::CrabPicturesOfAllVideos(int format, const char* path) {
@@ -136,8 +170,14 @@ bool CSingleGrabCtrl::CrabPicturesOfAllVideos(int format, const char* path) {
         for (int view = 0; view < views; ++view) {
             const int windowId = display_->GetWindowId(node, view);
             const int player = ActivePlayer(windowId);
-            if (player != 0) {
+            if (player == 0) {
+                continue;
+            }
+            // The call answers true whatever each window's snapshot gives: none is waited for.
+            if (IsPlaybackPlayer(windowId, player)) {
                 HandToEngine(windowId, player, format, path, false);
+            } else if (snapshotSet_) {
+                unheard_.Take(*snapshotSet_, player, 1, format, path == nullptr ? "" : path, false);
             }
         }
     }
@@ -250,9 +290,7 @@ int CSingleGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
         customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
     const bool jpeg =
         field != nullptr && (std::strcmp(field, "Camera") == 0 || std::strcmp(field, "ZORA") == 0);
-    if (!snapshotSet_->crabPicture.empty()) {
-        snapshotSet_->crabPicture(player, 1, jpeg ? kJpegBestFormat : kBmpFormat, path.c_str(), true);
-    }
+    unheard_.Take(*snapshotSet_, player, 1, jpeg ? kJpegBestFormat : kBmpFormat, path.c_str(), true);
     return state;
 }
 

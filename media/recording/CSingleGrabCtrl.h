@@ -18,6 +18,8 @@
 #include "interfaces/ISerialCrabPicSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
+#include "media/core/PendingAnswers.h"
+#include "media/recording/SnapWithoutWaiting.h"
 
 namespace Avcore {
 
@@ -42,6 +44,8 @@ class CSingleGrabCtrl {
     // Page methods.
     bool CrabOnePicture(int format, bool open);
     bool CrabOnePictureIn(int format, const char* path, bool open);
+    void CrabOnePictureLater(int format, bool open, int id);
+    void CrabOnePictureInLater(int format, const char* path, bool open, int id);
     int CrabOnePictureByName(int format, const char* path, bool open);
     bool CrabPicturesOfAllVideos(int format, const char* path);
 
@@ -52,6 +56,9 @@ class CSingleGrabCtrl {
     void OnImplComLoaded();
     void OnInterfaceInstantiation();
     bool HandToEngine(int windowId, int playerId, int format, const char* path, bool open);
+    // The same for a call answered later: the device's snapshot answers the id once its pictures are
+    // saved (or not), without waiting on the component thread; any other source at once.
+    void HandToEngineLater(int windowId, int playerId, int format, const char* path, bool open, int id);
     bool IsPlaybackPlayer(int windowId, int playerId);
     int SelectedWindow();
     int ActivePlayer(int windowId);
@@ -69,6 +76,8 @@ class CSingleGrabCtrl {
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshotSet_;
     Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    SnapWithoutWaiting unheard_;
+    PendingAnswers snapping_;  // the device snapshots on their way
     HostBindings bindings_{context_};
 };
 

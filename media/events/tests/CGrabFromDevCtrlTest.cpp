@@ -2,6 +2,8 @@
 // limit of the wanted count, and the media component's snapshot routed to the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -39,6 +41,24 @@ class CGrabFromDevCtrlTest : public EventsHost {
     int Send(int second, const std::vector<uint8_t>& picture) {
         Partsdeck::SnapManualRecord time{{2026, 12, 17, 9, 15, second}, {}};
         return snap_.Deliver(kSnapProc, 517, &time, picture);
+    }
+
+    // The caller of the later slot: what it was answered; Leave, as a caller that went.
+    struct Later {
+        Later() { answer.done.bind(this, &Later::OnDone); }
+        void OnDone(int result, const char*) { results.push_back(result); }
+        void Leave() { answer.alive->store(false); }
+        Partsdeck::LaterAnswer answer{std::make_shared<std::atomic<bool>>(true), {}};
+        std::vector<int> results;
+    };
+    bool SnapLater(Later& later, int count = 1) {
+        return snapshots_->crabPictureLater(7, count, 0, (folder_ / "own").c_str(), false, &later.answer);
+    }
+    size_t Snapshots() {
+        const auto calls = snap_.Calls();
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("snapshot", 0) == 0;
+        }));
     }
 
     Avcore::CGrabFromDevCtrl* grab_ = nullptr;
@@ -185,6 +205,74 @@ TEST_F(CGrabFromDevCtrlTest, DeviceSourceTakesOverTheMediaSnapshot) {
     EXPECT_EQ(snap_.Calls(),
               (std::vector<std::string>{"attach 5 0 517", "snapshot 5 0 2", "detach 5 0 517"}));
     EXPECT_EQ(FilesIn(folder_ / "own").size(), 2u);
+}
+
+// The later slot, bound while the device is the source, waits for no picture: it answers 1 once the
+// wanted count is saved. A request made while one waits is queued behind it (they share the folder and
+// the count) and asks the device once the first has answered.
+TEST_F(CGrabFromDevCtrlTest, ALaterDeviceSnapshotAnswersOnceItsPicturesAreSavedAndTheNextFollows) {
+    EXPECT_TRUE(snapshots_->crabPictureLater.empty());
+    snapSource_.Emit("DevSanp");
+    ASSERT_FALSE(snapshots_->crabPictureLater.empty());
+    Later first;
+    Later second;
+    ASSERT_TRUE(SnapLater(first, 2));
+    ASSERT_TRUE(SnapLater(second));
+    EXPECT_EQ(Snapshots(), 1u) << "the second waits behind the first";
+    Send(1, Jpeg(16, 16));
+    Send(2, Jpeg(16, 16));
+    Pump();
+    EXPECT_EQ(first.results, std::vector<int>{1});
+    EXPECT_TRUE(second.results.empty());
+    EXPECT_EQ(Snapshots(), 2u);
+    Send(3, Jpeg(16, 16));
+    Pump();
+    EXPECT_EQ(second.results, std::vector<int>{1});
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 0 517");
+    EXPECT_EQ(FilesIn(folder_ / "own").size(), 3u);
+    EXPECT_TRUE(timers_.Intervals().empty()) << "no wait left";
+    snapSource_.Emit("LocalSanp");
+    EXPECT_TRUE(snapshots_->crabPictureLater.empty()) << "the local grab answers at once";
+}
+
+// What ends a waiting later request with 0: a refusal (at once), the wait running out, the logout or
+// the drop of its login; a caller that went is answered nothing. Each lets the subscription go.
+TEST_F(CGrabFromDevCtrlTest, ALaterDeviceSnapshotAnswersZeroWhenItsWaitEndsWithoutThePictures) {
+    snapSource_.Emit("DevSanp");
+    snap_.snapshotAnswer = false;
+    Later refused;
+    ASSERT_TRUE(SnapLater(refused));
+    EXPECT_EQ(refused.results, std::vector<int>{0});
+    snap_.snapshotAnswer = true;
+    const std::vector<std::pair<const char*, std::function<void()>>> ends = {
+        {"the wait ran out", [&] { timers_.Fire(Avcore::CGrabFromDevCtrl::kSnapWaitMs); }},
+        {"the logout", [&] { preLogout_.Emit(5); }},
+        {"another device's logout, then the wait",
+         [&] {
+             preLogout_.Emit(6);
+             timers_.Fire(Avcore::CGrabFromDevCtrl::kSnapWaitMs);
+         }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        Later waiting;
+        ASSERT_TRUE(SnapLater(waiting));
+        EXPECT_TRUE(waiting.results.empty());
+        end();
+        EXPECT_EQ(waiting.results, std::vector<int>{0});
+        EXPECT_EQ(snap_.Calls().back(), "detach 5 0 517");
+        EXPECT_TRUE(timers_.Intervals().empty());
+    }
+    Later gone;
+    Later next;
+    ASSERT_TRUE(SnapLater(gone));
+    ASSERT_TRUE(SnapLater(next));
+    gone.Leave();
+    timers_.Fire(Avcore::CGrabFromDevCtrl::kSnapWaitMs);
+    EXPECT_TRUE(gone.results.empty());
+    Send(1, Jpeg(16, 16));
+    Pump();
+    EXPECT_EQ(next.results, std::vector<int>{1}) << "the next one went on";
 }
 
 TEST_F(CGrabFromDevCtrlTest, DeviceSnapshotIsFalseWhenRefusedOrNeverDelivered) {

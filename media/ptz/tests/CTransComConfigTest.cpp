@@ -29,8 +29,92 @@ class CTransComConfigTest : public DeviceWindowTesting::DeviceWindowHost {
         return data;
     }
 
+    void OpenLater(int id, long comType = 1) {
+        serial_->CreateTransComChannelLater(comType, 9600, 8, 1, 0, id);
+    }
+    // Until the device has the channel's creation in hand.
+    bool CreationReachedTheDevice() {
+        return PumpUntil(
+            [] { return CallLog().find("WIRELINK_CreateTransComChannel") != std::string::npos; });
+    }
+
     std::unique_ptr<Avcore::CTransComConfig> serial_;
 };
+
+// The later call opens on the device's worker (no device call on the component thread) and answers what the
+// synchronous one answers; a second call for the slot while it opens answers the same channel, with one
+// creation on the device.
+TEST_F(CTransComConfigTest, TheLaterCallAnswersTheChannelOnceTheDeviceOpenedIt) {
+    ClearCallLog();
+    EXPECT_EQ(CallsOnComponentThread([&] {
+                  OpenLater(41);
+                  OpenLater(42, 2);
+                  EXPECT_TRUE(serial_->Opening(0));
+                  EXPECT_TRUE(Reply(41).isNull())
+                      << "nothing before the worker's answer reached the component thread";
+                  EXPECT_TRUE(SettleDeviceCalls());
+              }),
+              "");
+    EXPECT_NE(CallsOnComponentThread([&] { Open(3L << 16); }), "")
+        << "the synchronous sibling still waits there";
+    const int handle = Reply(41)["result"].asInt();
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(Reply(42)["result"].asInt(), handle);
+    EXPECT_EQ(serial_->HandleOfSlot(0), handle);
+    EXPECT_FALSE(serial_->Opening(0));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_CreateTransComChannel"), 2u) << CallLog();
+    OpenLater(43);
+    EXPECT_EQ(Reply(43)["result"].asInt(), handle) << "an open slot answers at once";
+    OpenLater(44, 10L << 16);
+    EXPECT_EQ(Reply(44)["result"].asInt(), 0) << "no such slot";
+    EXPECT_TRUE(serial_->SendTransComData(handle, "later", 1));
+    EXPECT_EQ(Received(1), (std::vector<std::string>{"later"})) << "the channel's data reaches the page";
+}
+
+// A logout of the device (its pre-logout) or the page's going while the device opens: the call answers 0
+// (nobody after the going), the slot stays free and the channel the device opened after all is closed.
+TEST_F(CTransComConfigTest, ALogoutOrTheGoingWhileTheChannelOpensLeavesNoChannel) {
+    for (const bool logout : {true, false}) {
+        if (!serial_) {
+            serial_ = std::make_unique<Avcore::CTransComConfig>(&context_);
+            implComLoaded_.Emit();
+        }
+        ClearCallLog();
+        ASSERT_TRUE(SlowDevice(300));
+        const int id = logout ? 51 : 52;
+        OpenLater(id);
+        ASSERT_TRUE(CreationReachedTheDevice()) << CallLog();
+        if (logout) {
+            serial_->CloseDevice(static_cast<unsigned int>(lastLogin_));
+            EXPECT_EQ(Reply(id)["result"], 0) << "answered at the logout";
+            EXPECT_FALSE(serial_->Opening(0));
+        } else {
+            serial_.reset();
+        }
+        ASSERT_TRUE(SlowDevice(0));
+        ASSERT_TRUE(SettleDeviceCalls());
+        EXPECT_EQ(Count(CallLog(), "WIRELINK_DestroyTransComChannel"), 1u)
+            << "the channel that came after is closed: " << CallLog();
+        if (logout) {
+            EXPECT_EQ(serial_->HandleOfSlot(0), 0);
+        } else {
+            EXPECT_TRUE(Reply(id).isNull()) << "nobody is answered after the going";
+        }
+    }
+}
+
+// A login that ended before the channel's creation came back: 0, and the channel is closed.
+TEST_F(CTransComConfigTest, ALoginThatEndedWhileTheChannelOpensAnswersZero) {
+    ClearCallLog();
+    ASSERT_TRUE(SlowDevice(300));
+    OpenLater(61);
+    ASSERT_TRUE(CreationReachedTheDevice());
+    ASSERT_TRUE(deviceSet_->LogoutDevice(lastLogin_));
+    ASSERT_TRUE(SlowDevice(0));
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(Reply(61)["result"], 0);
+    EXPECT_EQ(serial_->HandleOfSlot(0), 0);
+}
 
 TEST_F(CTransComConfigTest, OneChannelPerSlot) {
     ClearCallLog();

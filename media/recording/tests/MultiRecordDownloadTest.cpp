@@ -289,6 +289,27 @@ TEST_F(MultiRecordDownloadTest, ALogoutEndsTheBatchAndNoRecordAsksTheDeviceAfter
     EXPECT_EQ(Outcomes()[3]["code"], 1);
 }
 
+// A record's search and its download's start wait on the device's worker, not on the component thread;
+// a logout while the start waits fails the record and leaves no stream on the device.
+TEST_F(MultiRecordDownloadTest, ALogoutWhileARecordsStartWaitsOnTheDeviceFailsItAndLeavesNoStream) {
+    ASSERT_TRUE(SlowDevice(300));
+    const std::string said = CallsOnComponentThread([&] {
+        ASSERT_GT(Download("[" + Element(0) + "]"), 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            return CallLog().find("WIRELINK_PlayBackByTimeEx") != std::string::npos;
+        })) << CallLog();
+    });
+    EXPECT_EQ(said, "");
+    preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
+    deviceSet_->LogoutDevice(lastLogin_);
+    ASSERT_TRUE(SlowDevice(0));
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 1; }));
+    EXPECT_EQ(Outcomes()[0]["code"], -3);
+    ASSERT_TRUE(SettleDeviceCalls());
+    EXPECT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ActiveStreams)>("WIRELINK_Sim_ActiveStreams")(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
 // A batch ended by a logout is freed at once: a new login's batch is taken without waiting for the
 // old worker's tail, and the old batch's records still end with their failure, apart from it.
 TEST_F(MultiRecordDownloadTest, ABatchEndedByALogoutLetsTheNextBatchBeTakenAtOnce) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/CClosureTask.h"
 #include "interfaces/IAVOperationSet.h"
 #include "interfaces/ISerialCrabPicSet.h"
 #include "media/core/CCustomerInfor.h"
@@ -410,6 +411,38 @@ TEST_F(SnapshotTest, ChoosingLocalSnapshotsAgainRestoresTheLocalGrab) {
     EXPECT_EQ(Call("SetSnapSource", local), Json::Value(true));
     ASSERT_FALSE(snapshots_->crabPicture.empty());
     EXPECT_TRUE(snapshots_->crabPicture(kPlayer, 1, 1, "", false));
+}
+
+// The device as the live source through the later slot: each snapshot answers `taken` from a task, as
+// the device's snapshot does once its pictures are in.
+struct LaterDeviceSnaps {
+    bool Snap(int, int count, int, const char*, bool, const Partsdeck::LaterAnswer* answer) {
+        counts.push_back(count);
+        context->RunAndReleaseTask(Foundation::MakeClosureTask([to = *answer, taken = taken] {
+            if (to.Wanted()) {
+                to.done(taken ? 1 : 0, nullptr);
+            }
+        }));
+        return true;
+    }
+    ComponentContext* context;
+    bool taken = true;
+    std::vector<int> counts;
+};
+
+// With the device as the source, "CrabOnePicture" goes through the later slot:
+// the call answers what the device's snapshot answers, and slot 0, which waits for the device's
+// pictures, is not asked.
+TEST_F(SnapshotTest, TheDevicesSnapshotIsAnsweredLaterAndNotWaitedFor) {
+    LaterDeviceSnaps device{&context_};
+    snapshots_->crabPicture.clear();
+    snapshots_->crabPictureLater.bind(&device, &LaterDeviceSnaps::Snap);
+    for (const bool taken : {true, false}) {
+        device.taken = taken;
+        EXPECT_EQ(Call("CrabOnePicture", Params(1, (folder_ / "device").string(), false)),
+                  Json::Value(taken));
+    }
+    EXPECT_EQ(device.counts, (std::vector<int>{1, 1}));
 }
 
 TEST(CRingQueueTest, GrowingAWrappedRingKeepsTheOrder) {
