@@ -394,14 +394,17 @@ int CMediaRenderCtrl::DisplayMediaByRuleOnPreview(int node, const char* data) {
     if (!Foundation::ParseJson(data, group) || !IsGroup(group)) {
         return -2;
     }
-    Lock lock(mutex_);
-    Json::Value& picture = description_["Data"][0];
-    picture["Media"] = group[0]["Media"];
-    Json::Value align(Json::objectValue);
-    align["Align"] = 1;
-    picture["Param"] = align;
-    SetInfoLine(group);
-    RequestRedraw();
+    {
+        Lock lock(mutex_);
+        Json::Value& picture = description_["Data"][0];
+        picture["Media"] = group[0]["Media"];
+        Json::Value align(Json::objectValue);
+        align["Align"] = 1;
+        picture["Param"] = align;
+        SetInfoLine(group);
+        RequestRedraw();
+    }
+    DecodeNamedPictures();
     return 0;
 }
 
@@ -434,7 +437,8 @@ int CMediaRenderCtrl::DisplayOneGroupMediaOnMulti(int node, const char* data) {
             partialRedraw_ = true;
         }
     }
-    // The pane's new picture is asked for first: decoded at once (no worker), the repaint draws it.
+    // The pictures are asked for as the page names them (decoded at once with no worker: the repaint
+    // that follows draws them); the layout's changes ask at the next tick.
     DecodeNamedPictures();
     if (!pending) {
         Repaint(false);
@@ -450,18 +454,21 @@ int CMediaRenderCtrl::DisplayMultiGroupMediaOnMulti(int node, const char* data) 
     if (!Foundation::ParseJson(data, groups) || !groups.isArray()) {
         return -2;
     }
-    Lock lock(mutex_);
-    for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
-        const Json::Value& group = groups[i];
-        if (!IsPaneGroup(group) || !IsGroup(group)) {
-            continue;
+    {
+        Lock lock(mutex_);
+        for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
+            const Json::Value& group = groups[i];
+            if (!IsPaneGroup(group) || !IsGroup(group)) {
+                continue;
+            }
+            SetPaneMedia(group[0]);
+            if (i + 1 == groups.size()) {
+                SetInfoLine(group);
+            }
         }
-        SetPaneMedia(group[0]);
-        if (i + 1 == groups.size()) {
-            SetInfoLine(group);
-        }
+        RequestRedraw();
     }
-    RequestRedraw();
+    DecodeNamedPictures();
     return 0;
 }
 
