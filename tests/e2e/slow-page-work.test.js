@@ -1,6 +1,6 @@
 // Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
 // of 50 MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG, a face picture at the
-// file bound and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
+// file bound, a picture wall's pane of that JPEG and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
 // 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
 // tells no component-thread task past its budget (the check fails this test).
 'use strict';
@@ -148,6 +148,29 @@ async function main() {
         await page.event('MapImportSize', (p) => p.Width === 8192 && p.Height === 8192);
         assert.strictEqual(await page.call('LoadRadarMap', { path: path.join(folder, 'none.jpg') }), false);
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
+      }],
+      ['a picture wall\'s pane of an 8192 x 8192 JPEG is decoded off the component thread and shows; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const file = largeJpegIn(folder);
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        assert.strictEqual(await page.call('EnableRenderViewLayout', { page: 'Preview', node: 0 }), true);
+        const group = [{ Media: file }, { Media: '12:00:00' }, { Media: '' }, { Media: 'Gate' }, { Media: 'Alarm' }];
+        assert.strictEqual(await page.call('DisplayMediaByRuleOnPreview', { node: 0, data: JSON.stringify(group) }), 0);
+        // Today a paint decoded the picture at the wall's next tick; the other page asks while it would.
+        await h.sleep(100);
+        const start = Date.now();
+        await other.call('GetVersion', {});
+        const ms = Date.now() - start;
+        assert.ok(ms <= AT_ONCE_MS, 'another page\'s GetVersion took ' + ms + ' ms');
+        // The window's picture lies 112 pixels down the screen, 464 high; the pane takes 85 % of it and
+        // its picture the middle three quarters of its width: the gradient's centre, and to its right.
+        const centre = [320, 112 + Math.trunc(464 * 0.85 / 2)];
+        const shows = (s) => h.nearColour(s.pixel(...centre), [128, 128, 128], 30) &&
+                             h.nearColour(s.pixel(centre[0] + 100, centre[1]), [181, 128, 128], 30);
+        const screen = await h.waitForScreen(service.port, shows);
+        assert.ok(!screen.error, screen.error + ': ' + screen.pixel(...centre) + ' / ' + screen.pixel(centre[0] + 100, centre[1]));
+        assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
       }],
       ['face registration ("SetFaceFilePath") of a picture at the file bound answers true and copies it; another page is not held', async () => {
         if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
