@@ -1,6 +1,6 @@
 // Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
 // of 50 MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG, a face picture at the
-// file bound, a picture wall's pane of that JPEG and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
+// file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
 // 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
 // tells no component-thread task past its budget (the check fails this test).
 'use strict';
@@ -192,6 +192,18 @@ async function main() {
         fs.mkdirSync(live, { recursive: true });
         assert.strictEqual(await page.call('SetFaceFilePath', { fileName: face }), false);
         fs.rmSync(face);
+      }],
+      ['"ClipFacePicture" of an 8192 x 8192 face picture answers true and sends the cut; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const live = path.join(folder, 'live-clip');
+        fs.mkdirSync(live, { recursive: true });
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
+        assert.strictEqual(await page.call('SetFaceFilePath', { fileName: largeJpegIn(folder) }), true);
+        assert.strictEqual(await notHolding(page, other, 'ClipFacePicture', { nWidth: 8192, nHeight: 8192, left: 0, top: 0, right: 4096, bottom: 4096 }), true);
+        const cut = await page.event('PictureUrl', (p) => p.type === 1 && /_clip\.jpg$/.test(p.url));
+        assert.ok(cut.params.url.endsWith('_clip.jpg'), JSON.stringify(cut));
+        assert.strictEqual(await page.call('ClipFacePicture', { nWidth: 0, nHeight: 8192, left: 0, top: 0, right: 1, bottom: 1 }), false);
+        fs.rmSync(live, { recursive: true, force: true });
       }],
       ['a refused path still answers later with today\'s value', async () => {
         assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');

@@ -524,7 +524,8 @@ class MediaWallLaterTest : public CMediaRenderCtrlTest {
     void Settle() {
         const auto alive = Avcore::MakeLivenessFlag();
         bool reached = false;
-        ASSERT_TRUE(worker_->Post(alive, [] { return 0; }, [&reached](int) { reached = true; }));
+        ASSERT_TRUE(worker_->Post(
+            alive, [] { return 0; }, [&reached](int) { reached = true; }));
         for (int i = 0; i < 5000 && !reached; ++i) {
             tasks_.Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
