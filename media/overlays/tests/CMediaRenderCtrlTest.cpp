@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/core/CPageWorker.h"
 #include "media/core/tests/PageWorkerHold.h"
+#include "media/core/tests/QueuedPageWorker.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
@@ -509,10 +509,7 @@ TEST_F(CMediaRenderCtrlTest, TheExitSignalEndsTheTimersAndTheBinding) {
 class MediaWallLaterTest : public CMediaRenderCtrlTest {
   protected:
     void LoadObjects() override {
-        ComponentContext workerContext{};
-        ComponentContext::CopyFrom(workerContext, context_);
-        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
-        worker_ = HostTesting::RegisterShared(registries_, new Avcore::CPageWorker(&workerContext));
+        worker_ = AvcoreTesting::RegisterQueuedPageWorker(registries_, context_, tasks_);
         CMediaRenderCtrlTest::LoadObjects();
     }
     void TearDown() override {
@@ -520,18 +517,7 @@ class MediaWallLaterTest : public CMediaRenderCtrlTest {
         worker_->Close();
         CMediaRenderCtrlTest::TearDown();
     }
-    // The worker's jobs so far ran and their results came back (a job behind them came back).
-    void Settle() {
-        const auto alive = Avcore::MakeLivenessFlag();
-        bool reached = false;
-        ASSERT_TRUE(worker_->Post(
-            alive, [] { return 0; }, [&reached](int) { reached = true; }));
-        for (int i = 0; i < 5000 && !reached; ++i) {
-            tasks_.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(reached);
-    }
+    void Settle() { AvcoreTesting::SettlePageWorker(*worker_, tasks_); }
     platform::ColorRef PaneColour(int pane, int perSide = 2) {
         wpRect cell{};
         EXPECT_TRUE(ctrl_->Layout()->CellRect(pane / perSide, pane % perSide, cell));
