@@ -826,23 +826,35 @@ void CMediaRenderCtrl::DecodeNamedPictures() {
         retryDecodes_ = false;
         const std::set<DecodedPictures::Place> named = NamedPictures();
         pictures_.KeepOnly(named);
+        if (pictures_.AnyWaiting()) {
+            return;
+        }
         for (const DecodedPictures::Place& place : named) {
             if (!pictures_.IsKnown(place)) {
-                pictures_.MarkWaiting(place);
                 asked.push_back(place);
             }
         }
     }
     postingDecodes_ = true;
     for (const DecodedPictures::Place& place : asked) {
+        {
+            Lock lock(mutex_);
+            pictures_.MarkWaiting(place);
+        }
         auto run = [place] { return DecodedPictures::Decode(place); };
         auto done = [this, place](DecodedPictures::Pixels pixels) {
             OnPictureDecoded(place, std::move(pixels));
         };
-        if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
-            Lock lock(mutex_);
+        const bool posted = PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done));
+        Lock lock(mutex_);
+        if (!posted) {
             pictures_.Forget(place);
             retryDecodes_ = true;
+            break;
+        }
+        // Taken by the worker: the next one is asked once it is back.
+        if (pictures_.AnyWaiting()) {
+            break;
         }
     }
     postingDecodes_ = false;
@@ -858,6 +870,7 @@ void CMediaRenderCtrl::OnPictureDecoded(const DecodedPictures::Place& place, Dec
         }
         partial = partialRedraw_ && !dirty_ && IsPartialPicture(place);
     }
+    DecodeNamedPictures();
     // The cell repaints: within the pane a partial redraw drew, or with the whole wall at the next tick.
     if (partial) {
         Repaint(false);
@@ -869,6 +882,11 @@ void CMediaRenderCtrl::OnPictureDecoded(const DecodedPictures::Place& place, Dec
 std::size_t CMediaRenderCtrl::DecodedPictureCount() {
     Lock lock(mutex_);
     return pictures_.DecodedCount();
+}
+
+bool CMediaRenderCtrl::PictureDecodeWaits() {
+    Lock lock(mutex_);
+    return pictures_.AnyWaiting();
 }
 
 // Window events.

@@ -92,8 +92,10 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     int DrawPlayer() const { return drawPlayer_; }
     // The window the wall is bound to; -1 while unbound.
     int BoundWindow() const { return windowId_; }
-    // Pictures decoded for the cells (whether read or not), kept while a cell names them.
+    // Pictures decoded for the cells (whether read or not), kept while a cell names them; whether one
+    // of their decodes waits.
     std::size_t DecodedPictureCount();
+    bool PictureDecodeWaits();
 
   private:
     void OnImplComLoaded();
@@ -135,7 +137,8 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     bool CellOfItem(const Json::Value& item, wpRect& cell) const;
     wpRect FullScreenRect() const;
 
-    // Picture decodes: every place a "Picture" cell draws a file into, on the page's worker once each.
+    // Picture decodes: every place a "Picture" cell draws a file into, on the page's worker once each,
+    // one at a time (the wall takes one of the page's decodes, the page keeps the others).
     std::set<DecodedPictures::Place> NamedPictures() const;
     bool IsPartialPicture(const DecodedPictures::Place& place) const;
     void DecodeNamedPictures();

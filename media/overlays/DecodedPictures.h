@@ -43,6 +43,7 @@ class DecodedPictures {
     bool IsKnown(const Place& place) const {
         return decoded_.count(place) != 0 || waiting_.count(place) != 0;
     }
+    bool AnyWaiting() const { return !waiting_.empty(); }
     void MarkWaiting(const Place& place) { waiting_.insert(place); }
     void Forget(const Place& place) { waiting_.erase(place); }
     void Store(const Place& place, Pixels pixels);

@@ -517,7 +517,12 @@ class MediaWallLaterTest : public CMediaRenderCtrlTest {
         worker_->Close();
         CMediaRenderCtrlTest::TearDown();
     }
-    void Settle() { AvcoreTesting::SettlePageWorker(*worker_, tasks_); }
+    // The wall's decodes (one after the other) came back.
+    void Settle() {
+        do {
+            AvcoreTesting::SettlePageWorker(*worker_, tasks_);
+        } while (ctrl_->PictureDecodeWaits());
+    }
     platform::ColorRef PaneColour(int pane, int perSide = 2) {
         wpRect cell{};
         EXPECT_TRUE(ctrl_->Layout()->CellRect(pane / perSide, pane % perSide, cell));
@@ -534,17 +539,21 @@ TEST_F(MediaWallLaterTest, APictureIsDrawnOnlyOnceItsDecodeCameBackAndItsPaneRep
     ASSERT_TRUE(hold_.Hold(*worker_));
     Json::Value groups(Json::arrayValue);
     groups.append(Group(0, pictures_[0]));
+    groups.append(Group(1, pictures_[1]));
     ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0) << "answered at once";
+    EXPECT_EQ(worker_->DecodesWaiting(), 1)
+        << "one of the page's decodes at a time, the others left to the page";
     Repaint();
     tasks_.Pump();
     EXPECT_NE(PaneColour(0), kRed) << "no picture while its decode waits: the pane keeps what it showed";
     EXPECT_EQ(ctrl_->DecodedPictureCount(), 0u);
     hold_.Release();
     Settle();
-    EXPECT_EQ(ctrl_->DecodedPictureCount(), 2u) << "the pane's picture and the information line's";
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 3u) << "the panes' pictures and the information line's";
     EXPECT_TRUE(ctrl_->RedrawPending()) << "the wall repaints at the next tick";
     Repaint();
     EXPECT_EQ(PaneColour(0), kRed);
+    EXPECT_EQ(PaneColour(1), kGreen);
     const size_t decoded = ctrl_->DecodedPictureCount();
     Repaint();
     EXPECT_EQ(ctrl_->DecodedPictureCount(), decoded) << "decoded once, not at every paint";
