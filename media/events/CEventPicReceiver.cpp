@@ -891,45 +891,62 @@ bool CEventPicReceiver::TakeFaceFile(const std::string& target) {
 }
 
 bool CEventPicReceiver::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
+    const std::optional<FaceClip> clip = PrepareFaceClip(nWidth, nHeight, left, top, right, bottom);
+    const std::optional<std::string> name = clip ? CutFaceClip(*clip) : std::nullopt;
+    return name && SendFaceClip(*name);
+}
+
+std::optional<CEventPicReceiver::FaceClip> CEventPicReceiver::PrepareFaceClip(int nWidth, int nHeight,
+                                                                              int left, int top, int right,
+                                                                              int bottom) {
     const int type = PictureTypeOfPath(faceFilePath_);
-    if (nWidth < 1 || nHeight < 1 || faceFilePath_.empty() || type == 0 || !cxImage_ ||
-        cxImage_->DecodeImageFile.empty()) {
-        return false;
+    if (nWidth < 1 || nHeight < 1 || faceFilePath_.empty() || type == 0 || !CanTakeFaceFiles()) {
+        return std::nullopt;
     }
+    FaceClip clip{faceFilePath_, type, nWidth, nHeight, left, top, right, bottom};
+    // The cut lies beside the face file when no reception has named its folder yet.
+    clip.folder = PictureFolder();
+    if (clip.folder.empty()) {
+        clip.folder = platform::ModulePath::folderOf(faceFilePath_);
+    }
+    clip.stamp = LocalStamp();
+    clip.encode = !cxImage_->EncodeImageFile.empty();
+    return clip;
+}
+
+std::optional<std::string> CEventPicReceiver::CutFaceClip(const FaceClip& clip) {
+    // The picture set's own reading and writing (CCXImageOpt), made here without the set.
     CxImage image;
-    if (!cxImage_->DecodeImageFile(&image, faceFilePath_.c_str(), type)) {
-        return false;
+    if (!image.Load(clip.facePath.c_str(), static_cast<uint32_t>(clip.type))) {
+        return std::nullopt;
     }
-    const std::string name = FileTitleOf(faceFilePath_.c_str());
-    const std::string extension = "." + FileExtensionOf(faceFilePath_.c_str());
-    const std::string stamp = LocalStamp();
-    const unsigned int port = CurrentPort();
-    if (nWidth == std::abs(right - left) && nHeight == std::abs(bottom - top)) {
-        FireRegisterResult({RootPictureUrl(port, name + extension), 1, 0}, 1);
-        return true;
+    const std::string name = FileTitleOf(clip.facePath.c_str());
+    if (clip.width == std::abs(clip.right - clip.left) && clip.height == std::abs(clip.bottom - clip.top)) {
+        return name + "." + FileExtensionOf(clip.facePath.c_str());
     }
-    const float width = static_cast<float>(nWidth);
-    const float height = static_cast<float>(nHeight);
+    const float width = static_cast<float>(clip.width);
+    const float height = static_cast<float>(clip.height);
     const int pictureWidth = image.GetWidth();
     const int pictureHeight = image.GetHeight();
     // A rectangle wholly outside the picture cuts nothing.
-    if (!image.Crop(static_cast<int>(left / width * pictureWidth),
-                    static_cast<int>(top / height * pictureHeight),
-                    static_cast<int>(right / width * pictureWidth),
-                    static_cast<int>(bottom / height * pictureHeight))) {
-        return false;
+    if (!image.Crop(static_cast<int>(clip.left / width * pictureWidth),
+                    static_cast<int>(clip.top / height * pictureHeight),
+                    static_cast<int>(clip.right / width * pictureWidth),
+                    static_cast<int>(clip.bottom / height * pictureHeight))) {
+        return std::nullopt;
     }
     image.SetJpegQuality(kClipJpegQuality);
-    // The cut lies beside the face file when no reception has named its folder yet.
-    std::string folder = PictureFolder();
-    if (folder.empty()) {
-        folder = platform::ModulePath::folderOf(faceFilePath_);
+    const std::string clipName = clip.stamp + "_" + name + "_clip.jpg";
+    if (clip.encode) {
+        const std::string target = JoinPath(clip.folder, clipName);
+        platform::PathLock lock(target);
+        image.Save(target.c_str(), CXIMAGE_FORMAT_JPG);
     }
-    const std::string clipName = stamp + "_" + name + "_clip.jpg";
-    if (!cxImage_->EncodeImageFile.empty()) {
-        cxImage_->EncodeImageFile(&image, JoinPath(folder, clipName).c_str(), 3);
-    }
-    FireRegisterResult({RootPictureUrl(port, clipName), 1, 0}, 1);
+    return clipName;
+}
+
+bool CEventPicReceiver::SendFaceClip(const std::string& name) {
+    FireRegisterResult({RootPictureUrl(CurrentPort(), name), 1, 0}, 1);
     return true;
 }
 

@@ -146,6 +146,28 @@ class CEventPicReceiver {
     static std::optional<std::string> CopyFaceFile(const std::string& folder, const std::string& sourcePath);
     bool TakeFaceFile(const std::string& target);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
+    // The steps of ClipFacePicture: on the component thread, what the cut needs (none when it is
+    // refused before any decode); on any thread, the face file decoded and the box cut from it and
+    // written (the name of the picture to send: the face file's own for the whole picture, none when
+    // it does not decode or the box lies outside it); then, on the component thread, that picture sent
+    // to the page.
+    struct FaceClip {
+        std::string facePath;
+        int type = 0;
+        int width = 0;
+        int height = 0;
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        std::string folder;
+        std::string stamp;
+        bool encode = false;
+    };
+    std::optional<FaceClip> PrepareFaceClip(int nWidth, int nHeight, int left, int top, int right,
+                                            int bottom);
+    static std::optional<std::string> CutFaceClip(const FaceClip& clip);
+    bool SendFaceClip(const std::string& name);
 
     void TranslateObjectType();
     void SelectEventHandler(const char* productField);

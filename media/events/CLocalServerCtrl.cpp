@@ -106,8 +106,16 @@ void CLocalServerCtrl::RegisterMethods() {
     // Page method "SetFaceFilePath" (fileName): the same for a caller that waits (the page host, the older
     // interface).
     bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
-    // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight)
-    // cut from the next registered face picture; true when taken.
+    // Page method "ClipFacePicture" (nWidth, nHeight, left, top, right, bottom, id): the face box (left, top,
+    // right, bottom in a picture of nWidth x nHeight) cut from the registered face picture and sent to the
+    // page; answered later, once the picture was decoded and the cut written on the page's worker: true when
+    // taken (also with no reception), false without a face picture, for a picture that does not decode, a box
+    // outside it, or while 4 of the page's decodes wait.
+    bindings_.RegisterMethod("ClipFacePicture", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::ClipFacePictureLater, "nWidth", "nHeight", "left", "top",
+                                           "right", "bottom", "id"));
+    // Page method "ClipFacePicture" (nWidth, nHeight, left, top, right, bottom): the same for a caller that
+    // waits (the page host, the older interface).
     bindings_.RegisterMethod(
         "ClipFacePicture", 0,
         MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right", "bottom"));
@@ -284,6 +292,27 @@ void CLocalServerCtrl::SetFaceFilePathLater(const Foundation::ReadPath& fileName
 
 bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
     return !receiver_ || receiver_->ClipFacePicture(nWidth, nHeight, left, top, right, bottom);
+}
+
+void CLocalServerCtrl::ClipFacePictureLater(int nWidth, int nHeight, int left, int top, int right, int bottom,
+                                            int id) {
+    if (!receiver_) {
+        Foundation::SendLaterAnswer(&context_, id, true);
+        return;
+    }
+    const auto clip = receiver_->PrepareFaceClip(nWidth, nHeight, left, top, right, bottom);
+    if (!clip) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+        return;
+    }
+    // The face picture is decoded, cut and the cut written on the page's worker.
+    auto run = [clip = *clip] { return CEventPicReceiver::CutFaceClip(clip); };
+    auto done = [this, id](const std::optional<std::string>& name) {
+        Foundation::SendLaterAnswer(&context_, id, name && receiver_ && receiver_->SendFaceClip(*name));
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
 }
 
 // The events' pictures reach the page through the picture server: one is started when none runs.

@@ -48,6 +48,7 @@ class CLocalServerCtrl {
     // The ...Later siblings answer once the device's name and serial came from the device's worker.
     void SetFaceFilePathLater(const Foundation::ReadPath& fileName, int id);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
+    void ClipFacePictureLater(int nWidth, int nHeight, int left, int top, int right, int bottom, int id);
     bool StartRecvFacePic(int nChannel);
     void StartRecvFacePicLater(int nChannel, int id);
     bool StartRecvFacePicEx(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,

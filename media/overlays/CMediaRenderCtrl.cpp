@@ -9,6 +9,7 @@
 #include "framework/JsonText.h"
 #include "interfaces/WindowViewRects.h"
 #include "media/overlays/CMediaRenderFactory.h"
+#include "media/overlays/CPictureRender.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -35,6 +36,13 @@ Json::Value& ParamOf(Json::Value& item) {
         param = Json::Value(Json::objectValue);
     }
     return param;
+}
+
+// Where a "Picture" item draws a picture file into its cell; false for any other item.
+bool PictureOfItem(const Json::Value& item, const Json::Value& parameters, const wpRect& cell,
+                   DecodedPictures::Place* place) {
+    return item.isObject() && item["Type"] == "Picture" && item["Media"].isString() &&
+           CPictureRender::PlaceOf(item["Media"].asCString(), parameters, cell, place);
 }
 
 }  // namespace
@@ -77,20 +85,28 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
                              MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
     // Page method "UnableRenderViewLayout": gives the window back to its video; true.
     bindings_.RegisterMethod("UnableRenderViewLayout", 0, MakeComMethod(this, &C::UnableRenderViewLayout));
-    // Page method "DisplayMediaByRuleOnPreview": shows a group (five objects: the picture, then the information line's text, picture, text and box) in the "Preview" window node; 0, -1 when the window is not in that mode, -2 for a bad group.
+    // Page method "DisplayMediaByRuleOnPreview": shows a group (five objects: the picture, then the
+    // information line's text, picture, text and box) in the "Preview" window node; 0, -1 when the window is
+    // not in that mode, -2 for a bad group.
     bindings_.RegisterMethod("DisplayMediaByRuleOnPreview", 0,
                              MakeComMethod(this, &C::DisplayMediaByRuleOnPreview, "node", "data"));
-    // Page method "DisplayOneGroupMediaOnMulti": shows one group in the pane its first object's "Index" names (0-24) of the "Multi" window node; 0, -1 when not in that mode, -2 for a bad group.
+    // Page method "DisplayOneGroupMediaOnMulti": shows one group in the pane its first object's "Index" names
+    // (0-24) of the "Multi" window node; 0, -1 when not in that mode, -2 for a bad group.
     bindings_.RegisterMethod("DisplayOneGroupMediaOnMulti", 0,
                              MakeComMethod(this, &C::DisplayOneGroupMediaOnMulti, "node", "data"));
-    // Page method "DisplayMultiGroupMediaOnMulti": shows a list of groups in their panes of the "Multi" window node (bad ones skipped); 0, -1 when not in that mode, -2 for a list that is not one.
+    // Page method "DisplayMultiGroupMediaOnMulti": shows a list of groups in their panes of the "Multi"
+    // window node (bad ones skipped); 0, -1 when not in that mode, -2 for a list that is not one.
     bindings_.RegisterMethod("DisplayMultiGroupMediaOnMulti", 0,
                              MakeComMethod(this, &C::DisplayMultiGroupMediaOnMulti, "node", "data"));
-    // Page method "DisplayDefaultRender": empties the wall back to its default panes; false when no wall is on.
+    // Page method "DisplayDefaultRender": empties the wall back to its default panes; false when no wall is
+    // on.
     bindings_.RegisterMethod("DisplayDefaultRender", 0, MakeComMethod(this, &C::DisplayDefaultRender));
-    // Page method "SetCurIndexOfMultiView": the wall shows (index + 1) x (index + 1) panes; false beyond the largest wall.
-    bindings_.RegisterMethod("SetCurIndexOfMultiView", 0, MakeComMethod(this, &C::SetCurIndexOfMultiView, "index"));
-    // Page method "SetMaxNumOfMultiView": the largest wall (num per side) the check boxes offer; false outside 1 to the most boxes.
+    // Page method "SetCurIndexOfMultiView": the wall shows (index + 1) x (index + 1) panes; false beyond the
+    // largest wall.
+    bindings_.RegisterMethod("SetCurIndexOfMultiView", 0,
+                             MakeComMethod(this, &C::SetCurIndexOfMultiView, "index"));
+    // Page method "SetMaxNumOfMultiView": the largest wall (num per side) the check boxes offer; false
+    // outside 1 to the most boxes.
     bindings_.RegisterMethod("SetMaxNumOfMultiView", 0, MakeComMethod(this, &C::SetMaxNumOfMultiView, "num"));
 }
 
@@ -113,8 +129,9 @@ void CMediaRenderCtrl::OnImplComLoaded() {
     texts_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
-    bindings_.Connect("videoPlayWinRegionChangeSignal",
-                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &CMediaRenderCtrl::OnRegionChange));
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
+    bindings_.Connect("videoPlayWinRegionChangeSignal", fastdelegate::FastDelegate2<int, const wpRect&>(
+                                                            this, &CMediaRenderCtrl::OnRegionChange));
 }
 
 void CMediaRenderCtrl::OnCommonComExit() {
@@ -377,14 +394,17 @@ int CMediaRenderCtrl::DisplayMediaByRuleOnPreview(int node, const char* data) {
     if (!Foundation::ParseJson(data, group) || !IsGroup(group)) {
         return -2;
     }
-    Lock lock(mutex_);
-    Json::Value& picture = description_["Data"][0];
-    picture["Media"] = group[0]["Media"];
-    Json::Value align(Json::objectValue);
-    align["Align"] = 1;
-    picture["Param"] = align;
-    SetInfoLine(group);
-    RequestRedraw();
+    {
+        Lock lock(mutex_);
+        Json::Value& picture = description_["Data"][0];
+        picture["Media"] = group[0]["Media"];
+        Json::Value align(Json::objectValue);
+        align["Align"] = 1;
+        picture["Param"] = align;
+        SetInfoLine(group);
+        RequestRedraw();
+    }
+    DecodeNamedPictures();
     return 0;
 }
 
@@ -417,6 +437,9 @@ int CMediaRenderCtrl::DisplayOneGroupMediaOnMulti(int node, const char* data) {
             partialRedraw_ = true;
         }
     }
+    // The pictures are asked for as the page names them (decoded at once with no worker: the repaint
+    // that follows draws them); the layout's changes ask at the next tick.
+    DecodeNamedPictures();
     if (!pending) {
         Repaint(false);
     }
@@ -431,18 +454,21 @@ int CMediaRenderCtrl::DisplayMultiGroupMediaOnMulti(int node, const char* data) 
     if (!Foundation::ParseJson(data, groups) || !groups.isArray()) {
         return -2;
     }
-    Lock lock(mutex_);
-    for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
-        const Json::Value& group = groups[i];
-        if (!IsPaneGroup(group) || !IsGroup(group)) {
-            continue;
+    {
+        Lock lock(mutex_);
+        for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
+            const Json::Value& group = groups[i];
+            if (!IsPaneGroup(group) || !IsGroup(group)) {
+                continue;
+            }
+            SetPaneMedia(group[0]);
+            if (i + 1 == groups.size()) {
+                SetInfoLine(group);
+            }
         }
-        SetPaneMedia(group[0]);
-        if (i + 1 == groups.size()) {
-            SetInfoLine(group);
-        }
+        RequestRedraw();
     }
-    RequestRedraw();
+    DecodeNamedPictures();
     return 0;
 }
 
@@ -525,7 +551,8 @@ bool CMediaRenderCtrl::BuildDefaultDescription(Json::Value& out) const {
         const int n = wallIndex_ + 1;
         for (int pane = 0; pane < kPaneItems; ++pane) {
             const bool shown = pane < n * n;
-            data[pane] = Item(shown ? pane / n : -1, shown ? pane % n : -1, "Picture", "BackGround", Json::Value());
+            data[pane] =
+                Item(shown ? pane / n : -1, shown ? pane % n : -1, "Picture", "BackGround", Json::Value());
         }
         Json::Value boxes(Json::objectValue);
         boxes["Max"] = wallMax_;
@@ -590,6 +617,13 @@ int CMediaRenderCtrl::OnRepaintTimer(uint64_t timerId) {
     UseDrawPath();
     {
         Lock lock(mutex_);
+        if (!dirty_ && !retryDecodes_) {
+            return 1;
+        }
+    }
+    DecodeNamedPictures();
+    {
+        Lock lock(mutex_);
         if (!dirty_) {
             return 1;
         }
@@ -626,8 +660,8 @@ void CMediaRenderCtrl::OnRegionChange(int windowId, const wpRect& rect) {
         return;
     }
     const wpRect root = display_->GetRootRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetRootRect();
-    const wpRect window =
-        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(windowId_);
+    const wpRect window = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                 : display_->GetWindowDisplayRect(windowId_);
     if (HasSmallSide(root) || HasSmallSide(window)) {
         return;
     }
@@ -662,11 +696,7 @@ bool CMediaRenderCtrl::DrawWall(int windowId, HDC dc, bool whole) {
         return true;
     }
     if (displayState_ == kFullScreen) {
-        wpRect video = VideoRect();
-        if (display_ && !display_->IsTitleBarShown.empty() && display_->IsTitleBarShown(node_)) {
-            video.bottom -= kTitleBarHeight;
-        }
-        DrawItemInto(windowId, dc, data[selectedPane_], video, "");
+        DrawItemInto(windowId, dc, data[selectedPane_], FullScreenRect(), "");
         slowPass_ = true;
         return true;
     }
@@ -695,11 +725,8 @@ bool CMediaRenderCtrl::DrawWall(int windowId, HDC dc, bool whole) {
 
 void CMediaRenderCtrl::DrawItem(int windowId, HDC dc, int index) {
     const Json::Value& item = description_["Data"][index];
-    if (!layout_ || !item.isObject() || !item["Row"].isInt() || !item["Col"].isInt()) {
-        return;
-    }
     wpRect cell{};
-    if (!layout_->CellRect(item["Row"].asInt(), item["Col"].asInt(), cell)) {
+    if (!CellOfItem(item, cell)) {
         return;
     }
     Json::Value param = item["Param"];
@@ -708,6 +735,19 @@ void CMediaRenderCtrl::DrawItem(int windowId, HDC dc, int index) {
     }
     param["BrowserRatio"] = static_cast<double>(browserRatio_);
     DrawItemInto(windowId, dc, item, cell, Foundation::WriteFastJson(param));
+}
+
+bool CMediaRenderCtrl::CellOfItem(const Json::Value& item, wpRect& cell) const {
+    return layout_ && item.isObject() && item["Row"].isInt() && item["Col"].isInt() &&
+           layout_->CellRect(item["Row"].asInt(), item["Col"].asInt(), cell);
+}
+
+wpRect CMediaRenderCtrl::FullScreenRect() const {
+    wpRect video = VideoRect();
+    if (display_ && !display_->IsTitleBarShown.empty() && display_->IsTitleBarShown(node_)) {
+        video.bottom -= kTitleBarHeight;
+    }
+    return video;
 }
 
 void CMediaRenderCtrl::DrawItemInto(int windowId, HDC dc, const Json::Value& item, const wpRect& cell,
@@ -720,6 +760,9 @@ void CMediaRenderCtrl::DrawItemInto(int windowId, HDC dc, const Json::Value& ite
     if (!render) {
         return;
     }
+    if (auto* picture = dynamic_cast<CPictureRender*>(render.get())) {
+        picture->UsePictures(&pictures_);
+    }
     render->Draw(windowId, dc, cell.left, cell.top, cell.right, cell.bottom, item["Media"].asCString(),
                  param.c_str());
     if (type == kCheckBox) {
@@ -730,6 +773,120 @@ void CMediaRenderCtrl::DrawItemInto(int windowId, HDC dc, const Json::Value& ite
             checkBox_.reset(boxes);
         }
     }
+}
+
+// Picture decodes.
+
+std::set<DecodedPictures::Place> CMediaRenderCtrl::NamedPictures() const {
+    std::set<DecodedPictures::Place> named;
+    const Json::Value& data = description_["Data"];
+    if (enabled_ == 0 || !data.isArray()) {
+        return named;
+    }
+    DecodedPictures::Place place;
+    // The cells the next paint draws.
+    if (displayState_ == kFullScreen) {
+        if (PictureOfItem(data[selectedPane_], Json::Value(), FullScreenRect(), &place)) {
+            named.insert(place);
+        }
+        return named;
+    }
+    for (const Json::Value& item : data) {
+        wpRect cell{};
+        if (CellOfItem(item, cell) && PictureOfItem(item, item["Param"], cell, &place)) {
+            named.insert(place);
+        }
+    }
+    return named;
+}
+
+bool CMediaRenderCtrl::IsPartialPicture(const DecodedPictures::Place& place) const {
+    const Json::Value& data = description_["Data"];
+    // What a partial redraw draws: its pane and the information line.
+    std::vector<int> drawn{partialPane_};
+    for (int index = kInfoItem; index < static_cast<int>(data.size()); ++index) {
+        drawn.push_back(index);
+    }
+    for (int index : drawn) {
+        const Json::Value& item = data[index];
+        wpRect cell{};
+        DecodedPictures::Place itemPlace;
+        if (CellOfItem(item, cell) && PictureOfItem(item, item["Param"], cell, &itemPlace) &&
+            !(itemPlace < place) && !(place < itemPlace)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMediaRenderCtrl::DecodeNamedPictures() {
+    std::vector<DecodedPictures::Place> asked;
+    {
+        Lock lock(mutex_);
+        retryDecodes_ = false;
+        const std::set<DecodedPictures::Place> named = NamedPictures();
+        pictures_.KeepOnly(named);
+        if (pictures_.AnyWaiting()) {
+            return;
+        }
+        for (const DecodedPictures::Place& place : named) {
+            if (!pictures_.IsKnown(place)) {
+                asked.push_back(place);
+            }
+        }
+    }
+    postingDecodes_ = true;
+    for (const DecodedPictures::Place& place : asked) {
+        {
+            Lock lock(mutex_);
+            pictures_.MarkWaiting(place);
+        }
+        auto run = [place] { return DecodedPictures::Decode(place); };
+        auto done = [this, place](DecodedPictures::Pixels pixels) {
+            OnPictureDecoded(place, std::move(pixels));
+        };
+        const bool posted = PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done));
+        Lock lock(mutex_);
+        if (!posted) {
+            pictures_.Forget(place);
+            retryDecodes_ = true;
+            break;
+        }
+        // Taken by the worker: the next one is asked once it is back.
+        if (pictures_.AnyWaiting()) {
+            break;
+        }
+    }
+    postingDecodes_ = false;
+}
+
+void CMediaRenderCtrl::OnPictureDecoded(const DecodedPictures::Place& place, DecodedPictures::Pixels pixels) {
+    bool partial = false;
+    {
+        Lock lock(mutex_);
+        pictures_.Store(place, std::move(pixels));
+        if (postingDecodes_) {
+            return;
+        }
+        partial = partialRedraw_ && !dirty_ && IsPartialPicture(place);
+    }
+    DecodeNamedPictures();
+    // The cell repaints: within the pane a partial redraw drew, or with the whole wall at the next tick.
+    if (partial) {
+        Repaint(false);
+    } else {
+        RequestRedraw();
+    }
+}
+
+std::size_t CMediaRenderCtrl::DecodedPictureCount() {
+    Lock lock(mutex_);
+    return pictures_.DecodedCount();
+}
+
+bool CMediaRenderCtrl::PictureDecodeWaits() {
+    Lock lock(mutex_);
+    return pictures_.AnyWaiting();
 }
 
 // Window events.

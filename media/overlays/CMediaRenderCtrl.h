@@ -6,7 +6,8 @@
 // pane and full screen. Everything runs on the component thread but the drawing: while a player
 // plays in the window its frames paint over the view, so the wall is drawn over every frame on the
 // player's draw path (the play library's thread or the window's overlay); with no player the view
-// draws it. What the drawing reads is guarded by the control's mutex.
+// draws it. What the drawing reads is guarded by the control's mutex. The picture files the
+// description names are decoded on the page's worker, scaled to their cells, before a paint draws them.
 #include <json/json.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -24,10 +26,12 @@
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "interfaces/types/WinEventArgs.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/overlays/CCheckBoxRender.h"
 #include "media/overlays/CMediaLayout.h"
+#include "media/overlays/DecodedPictures.h"
 #include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
@@ -88,6 +92,10 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     int DrawPlayer() const { return drawPlayer_; }
     // The window the wall is bound to; -1 while unbound.
     int BoundWindow() const { return windowId_; }
+    // Pictures decoded for the cells (whether read or not), kept while a cell names them; whether one
+    // of their decodes waits.
+    std::size_t DecodedPictureCount();
+    bool PictureDecodeWaits();
 
   private:
     void OnImplComLoaded();
@@ -124,7 +132,17 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     void RequestRedraw();
     bool DrawWall(int windowId, HDC dc, bool whole);
     void DrawItem(int windowId, HDC dc, int index);
-    void DrawItemInto(int windowId, HDC dc, const Json::Value& item, const wpRect& cell, const std::string& param);
+    void DrawItemInto(int windowId, HDC dc, const Json::Value& item, const wpRect& cell,
+                      const std::string& param);
+    bool CellOfItem(const Json::Value& item, wpRect& cell) const;
+    wpRect FullScreenRect() const;
+
+    // Picture decodes: every place a "Picture" cell draws a file into, on the page's worker once each,
+    // one at a time (the wall takes one of the page's decodes, the page keeps the others).
+    std::set<DecodedPictures::Place> NamedPictures() const;
+    bool IsPartialPicture(const DecodedPictures::Place& place) const;
+    void DecodeNamedPictures();
+    void OnPictureDecoded(const DecodedPictures::Place& place, DecodedPictures::Pixels pixels);
     void StartCatchUpTimer();
     void KillTimer(uint64_t& timerId);
 
@@ -162,6 +180,13 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     Partsdeck::ITimerSet::Handler repaintHandler_;
     Partsdeck::ITimerSet::Handler catchUpHandler_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    // Guarded by mutex_.
+    DecodedPictures pictures_;
+    // A decode the page's worker refused (its decodes were full): asked again at the next tick.
+    bool retryDecodes_ = false;
+    // Decodes run at once (no worker): the paint that follows draws them.
+    bool postingDecodes_ = false;
     int drawPlayer_ = 0;
     // Draw connections not yet ended: a draw may still run on its thread until its link goes.
     int drawLinks_ = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "media/core/utils/CCodeConverter.h"
 #include "media/overlays/GetModuleFilePath.h"
 #include "media/overlays/MediaRenderHelpers.h"
 #include "platform/ModulePath.h"
@@ -22,7 +21,8 @@ int IntMember(const Json::Value& param, const char* name) {
     return param.isObject() && param[name].isInt() ? param[name].asInt() : 0;
 }
 
-void DrawPicture(Panekit::IWindowRender& surface, HDC dc, const std::string& path, const wpRect& destination) {
+void DrawPicture(Panekit::IWindowRender& surface, HDC dc, const std::string& path,
+                 const wpRect& destination) {
     surface.DrawImageFile(dc, path.c_str(), destination.left, destination.top, destination.right,
                           destination.bottom, 0, 0);
 }
@@ -65,6 +65,26 @@ wpRect CPictureRender::BackgroundDestination(const wpRect& cell, int pictureWidt
     return centred;
 }
 
+bool CPictureRender::PlaceOf(const char* media, const Json::Value& parameters, const wpRect& cell,
+                             DecodedPictures::Place* place) {
+    if (IsTooSmall(cell) || media == nullptr || *media == '\0' || std::strcmp(media, kBackground) == 0) {
+        return false;
+    }
+    const int align = IntMember(parameters, "Align");
+    const wpRect area = IntMember(parameters, "Mode") == 1 ? TextRectOf(cell) : cell;
+    // A picture at its own size lies from the window's corner; it is kept as far as the cell reaches.
+    const bool natural = align != 0 && !(align == 1 && area.right != area.left && area.bottom != area.top);
+    const wpRect destination =
+        natural ? wpRect{0, 0, cell.right, cell.bottom} : Destination(area, align, 0, 0);
+    place->path = media;
+    place->left = static_cast<int>(destination.left);
+    place->top = static_cast<int>(destination.top);
+    place->width = static_cast<int>(destination.right - destination.left);
+    place->height = static_cast<int>(destination.bottom - destination.top);
+    place->natural = natural;
+    return place->width > 0 && place->height > 0;
+}
+
 bool CPictureRender::Draw(int windowId, HDC dc, float left, float top, float right, float bottom,
                           const char* media, const char* param) {
     Panekit::IWindowRender* surface = SurfaceOf(windowId, dc);
@@ -72,27 +92,24 @@ bool CPictureRender::Draw(int windowId, HDC dc, float left, float top, float rig
     if (surface == nullptr || IsTooSmall(cell) || media == nullptr || *media == '\0') {
         return false;
     }
-    CCodeConverter converter;
-    const char* converted = converter.Utf8ToAnsi(media);
-    const std::string path = converted != nullptr ? converted : media;
     const Json::Value parameters = MediaRender::ParseParam(param);
     const int mode = IntMember(parameters, "Mode");
-    const int align = IntMember(parameters, "Align");
     const wpRect area = mode == 1 ? GetTextRect(cell) : cell;
-    if (path == kBackground) {
+    DecodedPictures::Place place;
+    DecodedPictures::Pixels pixels;
+    if (std::strcmp(media, kBackground) == 0) {
         DrawBackground(*surface, dc, cell);
-    } else {
-        int width = 0;
-        int height = 0;
-        surface->GetImageSize(path.c_str(), &width, &height);
-        DrawPicture(*surface, dc, path, Destination(area, align, width, height));
+    } else if (pictures_ != nullptr && PlaceOf(media, parameters, cell, &place) &&
+               pictures_->Find(place, &pixels)) {
+        DecodedPictures::Paint(dc, place, pixels);
     }
     DrawFrame(*surface, dc, cell, area, mode);
     return true;
 }
 
 void CPictureRender::DrawBackground(Panekit::IWindowRender& surface, HDC dc, const wpRect& cell) {
-    surface.FillRectangle(dc, &cell, Point(cell.left, cell.top), Point(cell.right, cell.bottom), kBackgroundFill);
+    surface.FillRectangle(dc, &cell, Point(cell.left, cell.top), Point(cell.right, cell.bottom),
+                          kBackgroundFill);
     const std::string path = BackgroundPicturePath();
     int width = 0;
     int height = 0;
@@ -102,16 +119,16 @@ void CPictureRender::DrawBackground(Panekit::IWindowRender& surface, HDC dc, con
     DrawPicture(surface, dc, path, BackgroundDestination(cell, width, height));
 }
 
-void CPictureRender::DrawFrame(Panekit::IWindowRender& surface, HDC dc, const wpRect& cell, const wpRect& area,
-                               int mode) {
+void CPictureRender::DrawFrame(Panekit::IWindowRender& surface, HDC dc, const wpRect& cell,
+                               const wpRect& area, int mode) {
     if (mode == 1) {
         surface.DrawRectangle(dc, &cell, Point(area.left, area.top), Point(area.right, area.bottom), 0, 1.0f,
                               MediaRender::kWhite);
         return;
     }
     if (mode == 2) {
-        surface.DrawRectangle(dc, &cell, Point(cell.left, cell.top), Point(cell.right - 1, cell.bottom - 1), 0,
-                              0.5f, kSelectedFrame);
+        surface.DrawRectangle(dc, &cell, Point(cell.left, cell.top), Point(cell.right - 1, cell.bottom - 1),
+                              0, 0.5f, kSelectedFrame);
         return;
     }
     // The separators lie just above and left of the cell, so their clip is the cell widened by a

@@ -1,6 +1,11 @@
 #pragma once
 // "Picture": a picture file drawn into its cell, or the dark background with the component's
-// background picture ("BackGround"), framed as its "Mode" asks.
+// background picture ("BackGround"), framed as its "Mode" asks. The picture file is drawn from what
+// its holder decoded off the component thread (DecodedPictures): until that came back the cell shows
+// its frame alone.
+#include <json/json.h>
+
+#include "media/overlays/DecodedPictures.h"
 #include "media/overlays/IMediaRender.h"
 
 namespace Avcore {
@@ -12,6 +17,13 @@ class CPictureRender final : public IMediaRender {
 
     bool Draw(int windowId, HDC dc, float left, float top, float right, float bottom, const char* media,
               const char* param) override;
+    // The decoded pictures the next draws take the picture files from (none: no picture file drawn).
+    void UsePictures(const DecodedPictures* pictures) { pictures_ = pictures; }
+
+    // Where a cell of the media (UTF-8) and parameters ("Mode", "Align") draws its picture file; false
+    // for the background, no media or a cell too small to draw.
+    static bool PlaceOf(const char* media, const Json::Value& parameters, const wpRect& cell,
+                        DecodedPictures::Place* place);
 
     // Where a picture of the given size goes in `area` for an "Align" value.
     static wpRect Destination(const wpRect& area, int align, int pictureWidth, int pictureHeight);
@@ -24,6 +36,8 @@ class CPictureRender final : public IMediaRender {
     void DrawBackground(Panekit::IWindowRender& surface, HDC dc, const wpRect& cell);
     static void DrawFrame(Panekit::IWindowRender& surface, HDC dc, const wpRect& cell, const wpRect& area,
                           int mode);
+
+    const DecodedPictures* pictures_ = nullptr;
 };
 
 }  // namespace Avcore

@@ -17,6 +17,10 @@ IMediaRender::IMediaRender(const ComponentContext* context) {
 IMediaRender::~IMediaRender() = default;
 
 wpRect IMediaRender::GetTextRect(const wpRect& rect) {
+    return TextRectOf(rect);
+}
+
+wpRect IMediaRender::TextRectOf(const wpRect& rect) {
     const float width = rect.right - rect.left;
     const float height = rect.bottom - rect.top;
     return wpRect{rect.left, rect.top + 0.3f * height, rect.left + 0.5f * width, rect.top + 0.78f * height};

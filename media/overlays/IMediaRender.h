@@ -25,10 +25,11 @@ class IMediaRender {
     // A copy that keeps what the last drawing recorded; only the check boxes make one.
     virtual IMediaRender* Clone() { return nullptr; }
     // Draws `media` with the JSON object text `param` (possibly empty) into the cell (window pixels).
-    virtual bool Draw(int windowId, HDC dc, float left, float top, float right, float bottom, const char* media,
-                      const char* param) = 0;
+    virtual bool Draw(int windowId, HDC dc, float left, float top, float right, float bottom,
+                      const char* media, const char* param) = 0;
     // The caption area of a rectangle: from 30 % to 78 % of its height, the left half of its width.
     virtual wpRect GetTextRect(const wpRect& rect);
+    static wpRect TextRectOf(const wpRect& rect);
     // A browser ratio enlarges texts by 1.1 at most.
     virtual float LimitScale(float value);
 

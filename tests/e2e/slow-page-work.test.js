@@ -1,6 +1,6 @@
 // Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
 // of 50 MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG, a face picture at the
-// file bound and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
+// file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
 // 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
 // tells no component-thread task past its budget (the check fails this test).
 'use strict';
@@ -149,6 +149,29 @@ async function main() {
         assert.strictEqual(await page.call('LoadRadarMap', { path: path.join(folder, 'none.jpg') }), false);
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
       }],
+      ['a picture wall\'s pane of an 8192 x 8192 JPEG is decoded off the component thread and shows; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const file = largeJpegIn(folder);
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        assert.strictEqual(await page.call('EnableRenderViewLayout', { page: 'Preview', node: 0 }), true);
+        const group = [{ Media: file }, { Media: '12:00:00' }, { Media: '' }, { Media: 'Gate' }, { Media: 'Alarm' }];
+        assert.strictEqual(await page.call('DisplayMediaByRuleOnPreview', { node: 0, data: JSON.stringify(group) }), 0);
+        // Today a paint decoded the picture at the wall's next tick; the other page asks while it would.
+        await h.sleep(100);
+        const start = Date.now();
+        await other.call('GetVersion', {});
+        const ms = Date.now() - start;
+        assert.ok(ms <= AT_ONCE_MS, 'another page\'s GetVersion took ' + ms + ' ms');
+        // The window's picture lies 112 pixels down the screen, 464 high; the pane takes 85 % of it and
+        // its picture the middle three quarters of its width: the gradient's centre, and to its right.
+        const centre = [320, 112 + Math.trunc(464 * 0.85 / 2)];
+        const shows = (s) => h.nearColour(s.pixel(...centre), [128, 128, 128], 30) &&
+                             h.nearColour(s.pixel(centre[0] + 100, centre[1]), [181, 128, 128], 30);
+        const screen = await h.waitForScreen(service.port, shows);
+        assert.ok(!screen.error, screen.error + ': ' + screen.pixel(...centre) + ' / ' + screen.pixel(centre[0] + 100, centre[1]));
+        assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
+      }],
       ['face registration ("SetFaceFilePath") of a picture at the file bound answers true and copies it; another page is not held', async () => {
         if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
         // The large JPEG with zeros after its end, as long as a picture file may be.
@@ -169,6 +192,18 @@ async function main() {
         fs.mkdirSync(live, { recursive: true });
         assert.strictEqual(await page.call('SetFaceFilePath', { fileName: face }), false);
         fs.rmSync(face);
+      }],
+      ['"ClipFacePicture" of an 8192 x 8192 face picture answers true and sends the cut; another page is not held', async () => {
+        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
+        const live = path.join(folder, 'live-clip');
+        fs.mkdirSync(live, { recursive: true });
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
+        assert.strictEqual(await page.call('SetFaceFilePath', { fileName: largeJpegIn(folder) }), true);
+        assert.strictEqual(await notHolding(page, other, 'ClipFacePicture', { nWidth: 8192, nHeight: 8192, left: 0, top: 0, right: 4096, bottom: 4096 }), true);
+        const cut = await page.event('PictureUrl', (p) => p.type === 1 && /_clip\.jpg$/.test(p.url));
+        assert.ok(cut.params.url.endsWith('_clip.jpg'), JSON.stringify(cut));
+        assert.strictEqual(await page.call('ClipFacePicture', { nWidth: 0, nHeight: 8192, left: 0, top: 0, right: 1, bottom: 1 }), false);
+        fs.rmSync(live, { recursive: true, force: true });
       }],
       ['a refused path still answers later with today\'s value', async () => {
         assert.strictEqual(await page.call('ReadFile', { fileName: '/etc/hostname' }), '');

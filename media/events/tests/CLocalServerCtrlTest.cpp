@@ -9,6 +9,7 @@
 #include "framework/tests/PageArgument.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/core/CPageWorker.h"
+#include "media/core/CxImage.h"
 #include "media/core/tests/PageWorkerHold.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/tests/EventsHost.h"
@@ -475,6 +476,84 @@ TEST_F(FaceFileLaterTest, APageThatClosedWhileTheCopyWaitedHearsNothing) {
     EXPECT_TRUE(Answer(id).isNull());
     EXPECT_TRUE(Events("PictureUrl").empty());
     EXPECT_TRUE(Copies().empty());
+}
+
+// "ClipFacePicture" of the face picture SetFaceFilePath registered: decoded and cut on the worker.
+class FaceClipLaterTest : public FaceFileLaterTest {
+  protected:
+    void SetUp() override {
+        FaceFileLaterTest::SetUp();
+        ASSERT_EQ(AnswerOnceSettled(SetFacePath(face_)), true);
+        ClearTexts();
+    }
+    int Clip(int width, int height, int left, int top, int right, int bottom) {
+        Json::Value params;
+        params["nWidth"] = width;
+        params["nHeight"] = height;
+        params["left"] = left;
+        params["top"] = top;
+        params["right"] = right;
+        params["bottom"] = bottom;
+        return Send("ClipFacePicture", params);
+    }
+    std::vector<std::string> Cuts() {
+        std::vector<std::string> cuts;
+        for (const std::string& name : Copies()) {
+            if (name.size() > 9 && name.substr(name.size() - 9) == "_clip.jpg") {
+                cuts.push_back(name);
+            }
+        }
+        return cuts;
+    }
+};
+
+TEST_F(FaceClipLaterTest, TheCutIsMadeOnTheWorkerAndAnswersAsTheWaitingCall) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = Clip(640, 480, 160, 120, 480, 360);
+    EXPECT_EQ(Answer(Clip(0, 480, 0, 0, 10, 10)), false) << "refused at once, nothing decoded";
+    Pump();
+    EXPECT_TRUE(Answer(id).isNull());
+    EXPECT_TRUE(Cuts().empty());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+    hold_.Release();
+    EXPECT_EQ(AnswerOnceSettled(id), true);
+    const std::vector<std::string> cuts = Cuts();
+    ASSERT_EQ(cuts.size(), 1u);
+    CxImage cut;
+    ASSERT_TRUE(cut.Load((folder_ / "live" / control_->DeviceName() / cuts[0]).c_str(), 3));
+    EXPECT_EQ(std::make_pair(cut.GetWidth(), cut.GetHeight()), std::make_pair(320, 240));
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + cuts[0]);
+    EXPECT_EQ(Events("PictureUrl")[0]["type"], 1);
+
+    // The whole picture sends the face file itself; a box outside the picture cuts nothing.
+    ClearTexts();
+    EXPECT_EQ(AnswerOnceSettled(Clip(640, 480, 0, 0, 640, 480)), true);
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(AnswerOnceSettled(Clip(640, 480, 700, 500, 800, 600)), false);
+    EXPECT_EQ(Events("PictureUrl").size(), 1u);
+    // The waiting sibling answers the same.
+    EXPECT_EQ(control_->ClipFacePicture(640, 480, 700, 500, 800, 600), false);
+    EXPECT_EQ(control_->ClipFacePicture(640, 480, 0, 0, 640, 480), true);
+}
+
+TEST_F(FaceClipLaterTest, APageThatClosedWhileTheCutWaitedHearsNothingAndFullDecodesRefuseIt) {
+    ASSERT_TRUE(hold_.Hold(*pageWorker_, Avcore::CPageWorker::kMaxDecodesWaiting, true));
+    EXPECT_EQ(Answer(Clip(640, 480, 160, 120, 480, 360)), false) << "4 decodes wait already";
+    hold_.Release();
+    for (int i = 0; i < 5000 && pageWorker_->DecodesWaiting() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int clip = Clip(640, 480, 160, 120, 480, 360);
+    pageWorker_->Close();
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+    EXPECT_TRUE(Answer(clip).isNull());
+    EXPECT_TRUE(Events("PictureUrl").empty());
 }
 
 }  // namespace

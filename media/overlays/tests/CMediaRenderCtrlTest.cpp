@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/core/tests/PageWorkerHold.h"
+#include "media/core/tests/QueuedPageWorker.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
@@ -500,6 +502,119 @@ TEST_F(CMediaRenderCtrlTest, TheExitSignalEndsTheTimersAndTheBinding) {
     ClearTexts();
     MouseAt(platform::WM_LBUTTONDOWN, 100, 100);
     EXPECT_TRUE(Events("PicWallPaneSelect").empty()) << "no longer a handler of the window";
+}
+
+// With the page's worker: the pictures are decoded there and handed back to the component thread
+// (`tasks_`); a paint meanwhile shows the pane without its picture.
+class MediaWallLaterTest : public CMediaRenderCtrlTest {
+  protected:
+    void LoadObjects() override {
+        worker_ = AvcoreTesting::RegisterQueuedPageWorker(registries_, context_, tasks_);
+        CMediaRenderCtrlTest::LoadObjects();
+    }
+    void TearDown() override {
+        // Nothing is handed to the test's queue once it is gone.
+        worker_->Close();
+        CMediaRenderCtrlTest::TearDown();
+    }
+    // The wall's decodes (one after the other) came back.
+    void Settle() {
+        do {
+            AvcoreTesting::SettlePageWorker(*worker_, tasks_);
+        } while (ctrl_->PictureDecodeWaits());
+    }
+    platform::ColorRef PaneColour(int pane, int perSide = 2) {
+        wpRect cell{};
+        EXPECT_TRUE(ctrl_->Layout()->CellRect(pane / perSide, pane % perSide, cell));
+        return Pixel(InPicture(cell), static_cast<int>(cell.top) + 20);
+    }
+
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* worker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(MediaWallLaterTest, APictureIsDrawnOnlyOnceItsDecodeCameBackAndItsPaneRepaintsThen) {
+    Wall(1);
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    Json::Value groups(Json::arrayValue);
+    groups.append(Group(0, pictures_[0]));
+    groups.append(Group(1, pictures_[1]));
+    ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0) << "answered at once";
+    EXPECT_EQ(worker_->DecodesWaiting(), 1)
+        << "one of the page's decodes at a time, the others left to the page";
+    Repaint();
+    tasks_.Pump();
+    EXPECT_NE(PaneColour(0), kRed) << "no picture while its decode waits: the pane keeps what it showed";
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 0u);
+    hold_.Release();
+    Settle();
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 3u) << "the panes' pictures and the information line's";
+    EXPECT_TRUE(ctrl_->RedrawPending()) << "the wall repaints at the next tick";
+    Repaint();
+    EXPECT_EQ(PaneColour(0), kRed);
+    EXPECT_EQ(PaneColour(1), kGreen);
+    const size_t decoded = ctrl_->DecodedPictureCount();
+    Repaint();
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), decoded) << "decoded once, not at every paint";
+}
+
+TEST_F(MediaWallLaterTest, APaneUpdateRepaintsItsPaneAloneOnceTheDecodeCameBack) {
+    Wall(1);
+    Json::Value groups(Json::arrayValue);
+    groups.append(Group(0, pictures_[0]));
+    ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0);
+    Settle();
+    Repaint();
+    ASSERT_EQ(PaneColour(0), kRed);
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(3, pictures_[3])), 0);
+    EXPECT_NE(PaneColour(3), kYellow);
+    hold_.Release();
+    Settle();
+    EXPECT_FALSE(ctrl_->RedrawPending()) << "a partial repaint, without the timer";
+    EXPECT_EQ(PaneColour(3), kYellow);
+    EXPECT_EQ(PaneColour(0), kRed);
+    // The pane's earlier picture goes as its cell stops naming it.
+    ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(3, pictures_[1])), 0);
+    Settle();
+    EXPECT_EQ(PaneColour(3), kGreen);
+    Repaint();
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 3u) << "pane 0's, pane 3's and the information line's";
+}
+
+TEST_F(MediaWallLaterTest, ADecodeRefusedWhileThePagesDecodesAreFullIsAskedAgainAtATick) {
+    Wall(1);
+    ASSERT_TRUE(hold_.Hold(*worker_, Avcore::CPageWorker::kMaxDecodesWaiting, true));
+    Json::Value groups(Json::arrayValue);
+    groups.append(Group(0, pictures_[0]));
+    ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0);
+    Repaint();
+    EXPECT_NE(PaneColour(0), kRed);
+    hold_.Release();
+    Settle();
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 0u) << "nothing was queued";
+    Repaint();
+    Settle();
+    Repaint();
+    EXPECT_EQ(PaneColour(0), kRed);
+}
+
+TEST_F(MediaWallLaterTest, ADecodeThatComesBackAfterThePageClosedReachesNothing) {
+    Wall(1);
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    Json::Value groups(Json::arrayValue);
+    groups.append(Group(0, pictures_[0]));
+    ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0);
+    worker_->Close();
+    hold_.Release();
+    for (int i = 0; i < 20; ++i) {
+        tasks_.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Repaint();
+    EXPECT_EQ(ctrl_->DecodedPictureCount(), 0u);
+    EXPECT_NE(PaneColour(0), kRed);
 }
 
 }  // namespace

@@ -172,14 +172,59 @@ TEST_F(MediaRenderItemsTest, PicturesAndTheirFrames) {
     red.fill(kRed);
     ASSERT_TRUE(red.savePng(picture));
 
-    ASSERT_TRUE(Draw("Picture", wpRect{100, 100, 300, 250}, picture.c_str(), R"({"Mode":2})"));
-    EXPECT_EQ(Pixel(110, 110), kRed) << "drawn at the cell's corner";
+    const wpRect cell{100, 100, 300, 250};
+    auto render = Make("Picture");
+    auto& pictures = dynamic_cast<Avcore::CPictureRender&>(*render);
+    Avcore::DecodedPictures decoded;
+    pictures.UsePictures(&decoded);
+    ASSERT_TRUE(render->Draw(kWindow, dc_, cell.left, cell.top, cell.right, cell.bottom, picture.c_str(),
+                             R"({"Mode":2})"));
+    EXPECT_EQ(Pixel(110, 110), kUntouched)
+        << "a picture not decoded yet is not drawn: the paint reads no file";
     EXPECT_EQ(Pixel(100, 200), kGreen) << "mode 2 frames the selected pane";
+    Avcore::DecodedPictures::Place place;
+    ASSERT_TRUE(Avcore::CPictureRender::PlaceOf(picture.c_str(), Json::Value(), cell, &place));
+    EXPECT_EQ(std::make_tuple(place.left, place.top, place.width, place.height, place.natural),
+              std::make_tuple(100, 100, 200, 150, false));
+    decoded.Store(place, Avcore::DecodedPictures::Decode(place));
+    ASSERT_TRUE(render->Draw(kWindow, dc_, cell.left, cell.top, cell.right, cell.bottom, picture.c_str(),
+                             R"({"Mode":2})"));
+    EXPECT_EQ(Pixel(110, 110), kRed) << "drawn at the cell's corner";
+    EXPECT_EQ(Pixel(298, 248), kRed) << "scaled to the cell";
+    EXPECT_EQ(Pixel(300, 110), kUntouched);
     ASSERT_TRUE(Draw("Picture", wpRect{100, 100, 300, 250}, picture.c_str(), ""));
     EXPECT_EQ(Pixel(99, 200), platform::rgb(68, 68, 68)) << "other modes draw the separators";
 
     ASSERT_TRUE(Draw("Picture", wpRect{350, 0, 550, 150}, "BackGround", ""));
     EXPECT_EQ(Pixel(450, 75), platform::rgb(20, 20, 20));
+}
+
+TEST_F(MediaRenderItemsTest, ThePlaceOfACellsPictureFileAndWhatIsDecodedForIt) {
+    const platform::RunFolder own("media-render-place");
+    const std::string picture = own.File("blue.png");
+    platform::Raster blue(40, 30);
+    blue.fill(kBlue);
+    ASSERT_TRUE(blue.savePng(picture));
+    Avcore::DecodedPictures::Place place;
+    const wpRect cell{0, 0, 200, 100};
+    Json::Value centred;
+    centred["Align"] = 1;
+    ASSERT_TRUE(Avcore::CPictureRender::PlaceOf(picture.c_str(), centred, cell, &place));
+    EXPECT_EQ(std::make_tuple(place.left, place.top, place.width, place.height),
+              std::make_tuple(25, 0, 149, 99));
+    Json::Value own_size;
+    own_size["Align"] = 3;
+    ASSERT_TRUE(Avcore::CPictureRender::PlaceOf(picture.c_str(), own_size, wpRect{10, 10, 30, 20}, &place));
+    EXPECT_TRUE(place.natural);
+    auto pixels = Avcore::DecodedPictures::Decode(place);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(std::make_pair(pixels->width(), pixels->height()), std::make_pair(30, 20))
+        << "at its own size, kept as far as the cell reaches";
+    EXPECT_FALSE(Avcore::CPictureRender::PlaceOf("BackGround", Json::Value(), cell, &place));
+    EXPECT_FALSE(
+        Avcore::CPictureRender::PlaceOf(picture.c_str(), Json::Value(), wpRect{0, 0, 5, 100}, &place));
+    place.path = own.File("missing.png");
+    EXPECT_FALSE(Avcore::DecodedPictures::Decode(place)) << "a file that is not there decodes to nothing";
 }
 
 TEST_F(MediaRenderItemsTest, WherePicturesGo) {
