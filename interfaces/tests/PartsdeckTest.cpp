@@ -200,7 +200,7 @@ TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
         slots += row.slots;
     }
     EXPECT_EQ(keys.size(), 56u);
-    EXPECT_EQ(slots, 399u);  // the table's 391 and the eight later slots appended
+    EXPECT_EQ(slots, 402u);  // the table's 391 and the eleven later slots appended
 }
 
 TEST_F(PartsdeckTest, RegistersSeventyOneEmptyInstances) {

@@ -9,7 +9,6 @@
 //   handshake's one limit, and another page is not held meanwhile.
 // The harness fails the test on a component-thread task past its budget.
 'use strict';
-process.env.PP_COMPONENT_THREAD_CHECK = process.env.PP_COMPONENT_THREAD_CHECK || 'fail';
 const assert = require('assert');
 const fs = require('fs');
 const http = require('http');

@@ -147,13 +147,13 @@ function watchForDeadLoginCalls(child, options) {
 
 // Nothing that waits runs on the component thread, which every page shares: the device library's
 // stand-in tells each network call made there, and the launcher each task that holds the thread past
-// its budget (200 ms, times the slowdown). With PP_COMPONENT_THREAD_CHECK=fail (the default once every
-// road is moved) such a line fails the test; with "report" it is only counted and told at the end. A
-// road still allowed is listed below with the issue that moves it; a test that holds the thread on
-// purpose says so with options.holdsComponentThread (its reason).
+// its budget (200 ms, times the slowdown). Such a line fails the test (PP_COMPONENT_THREAD_CHECK=report
+// only counts them and tells them at the end). A road still allowed is listed below with the issue that
+// moves it; a test that holds the thread on purpose says so with options.holdsComponentThread (its
+// reason).
 const COMPONENT_THREAD_CALL = /^Wirelink: (\S+) was made on the component thread$/;
 const COMPONENT_THREAD_TASK = /^Pushport: the component thread has run (.+) for [0-9]+ ms and it still runs$/;
-const COMPONENT_THREAD_CHECK = process.env.PP_COMPONENT_THREAD_CHECK || 'report';
+const COMPONENT_THREAD_CHECK = process.env.PP_COMPONENT_THREAD_CHECK || 'fail';
 // Roads that still wait on the component thread: [pattern of what the line names, the issue that
 // moves it].
 const ALLOWED_COMPONENT_THREAD_ROADS = [
