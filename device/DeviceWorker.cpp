@@ -44,7 +44,10 @@ bool DeviceWorker::Post(Job job) {
         return false;
     }
     jobs_.push_back(std::move(job));
+    // Counted in flight from here: a job queued now enters the device library later, and an end of
+    // the process that waits for the calls in flight must wait for it too.
     ++jobsPending;
+    platform::WorkersInFlight::Begin();
     if (threadRunning_) {
         wake_.notify_one();
         return true;
@@ -55,6 +58,7 @@ bool DeviceWorker::Post(Job job) {
     Job dropped = std::move(jobs_.back());
     jobs_.pop_back();
     --jobsPending;
+    platform::WorkersInFlight::End();
     lock.unlock();
     return false;  // the job's state goes with it, outside the lock
 }
@@ -77,6 +81,9 @@ void DeviceWorker::Close() {
         closed_ = true;
         dropped.swap(jobs_);
         jobsPending -= static_cast<int>(dropped.size());
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            platform::WorkersInFlight::End();
+        }
     }
     wake_.notify_all();
 }
@@ -107,7 +114,6 @@ void DeviceWorker::RunJobs() {
         busy_ = true;
         lock.unlock();
         ++jobsRunning;
-        platform::WorkersInFlight::Begin();
         job();
         job = nullptr;
         --jobsRunning;

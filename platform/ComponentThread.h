@@ -43,8 +43,8 @@ struct ComponentThreadActivity {
     static int64_t StartedMs(uint64_t& serial, std::string& name);
 };
 
-// Work of ours that may still be inside an outside library (a device call on a device record's
-// worker, which no stop joins): counted process-wide, so that an end of the process waits a moment
+// Work of ours that may still be inside an outside library (a device call queued or running on a
+// device record's worker, which no stop joins): counted process-wide, so that an end of the process waits a moment
 // for it and otherwise leaves without running the exit's destructors under it.
 struct WorkersInFlight {
     static void Begin();
