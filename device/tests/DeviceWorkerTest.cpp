@@ -6,25 +6,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
+#include "framework/tests/PollUntil.h"
 #include "platform/ComponentThread.h"
 
 namespace {
 
 using Devlink::DeviceWorker;
-
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A job that says it started and then holds its worker until released (at the latest when the
 // test leaves, which waits for it to end).
@@ -35,7 +24,7 @@ struct HeldJob {
 
     ~HeldJob() {
         release = true;
-        WaitFor([this] { return !started || ended; });
+        HostTesting::PollUntil([this] { return !started || ended; });
     }
     DeviceWorker::Job Job() {
         return [this] {
@@ -55,7 +44,7 @@ TEST(DeviceWorkerTest, AQueuedJobIsInFlightUntilItIsDoneOrDropped) {
     std::atomic<bool> secondRan{false};
     ASSERT_TRUE(worker->Post(held.Job()));
     ASSERT_TRUE(worker->Post([&] { secondRan = true; }));
-    ASSERT_TRUE(WaitFor([&] { return held.started.load(); }));
+    ASSERT_TRUE(HostTesting::PollUntil([&] { return held.started.load(); }));
     EXPECT_EQ(platform::WorkersInFlight::Count(), 2) << "the queued job counts before it starts";
     EXPECT_FALSE(platform::WorkersInFlight::WaitIdle(20));
     held.release = true;
@@ -67,7 +56,7 @@ TEST(DeviceWorkerTest, AQueuedJobIsInFlightUntilItIsDoneOrDropped) {
     HeldJob running;
     ASSERT_TRUE(closing->Post(running.Job()));
     ASSERT_TRUE(closing->Post([] { ADD_FAILURE() << "a dropped job never runs"; }));
-    ASSERT_TRUE(WaitFor([&] { return running.started.load(); }));
+    ASSERT_TRUE(HostTesting::PollUntil([&] { return running.started.load(); }));
     closing->Close();
     EXPECT_EQ(platform::WorkersInFlight::Count(), 1) << "only the running job";
     running.release = true;
