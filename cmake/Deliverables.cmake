@@ -46,6 +46,10 @@ set(PP_TEST_ENVIRONMENT
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   list(APPEND PP_TEST_ENVIRONMENT LD_LIBRARY_PATH=${PP_OUT_DIR}:${PP_SDKSHELF_DIR})
 endif()
+# ThreadSanitizer leaves out only what tools/tsan.supp names (races inside the C library).
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*thread")
+  list(APPEND PP_TEST_ENVIRONMENT TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp)
+endif()
 
 # Test code carries line tables only: full debug information costs a third of a test's compile time,
 # and the deliverables it links keep theirs.

@@ -66,7 +66,9 @@ CRemoteDeviceMgr::~CRemoteDeviceMgr() {
     gate_->Close();
     // The page's logins are let go beside a call still in the SDK (a library that ends a waiting
     // call at the logout ends it now); nothing waits for the device.
-    std::vector<int32_t> leaving;
+    // Their logins are taken outside the tables' lock: a notification being delivered holds its
+    // record's lock while its consumer may look a device up under that one.
+    std::vector<std::shared_ptr<DeviceRecord>> records;
     {
         std::lock_guard<std::mutex> lock(tablesMutex_);
         for (auto& [id, record] : devices_) {
@@ -77,10 +79,14 @@ CRemoteDeviceMgr::~CRemoteDeviceMgr() {
             // A call in flight may hold the record past the page: what it keeps of the page's
             // objects goes here, while they live.
             record->detector.reset();
-            for (const int32_t handle : TakeLogins(*record)) {
-                if (handle > 0) {
-                    leaving.push_back(handle);
-                }
+            records.push_back(record);
+        }
+    }
+    std::vector<int32_t> leaving;
+    for (const std::shared_ptr<DeviceRecord>& record : records) {
+        for (const int32_t handle : TakeLogins(*record)) {
+            if (handle > 0) {
+                leaving.push_back(handle);
             }
         }
     }

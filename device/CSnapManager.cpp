@@ -306,11 +306,15 @@ CSnapManager::CSnapManager(const ComponentContext* context) : context_(context) 
 // Host signals may fire after this object went: its handlers leave with it.
 CSnapManager::~CSnapManager() {
     alive_->store(false);
+    // Cut outside the consumers' lock: a notification being delivered holds its relay's lock while it
+    // looks up its consumer under that one.
+    std::map<int, std::shared_ptr<Partsdeck::NotificationRelay>> relays;
     {
         std::lock_guard<std::mutex> lock(consumerMutex_);
-        for (auto& [device, relay] : relays_) {
-            relay->Cut();
-        }
+        relays = relays_;
+    }
+    for (auto& [device, relay] : relays) {
+        relay->Cut();
     }
     Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
                                      fastdelegate::FastDelegate0<>(this, &CSnapManager::OnPluginInitialized));

@@ -95,11 +95,6 @@ void* DeviceLine::SdkFunction(const char* name) const {
     return sdk_.ResolveFunction(kSdkModule, (std::string("WIRELINK_") + name).c_str());
 }
 
-bool DeviceLine::LoggedIn() const {
-    // A login that ended (or never was) answers nothing: the call is not made on its handle.
-    return record_ && record_->loginHandle.load() != 0;
-}
-
 bool DeviceLine::TransmitInfo(const char* request, char* reply, int replySize) {
     if (!record_ || request == nullptr || (reply == nullptr && replySize > 0)) {
         return false;
@@ -107,15 +102,18 @@ bool DeviceLine::TransmitInfo(const char* request, char* reply, int replySize) {
     if (reply != nullptr && replySize > 0) {
         std::memset(reply, 0, static_cast<size_t>(replySize));
     }
-    if (!LoggedIn()) {
+    // A login that ended (or never was) answers nothing. The handle is read once for each call: a
+    // logout meanwhile must not turn the call into one on handle 0.
+    const int32_t handle = LoginHandle();
+    if (handle == 0) {
         return false;
     }
     auto transmit = DEVLINK_SDK(&sdk_, TransmitInfoForWeb);
     if (transmit == nullptr) {
         return false;
     }
-    return transmit(record_->loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply,
-                    replySize, 0, kTransmitWaitMs) != 0;
+    return transmit(handle, request, static_cast<int32_t>(std::strlen(request)), reply, replySize, 0,
+                    kTransmitWaitMs) != 0;
 }
 
 bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize, const void* attachment,
@@ -125,7 +123,8 @@ bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize,
     }
     const int capacity = binary == nullptr ? 0 : std::max(binary->size, 0);
     auto transmit = DEVLINK_SDK(&sdk_, TransmitInfoForWebEx);
-    if (transmit == nullptr || !LoggedIn()) {
+    const int32_t handle = LoginHandle();
+    if (transmit == nullptr || handle == 0) {
         return false;
     }
     std::vector<uint8_t> work;
@@ -145,7 +144,7 @@ bool DeviceLine::TransmitInfoEx(const char* request, char* reply, int replySize,
     out.size = sizeof(out);
     out.buffer = work.data();
     out.bufferSize = static_cast<int32_t>(work.size());
-    if (transmit(record_->loginHandle, &in, &out, waitMs) == 0) {
+    if (transmit(handle, &in, &out, waitMs) == 0) {
         return false;
     }
     if (out.textLength < 0 || out.attachmentLength < 0 || out.textLength > replySize ||
@@ -184,7 +183,8 @@ bool DeviceLine::Attach(const char* request, char* reply, int replySize, const N
         return false;
     }
     auto attach = DEVLINK_SDK(&sdk_, AttachTransmitInfo);
-    if (attach == nullptr || !LoggedIn()) {
+    const int32_t login = LoginHandle();
+    if (attach == nullptr || login == 0) {
         return false;
     }
     DeviceRecord& record = *record_;
@@ -213,7 +213,7 @@ bool DeviceLine::Attach(const char* request, char* reply, int replySize, const N
                                consumer != nullptr ? *consumer : NotificationHandler(), std::move(relay),
                                FilterChannels(parsed)});
     }
-    const int32_t handle = attach(record.loginHandle, &in, &out, kTransmitWaitMs);
+    const int32_t handle = attach(login, &in, &out, kTransmitWaitMs);
     std::lock_guard<std::mutex> lock(record.mutex);
     if (handle == 0) {
         record.subscriptions.erase(pending);
@@ -229,7 +229,8 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
         return false;
     }
     DeviceRecord& record = *record_;
-    if (auto detach = LoggedIn() ? DEVLINK_SDK(&sdk_, DetachTransmitInfo) : nullptr) {
+    const int32_t login = LoginHandle();
+    if (auto detach = login != 0 ? DEVLINK_SDK(&sdk_, DetachTransmitInfo) : nullptr) {
         WirelinkApi::DetachIn in{};
         in.size = sizeof(in);
         in.request = request;
@@ -240,7 +241,7 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
         out.replySize = reply == nullptr ? 0 : replySize;
         // Outside the record's mutex: the SDK waits here for a notification in flight, whose
         // callback takes that mutex.
-        detach(record.loginHandle, &in, &out, kTransmitWaitMs);
+        detach(login, &in, &out, kTransmitWaitMs);
     }
     const uint32_t key = SubscriptionKey(parsed);
     const Json::Value channels = FilterChannels(parsed);
@@ -267,12 +268,12 @@ bool DeviceLine::DetachTransmitInfo(const char* request, char* reply, int replyS
 
 bool DeviceLine::GetDevConfig(int command, int channel, void* buffer, int size) {
     auto getDevConfig = DEVLINK_SDK(&sdk_, GetDevConfig);
-    if (!record_ || getDevConfig == nullptr || !LoggedIn()) {
+    const int32_t handle = LoginHandle();
+    if (getDevConfig == nullptr || handle == 0) {
         return false;
     }
     int32_t returned = 0;
-    return getDevConfig(record_->loginHandle, command, channel, buffer, size, &returned, 500) != 0 &&
-           returned == size;
+    return getDevConfig(handle, command, channel, buffer, size, &returned, 500) != 0 && returned == size;
 }
 
 int32_t DeviceLine::OnSubscriptionData(int32_t attachHandle, const WirelinkApi::Notification* notification,

@@ -35,7 +35,6 @@ class DeviceLine final : public Partsdeck::IDeviceLine {
                                       void* user);
 
   private:
-    bool LoggedIn() const;
     bool Attach(const char* request, char* reply, int replySize, const NotificationHandler* consumer,
                 std::shared_ptr<Partsdeck::NotificationRelay> relay);
 

@@ -20,6 +20,7 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "platform/ComponentThread.h"
 #include "platform/RunFolder.h"
 
 namespace {
@@ -160,5 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fileSet->SubcontractUploadFile(1, upload.c_str(), "/remote/", "up.jpg", 16, nullptr);
     }
     registries.ClearInterfaces();
+    // The logouts the release posted to the device workers end before this input's device goes.
+    platform::WorkersInFlight::WaitIdle(5000);
     return 0;
 }

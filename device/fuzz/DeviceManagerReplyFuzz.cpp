@@ -37,6 +37,7 @@
 #include "interfaces/IRemoteFileDownloadMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
+#include "platform/ComponentThread.h"
 #include "platform/RunFolder.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -757,6 +758,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     deviceSet->LogoutDevice(id);
     detectorSet->StopListen(1);
     registries.ClearInterfaces();
+    // The logouts the release posted to the device workers end before this input's device goes.
+    platform::WorkersInFlight::WaitIdle(5000);
     tasks.ReleaseUnrun();
     gSdk = nullptr;
     return 0;

@@ -23,6 +23,7 @@
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/types/FaceAppendRecord.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
+#include "platform/ComponentThread.h"
 
 namespace {
 
@@ -167,5 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         snapSet->DetachSnap(1, 0, Sidegate::CSnapManager::kEventProc);
     }
     registries.ClearInterfaces();
+    // The logouts the release posted to the device workers end before this input's device goes.
+    platform::WorkersInFlight::WaitIdle(5000);
     return 0;
 }

@@ -208,7 +208,7 @@ class CSnapManagerTest : public ::testing::Test {
         registries_.Signals().RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
         deviceSet_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         carrier_.Bind(*deviceSet_);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*deviceSet_);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(deviceSet_);
         auto customer = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
         customer->GetNetProtocolType.bind(this, &CSnapManagerTest::Protocol);
         customer->GetLocalAdapterAddress.bind(this, &CSnapManagerTest::LocalAddress);

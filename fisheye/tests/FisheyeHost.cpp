@@ -95,7 +95,7 @@ FisheyeHost::FisheyeHost()
 
     remote = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries);
     remote->TransmitInfoOf.bind(this, &FisheyeHost::RemoteTransmitInfoOf);
-    worker = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+    worker = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
     devices = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
     devices->GetLastLoginResult.bind(this, &FisheyeHost::LastLogin);
     crab = HostTesting::RegisterEmptySet<Partsdeck::ISerialCrabPicSet>(registries);

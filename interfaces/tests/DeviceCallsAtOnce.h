@@ -2,13 +2,17 @@
 // The device client's worker as unit tests of its callers have it: a posted call runs through the
 // set's own synchronous slots (the test's fakes), then completes, at once on the calling thread; or,
 // while held, waits until the test lets it go, which is how a test shows what a holder does while
-// its call waits (a logout, a drop, a second call). Header-only test support.
+// its call waits (a logout, a drop, a second call). It keeps the set, as the device client is kept
+// while its worker runs a call: a call let go after the page's sets were cleared still reaches the
+// set's slots, never freed memory. Header-only test support.
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/SharedPtr.h"
 #include "interfaces/IDeviceCall.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/SetDeviceLine.h"
@@ -18,8 +22,9 @@ namespace PartsdeckTesting {
 class DeviceCallsAtOnce {
   public:
     // Binds the set's PostDeviceCall; the other slots stay the test's.
-    explicit DeviceCallsAtOnce(Partsdeck::IRemoteDeviceMgrSet& set) : set_(set) {
-        set.PostDeviceCall.bind(this, &DeviceCallsAtOnce::Post);
+    explicit DeviceCallsAtOnce(Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> set)
+        : set_(std::move(set)) {
+        set_->PostDeviceCall.bind(this, &DeviceCallsAtOnce::Post);
     }
     DeviceCallsAtOnce(const DeviceCallsAtOnce&) = delete;
     DeviceCallsAtOnce& operator=(const DeviceCallsAtOnce&) = delete;
@@ -71,7 +76,7 @@ class DeviceCallsAtOnce {
     class KeepingLine final : public Partsdeck::IDeviceLine {
       public:
         KeepingLine(DeviceCallsAtOnce& owner, int deviceID)
-            : owner_(owner), line_(&owner.set_, deviceID, owner.login_) {}
+            : owner_(owner), line_(owner.set_.get(), deviceID, owner.login_) {}
         int DeviceID() const override { return line_.DeviceID(); }
         int32_t LoginHandle() const override { return line_.LoginHandle(); }
         bool TransmitInfo(const char* request, char* reply, int replySize) override {
@@ -79,7 +84,8 @@ class DeviceCallsAtOnce {
         }
         bool TransmitInfoEx(const char* request, char* reply, int replySize, const void* attachment,
                             int attachmentLength, TransmitBinary* binary, int waitMs) override {
-            return line_.TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary, waitMs);
+            return line_.TransmitInfoEx(request, reply, replySize, attachment, attachmentLength, binary,
+                                        waitMs);
         }
         bool AttachTransmitInfo(const char* request, char* reply, int replySize,
                                 const NotificationHandler* consumer) override {
@@ -110,7 +116,7 @@ class DeviceCallsAtOnce {
         call->Release();
     }
 
-    Partsdeck::IRemoteDeviceMgrSet& set_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> set_;
     std::deque<Held> held_;
     std::vector<std::shared_ptr<Partsdeck::NotificationRelay>> relays_;
     bool hold_ = false;

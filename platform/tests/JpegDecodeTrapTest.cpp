@@ -30,7 +30,7 @@ struct Checked {
 };
 
 // Reads the header, checks it, and decodes every row when it fits. No objects with destructors live
-// across the trap's jump.
+// across the trap's jump: the row is the decoder's own, freed with it on either road.
 void Check(const std::vector<unsigned char>& bytes, Checked& checked) {
     jpeg_decompress_struct info{};
     platform::JpegDecodeTrap trap{};
@@ -47,8 +47,8 @@ void Check(const std::vector<unsigned char>& bytes, Checked& checked) {
     checked.work = platform::JpegWorkBytes(info);
     checked.fits = platform::JpegDecodeFits(info, bytes.size());
     if (checked.fits && jpeg_start_decompress(&info)) {
-        std::vector<JSAMPLE> row(static_cast<std::size_t>(info.output_width) * info.output_components);
-        JSAMPROW rows[] = {row.data()};
+        JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                    info.output_width * info.output_components, 1);
         while (info.output_scanline < info.output_height) {
             jpeg_read_scanlines(&info, rows, 1);
         }

@@ -51,11 +51,17 @@ function devicesFile(out, folder, notifications) {
   return file;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine (256 MB) before it is reused: what these
+// launchers free would stay resident and count as kept. Theirs is small, so that the memory counted is
+// what the launcher keeps (the other e2e tests keep the whole quarantine for what it finds).
+const SMALL_QUARANTINE = 'quarantine_size_mb=8';
+const quarantineOptions = () => ({ ASAN_OPTIONS: (process.env.ASAN_OPTIONS ? process.env.ASAN_OPTIONS + ':' : '') + SMALL_QUARANTINE });
+
 // A launcher with the page's folder and the devices file, and a page that logged in and started the
 // reception of the gate camera's events into `live` (when given) and the picture server.
 async function startWithPage(out, folder, opened, devices, live) {
-  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] },
-                                               env: devices ? { WIRELINK_DEVICES: devices } : {} });
+  const env = Object.assign(quarantineOptions(), devices ? { WIRELINK_DEVICES: devices } : {});
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env });
   const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
   await openWindows(page, { left: 0, top: 0, width: 1280, height: 960 }, 4);
   if (live) {

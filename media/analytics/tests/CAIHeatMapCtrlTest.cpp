@@ -49,7 +49,7 @@ class AIHeatMapTest : public OverlayHost {
         devices_->TransmitInfoOf.bind(this, &AIHeatMapTest::Transmit);
         devices_->AttachTransmitInfoOf.bind(this, &AIHeatMapTest::Attach);
         devices_->DetachTransmitInfoOf.bind(this, &AIHeatMapTest::Detach);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices_);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(devices_);
         logins_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>();
         logins_->GetLastLoginResult.bind(this, &AIHeatMapTest::Login);
         ctrl_ = std::make_unique<Avcore::CAIHeatMapCtrl>(&context_);

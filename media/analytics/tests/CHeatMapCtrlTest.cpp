@@ -37,7 +37,7 @@ class HeatMapCtrlTest : public OverlayHost {
         devices_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         devices_->TransmitInfoOf.bind(this, &HeatMapCtrlTest::Transmit);
         devices_->TransmitInfoExOf.bind(this, &HeatMapCtrlTest::TransmitEx);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices_);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(devices_);
         logins_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>();
         logins_->GetLastLoginResult.bind(this, &HeatMapCtrlTest::Login);
         shapes_ = RegisterEmpty<Partsdeck::IShapeEleDrawSet>();

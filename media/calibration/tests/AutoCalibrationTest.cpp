@@ -162,7 +162,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
                                                                                &SimulatedDevice::LastLogin);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote_);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote_);
         device_.replies["ptz.factory.instance"] = R"({"result": 77})";
         device_.replies["ptz.start"] = R"({"result": true})";
         context_.ResolveFunction.bind(this, &AutoCalibrationTest::Resolve);

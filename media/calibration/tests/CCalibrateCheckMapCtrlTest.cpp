@@ -120,7 +120,7 @@ class CalibrateCheckMapTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &FakeGroundDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &FakeGroundDevice::TransmitEx);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         auto http = RegisterEmpty<Partsdeck::IHttpSvrSet>();
         http->getPort.bind(this, &CalibrateCheckMapTest::Port);
         control_ = Load<Avcore::CCalibrateCheckMapCtrl>();

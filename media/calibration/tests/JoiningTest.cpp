@@ -71,7 +71,7 @@ class JoiningTest : public WindowsTesting::WindowsHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         RegisterEmpty<Partsdeck::IJpegDecSet>();

@@ -155,7 +155,7 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
         RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         device_.replies["ptz.factory.instance"] = R"({"result": 12})";
         device_.replies["ptz.start"] = R"({"result": true})";
         device_.replies["configManager.getConfig"] =

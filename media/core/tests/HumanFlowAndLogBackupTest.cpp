@@ -19,7 +19,7 @@ class HumanFlowTest : public MediaHost {
   protected:
     void SetUp() override {
         MediaHost::SetUp();
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remoteDevices_);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remoteDevices_);
         StartUp();
     }
     Json::Value StartParams(int channel, int ruleType, int granularity) {

@@ -333,7 +333,7 @@ class EventsHost : public ::testing::Test {
         logins->GetDeviceAddress.bind(&n_, &Neighbours::GetDeviceAddress);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&n_, &Neighbours::TransmitInfoOf);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         remote->ConnectStateSignal.bind(&n_, &Neighbours::ConnectStateSignal);
         remote->GetDeviceByte.bind(&n_, &Neighbours::GetDeviceByte);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>();

@@ -43,7 +43,7 @@ class GridShapeDisplayTest : public PtzTesting::PtzHost {
     void LoadPtzObjects() override {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&device_, &FakeRemoteDevice::TransmitInfoOf);
-        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         grid_ = Load<Avcore::CGridShapeDisplay>();
         locate_ = Load<Avcore::CPTZLocate>();
     }

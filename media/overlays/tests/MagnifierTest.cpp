@@ -71,7 +71,7 @@ class MagnifierTest : public OverlayHost {
         devices->GetLastLoginResult.bind(&device_, &FakeDevice::LastLogin);
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&device_, &FakeDevice::Transmit);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         display_->GetNodeIndexOfWindow.bind(&windows_, &Windows::NodeOfWindow);
         fakes_.windowKeyOffset = 100;
         players_->GetPlayChannel.bind(&windows_, &Windows::Channel);

@@ -302,7 +302,7 @@ class LiveHost : public ::testing::Test {
         RegisterEmpty<Partsdeck::IRealtimeStreamMgrSet>("Protocol3");
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>("");
         remote->TransmitInfoOf.bind(&fakes_, &LiveFakes::TransmitInfoOf);
-        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote);
+        deviceWorker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote);
         auto ivs = RegisterEmpty<Partsdeck::IIVSFrameAnalyCtrlSet>("");
         ivs->AttachIvsAnalysis.bind(&fakes_, &LiveFakes::AttachIvs);
         ivs->FeedIvsFrame.bind(&fakes_, &LiveFakes::FeedIvs);

@@ -28,6 +28,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/tests/PtzFakes.h"
+#include "platform/ComponentThread.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace {
@@ -205,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         deviceSet->LogoutDevice(surroundings.deviceID);
     }
     registries.ClearInterfaces();
+    // The logouts the release posted to the device workers end before this input's device goes.
+    platform::WorkersInFlight::WaitIdle(5000);
     gDevice = nullptr;
     return 0;
 }

@@ -187,7 +187,7 @@ class DeviceWebHost : public ::testing::Test {
         digest->calcDigestResponse.bind(this, &DeviceWebHost::Digest);
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(this, &DeviceWebHost::Transmit);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*remote_);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(remote_);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
         fileSet_ = files;
         files->OpenFile.bind(&files_, &Foundation::HostFileService::OpenFileWithRoot);

@@ -261,11 +261,21 @@ async function startPushport(out, options = {}) {
   throw new Error('the launcher did not start its service');
 }
 
+// True when the process is gone or a zombie its parent has not yet reaped.
+function endedUntold(pid) {
+  try { return / Z /.test(fs.readFileSync('/proc/' + pid + '/stat', 'utf8')); } catch (error) { return true; }
+}
+
 // Stops with SIGTERM or the signal given; resolves with how the launcher ended: { code, signal }.
 async function stopChild(child, objects, signal = 'SIGTERM', options = {}) {
   child.stopping = true;
   // 'close' comes after the exit and the last of its stderr, so a report written as it exits is read.
   const closed = new Promise((r) => child.once('close', () => r(true)));
+  // A launcher that has just ended (a zombie, or gone) ended before its stop, though Node may not
+  // yet have told its exit: wait for that, rather than count the end as the stop's.
+  if (child.exitCode === null && child.signalCode === null && endedUntold(child.pid)) {
+    await Promise.race([new Promise((r) => child.once('exit', () => r())), sleep(5000)]);
+  }
   if (child.exitCode === null && child.signalCode === null) {
     child.kill(signal);
     const ended = await Promise.race([closed, sleep(STOP_GRACE_MS).then(() => false)]);
@@ -628,6 +638,6 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, endedUntold, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, pollUntil, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };

@@ -3,13 +3,7 @@
 // "ignore-stop" (the launcher frozen, so the stop's SIGTERM does not end it within its grace).
 // PLANTED_MEANT=1 makes the test say it means that, as a test that ends its launcher on purpose does.
 'use strict';
-const fs = require('fs');
 const h = require('../lib/harness');
-
-// Gone, or a zombie its parent has not yet reaped.
-function ended(pid) {
-  try { return / Z /.test(fs.readFileSync('/proc/' + pid + '/stat', 'utf8')); } catch (error) { return true; }
-}
 
 async function main() {
   const out = h.requireInstall();
@@ -22,7 +16,7 @@ async function main() {
   const ok = await h.runChecks([['the launcher serves', async () => {}]]);
   if (how === 'crash') {
     process.kill(service.pid, 'SIGSEGV');
-    await h.pollUntil(() => ended(service.pid), 'the launcher\'s end', 10000);
+    await h.pollUntil(() => h.endedUntold(service.pid), 'the launcher\'s end', 10000);
   } else {
     process.kill(service.pid, 'SIGSTOP');
   }

@@ -110,7 +110,7 @@ class RadarGarrisonTest : public ::testing::Test {
         display->GetSelectedWindowId.bind(&fakes_, &AreaFakes::SelectedWindow);
         display->SelectVideoWindow.bind(&fakes_, &AreaFakes::Select);
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(devices);
         auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
         files->DownloadFile.bind(&fakes_, &AreaFakes::Download);
         HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));

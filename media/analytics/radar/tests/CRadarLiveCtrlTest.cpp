@@ -84,7 +84,7 @@ class RadarLiveTest : public ::testing::Test {
         devices->TransmitInfoOf.bind(&carrier_, &RadarTesting::ScriptedCarrier::TransmitInfoOf);
         devices->AttachTransmitInfoOf.bind(&fakes_, &LiveFakes::Attach);
         devices->DetachTransmitInfoOf.bind(&fakes_, &LiveFakes::Detach);
-        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
+        worker_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(devices);
         auto manager = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries_);
         manager->GetLastLoginResult.bind(&fakes_, &LiveFakes::LastLogin);  // a later login of another device
         auto display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries_);

@@ -110,7 +110,7 @@ class RadarEditHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &region_);
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         devices->TransmitInfoOf.bind(&carrier_, &ScriptedCarrier::TransmitInfoOf);
-        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(*devices);
+        deviceCalls_ = std::make_unique<PartsdeckTesting::DeviceCallsAtOnce>(devices);
         auto files = HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileManagerSet>(registries_);
         files->DownloadFile.bind(&fakes_, &EditorFakes::Download);
         files->UploadFile.bind(&fakes_, &EditorFakes::UploadFile);
