@@ -1,5 +1,6 @@
 #include "bus/CPageCallRounds.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,7 @@ bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool moreP
 }
 
 void CPageCallRounds::RunRounds() {
+    const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTaskSliceMs);
     for (;;) {
         std::deque<std::shared_ptr<Page>> round;
         {
@@ -185,8 +187,9 @@ void CPageCallRounds::RunRounds() {
         if (!more) {
             return;
         }
-        if (othersWaiting_()) {
-            // The component thread's other messages come first; the rounds go on behind them.
+        if (othersWaiting_() || std::chrono::steady_clock::now() >= sliceEnd) {
+            // The component thread's other messages come first, and a task stays short; the rounds
+            // go on behind them.
             PostOrDrop();
             return;
         }

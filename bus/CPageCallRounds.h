@@ -10,6 +10,8 @@
 // from empty to waiting, and calls that come while rounds run join them without another posting.
 // Rounds go on until no page has calls left, or until other messages wait for the component
 // thread (its timers, windows and tasks), which then come first: another task goes behind them.
+// One task runs rounds for kTaskSliceMs at most, then leaves the rest to another task: a flood of
+// cheap calls is many short tasks of the component thread, never one long one.
 // A page may be given a budget for the bytes of its waiting calls (PageCallBudget): the queue says
 // when they pass it, and tells the page's session when they have drained to half.
 #include <cstddef>
@@ -24,6 +26,7 @@
 class CPageCallRounds {
   public:
     static constexpr std::size_t kCallsPerRound = 4;
+    static constexpr int kTaskSliceMs = 20;
 
     // Runs one call of a page, on the component thread.
     using Dispatch = std::function<void(const std::string& call)>;
@@ -54,7 +57,8 @@ class CPageCallRounds {
     // this returns on the component thread.
     void Forget(const std::shared_ptr<Page>& page);
 
-    // On the component thread: rounds until every page is answered or other messages wait.
+    // On the component thread: rounds until every page is answered, other messages wait or the
+    // task's slice has passed.
     void RunRounds();
 
   private:

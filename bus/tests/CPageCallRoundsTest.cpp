@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,22 @@ TEST_F(CPageCallRoundsTest, OtherMessagesOfTheComponentThreadComeBetweenRounds) 
     rounds_.RunRounds();
     EXPECT_EQ(ran_.size(), 6u);
     EXPECT_EQ(ran_.back(), "a6");
+}
+
+TEST_F(CPageCallRoundsTest, ATaskRunsRoundsForItsSliceAndLeavesTheRestToAnotherTask) {
+    // Calls that take the whole slice between them: the task ends after its round.
+    auto page = rounds_.AddPage([this](const std::string& call) {
+        ran_.push_back(call);
+        std::this_thread::sleep_for(std::chrono::milliseconds(CPageCallRounds::kTaskSliceMs / 4 + 1));
+    });
+    QueueFromAnotherThread(page, 1, 12);
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), CPageCallRounds::kCallsPerRound);
+    EXPECT_EQ(posts_, 2);  // the rest goes on in a task of its own
+    rounds_.RunRounds();
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), 12u);
+    EXPECT_EQ(ran_.back(), "12");
 }
 
 TEST_F(CPageCallRoundsTest, AForgottenPageIsNeverCalledAgainAndTakesNoMore) {
