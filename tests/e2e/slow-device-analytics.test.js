@@ -15,7 +15,9 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
 const { radarDevice } = require('./lib/radar');
-const { whileTheOtherAsks, heldOnlyItself } = require('./lib/slow-device');
+const slow = require('./lib/slow-device');
+
+const { whileTheOtherAsks, heldOnlyItself } = slow;
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -41,7 +43,7 @@ async function main() {
     env: { WIRELINK_DEVICES: devicesFile, ...device.env },
   });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   // Every attach the lines made since `mark` detached again, or the log lines when so.
   const allDetached = (mark, attach, detach) => h.pollUntil(() => {
     const now = logLines().slice(mark);
@@ -57,8 +59,7 @@ async function main() {
     await page.until(firstPictureShown(page.events), 10000, 'the first live picture');
     fs.mkdirSync(path.join(device.folder, 'snaps'));
     assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(device.folder, 'snaps') }), true);
-    device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-    await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
+    await slow.slowDown(device, DEVICE.ip, SLOW_MS);
 
     ok = await h.runChecks([
       ['"CreateAIHeatMap" answers 0 after its three slowed calls; another page is not held', async () => {

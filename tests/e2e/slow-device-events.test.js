@@ -15,6 +15,7 @@ const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
+const slow = require('./lib/slow-device');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
@@ -32,7 +33,7 @@ async function main() {
   const live = path.join(device.folder, 'live');
   const service = await h.startPushport(out, { settings: { pageFileFolders: [device.folder] }, env: device.env });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   const since = (mark, pattern) => logLines().slice(mark).filter((line) => pattern.test(line)).length;
   const openPage = async () => {
     const page = await h.openPageSession(WebSocket, service.port, opened, { callMs: 60000 });
@@ -41,12 +42,6 @@ async function main() {
     await page.call('NoticeInitializedSignal', {});
     assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
     return page;
-  };
-  const slow = async (ms) => {
-    const mark = logLines().length;
-    device.tell('slow ' + DEVICE.ip + ' ' + ms);
-    await h.pollUntil(() => logLines().slice(mark).some((line) => line.startsWith('control slow ')) || undefined,
-                      'the slow line acted on');
   };
   let ok = false;
   try {
@@ -77,7 +72,7 @@ async function main() {
       ['"StartRecvFacePic" on the slowed camera answers true after the calls naming its folder; another page is not held', async () => {
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true, 'unslowed');
         assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
-        await slow(SLOW_MS);
+        await slow.slowDown(device, DEVICE.ip, SLOW_MS);
         const mark = logLines().length;
         // The name and the serial (the configuration's object is known from the first start).
         const start = await whileTheOtherAsks('StartRecvFacePic', { nChannel: 0 });
@@ -90,9 +85,9 @@ async function main() {
         await h.pollUntil(() => since(mark, DETACH) === 1 || undefined, 'the subscription ended on the worker', 20000);
       }],
       ['"StartTrafficDataQuery" answers as unslowed; a query and a stop sent back to back answer in order', async () => {
-        await slow(0);
+        await slow.slowDown(device, DEVICE.ip, 0);
         const unslowed = await page.call('StartTrafficDataQuery', { deviceID: deviceId, ...QUERY });
-        await slow(SLOW_MS);
+        await slow.slowDown(device, DEVICE.ip, SLOW_MS);
         const start = await whileTheOtherAsks('StartTrafficDataQuery', { deviceID: deviceId, ...QUERY });
         assert.strictEqual(start.result, unslowed);
         heldOnlyItself(start, 1, 'StartTrafficDataQuery');
@@ -118,13 +113,7 @@ async function main() {
         const closing = await openPage();
         assert.ok((await closing.call('LoginDevice', DEVICE)) > 0);
         const mark = logLines().length;
-        closing.call('StartRecvFacePic', { nChannel: 0 }).catch(() => {});
-        await h.sleep(300);
-        closing.socket.terminate();
-        await h.sleep(100);
-        const asked = Date.now();
-        assert.ok(await other.call('GetVersion', {}));
-        assert.ok(Date.now() - asked <= AT_ONCE_MS, 'GetVersion during the close took ' + (Date.now() - asked) + ' ms');
+        await slow.closedWhileItWaits(closing, other, 'StartRecvFacePic', { nChannel: 0 }, AT_ONCE_MS);
         await h.sleep(3 * SLOW_MS);
         assert.strictEqual(since(mark, ATTACH), 0, 'no subscription after the close');
       }],

@@ -16,7 +16,9 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice } = require('./lib/live');
 const { MAP_PATH, radarDevice } = require('./lib/radar');
-const { whileTheOtherAsks, heldOnlyItself } = require('./lib/slow-device');
+const slow = require('./lib/slow-device');
+
+const { whileTheOtherAsks, heldOnlyItself } = slow;
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
@@ -42,7 +44,7 @@ async function main() {
   });
   const opened = [];
   const openPage = () => h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   const fileCallsSince = (mark) => logLines().slice(mark).filter((line) => FILE_CALL.test(line)).length;
   const names = () => fs.readdirSync(files).sort();
   let ok = false;
@@ -56,8 +58,7 @@ async function main() {
     assert.strictEqual(await page.call('DownloadFile', { RemotePath: MAP_PATH, LocalPath: reference }), true);
     const map = fs.readFileSync(reference);
     fs.rmSync(reference);
-    device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-    await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
+    await slow.slowDown(device, DEVICE.ip, SLOW_MS);
 
     const downloads = [
       { method: 'DownloadFile', success: true, failure: false },
@@ -123,13 +124,8 @@ async function main() {
         await openOneWindow(closing, VIDEO);
         await loginDevice(closing);
         const local = path.join(files, 'closed.jpg');
-        closing.call('SubcontractDownloadFile', { RemotePath: MAP_PATH, LocalPath: local }).catch(() => {});
-        await h.sleep(300);
-        closing.socket.terminate();
-        await h.sleep(100);
-        const asked = Date.now();
-        assert.ok(await other.call('GetVersion', {}));
-        assert.ok(Date.now() - asked <= AT_ONCE_MS, 'GetVersion during the close took ' + (Date.now() - asked) + ' ms');
+        await slow.closedWhileItWaits(closing, other, 'SubcontractDownloadFile', { RemotePath: MAP_PATH, LocalPath: local },
+                                      AT_ONCE_MS);
         await h.sleep(3 * SLOW_MS);
         assert.deepStrictEqual(names(), [], 'no file of the name, no temporary');
       }],

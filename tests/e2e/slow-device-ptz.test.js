@@ -46,7 +46,7 @@ async function main() {
   const device = h.deviceControl('slow-device-ptz-e2e-');
   const service = await h.startPushport(out, { env: { ...device.env } });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   let ok = false;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
@@ -64,10 +64,9 @@ async function main() {
     const calibration = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
     let calibrationDevice = await calibrationPage(calibration);
     let calibrationMark = 0;
-    device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-    await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
+    await slow.slowDown(device, DEVICE.ip, SLOW_MS);
 
-    const slowDown = async (ms) => { device.tell('slow ' + DEVICE.ip + ' ' + ms); await h.sleep(200); };
+    const slowDown = (ms) => slow.slowDown(device, DEVICE.ip, ms);
     // A new login, made at full speed, whose camera object is not known yet; the camera slowed again.
     const slowedFreshLive = async (loggedIn) => {
       await page.call('LogoutDevice', { deviceID: loggedIn });

@@ -38,7 +38,7 @@ async function main() {
     env: { WIRELINK_DEVICES: devicesFile, ...device.env },
   });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   let ok = false;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
@@ -48,8 +48,7 @@ async function main() {
     await connectLive(page, deviceId);
     await page.until(firstPictureShown(page.events), 10000, 'the first live picture');
     assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(device.folder, 'snaps') }), true);
-    device.tell('slow ' + DEVICE.ip + ' ' + SLOW_MS);
-    await h.pollUntil(() => logLines().some((line) => line.startsWith('control slow ')), 'the slow line acted on');
+    await slow.slowDown(device, DEVICE.ip, SLOW_MS);
 
     const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
     const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);

@@ -33,7 +33,7 @@ async function main() {
   const device = h.deviceControl('slow-device-serial-e2e-');
   const service = await h.startPushport(out, { settings: { pageFileFolders: [device.folder] }, env: device.env });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   const count = (lines, prefix) => lines.filter((line) => line.startsWith(prefix)).length;
   const newPage = () => h.openPageSession(WebSocket, service.port, opened, { waitMs: 20000, callMs: 60000 });
   let ok = false;
@@ -42,11 +42,7 @@ async function main() {
     const other = await newPage();
     await openOneWindow(page, VIDEO);
     let deviceId = await loginDevice(page);
-    const slowDown = async (address, ms) => {
-      const before = count(logLines(), 'control slow ');
-      device.tell('slow ' + address + ' ' + ms);
-      await h.pollUntil(() => count(logLines(), 'control slow ') > before, 'the slow line acted on');
-    };
+    const slowDown = (address, ms) => slow.slowDown(device, address, ms);
     await slowDown(DEVICE.ip, SLOW_MS);
     const whileTheOtherAsks = (method, params) => slow.whileTheOtherAsks(page, other, method, params);
     const heldOnlyItself = (timed, deviceCalls, what) => slow.heldOnlyItself(timed, deviceCalls, SLOW_MS, what);

@@ -31,7 +31,7 @@ async function main() {
   const addresses = [...new Set(shipped.devices.map((each) => each.address))];
   const service = await h.startPushport(out, { settings: { pageFileFolders: [device.folder] }, env: device.env });
   const opened = [];
-  const logLines = () => device.logged().split('\n').filter(Boolean);
+  const logLines = () => slow.logLines(device);
   const count = (lines, prefix) => lines.filter((line) => line.startsWith(prefix)).length;
   let ok = false;
   try {
