@@ -51,6 +51,24 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
+// Two files of the device (five bytes of text, a picture) to download into `folder`; the request
+// points into the entries, so it is never copied.
+struct TwoPictures {
+    Partsdeck::PictureFileEntry files[2] = {};
+    Partsdeck::PictureRequest request{};
+
+    explicit TwoPictures(const std::string& folder) {
+        std::strcpy(files[0].path, "/cfg/small.txt");
+        files[0].length = 5;
+        std::strcpy(files[1].path, "/pic/other.jpg");
+        request.fileCount = 2;
+        request.files = files;
+        std::snprintf(request.downloadDir, sizeof(request.downloadDir), "%s/", folder.c_str());
+    }
+    TwoPictures(const TwoPictures&) = delete;
+    TwoPictures& operator=(const TwoPictures&) = delete;
+};
+
 class CRemoteFileDownloadMgrTest : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
@@ -140,14 +158,8 @@ TEST_F(CRemoteFileDownloadMgrTest, ErrorsWithTheTopBitSetAreMaskedAsEachSlotSays
 }
 
 TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheWorkFolder) {
-    Partsdeck::PictureFileEntry files[2] = {};
-    std::strcpy(files[0].path, "/cfg/small.txt");
-    files[0].length = 5;
-    std::strcpy(files[1].path, "/pic/other.jpg");
-    Partsdeck::PictureRequest request{};
-    request.fileCount = 2;
-    request.files = files;
-    std::snprintf(request.downloadDir, sizeof(request.downloadDir), "%s/", tempDir_.c_str());
+    TwoPictures pictures(tempDir_);
+    Partsdeck::PictureRequest& request = pictures.request;
     request.attrTimeType = 7;
     ProgressSink progress;
     const int handle = downloadSet_->DownloadPictures(&request, &progress.pictureHandler);
@@ -175,14 +187,8 @@ TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheWorkFolder) {
 // A batch started on the worker reports to its handler only once its handle was answered; one whose caller
 // left meanwhile is stopped and reports nothing.
 TEST_F(CRemoteFileDownloadMgrTest, PicturesStartedLaterReportOnceTheHandleIsAnswered) {
-    Partsdeck::PictureFileEntry files[2] = {};
-    std::strcpy(files[0].path, "/cfg/small.txt");
-    files[0].length = 5;
-    std::strcpy(files[1].path, "/pic/other.jpg");
-    Partsdeck::PictureRequest request{};
-    request.fileCount = 2;
-    request.files = files;
-    std::snprintf(request.downloadDir, sizeof(request.downloadDir), "%s/", tempDir_.c_str());
+    TwoPictures pictures(tempDir_);
+    Partsdeck::PictureRequest& request = pictures.request;
     ProgressSink progress;
     DevlinkTesting::LaterCatcher caller;
     ASSERT_TRUE(downloadSet_->DownloadPicturesLater(&request, &progress.pictureHandler, &caller.answer));
