@@ -10,6 +10,7 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/analytics/radar/RadarMapView.h"
+#include "media/core/CPageWorker.h"
 #include "media/core/CxImage.h"
 #include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -43,6 +44,56 @@ Json::Value SizeParams(int width, int height) {
     return params;
 }
 
+// The file to send for `source`, converted to JPEG and scaled to the radar's size where it is not
+// already so (through `convert`); its size when it was scaled. Touches no holder: it runs on the
+// page's worker as well as here.
+struct RadarUpload {
+    bool ok = false;
+    std::string file;
+    bool scaled = false;
+    int width = 0;
+    int height = 0;
+};
+RadarUpload ConvertForRadar(const std::string& source, const std::string& convert) {
+    RadarUpload upload;
+    CxImage picture;
+    if (source.empty() || !picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN)) {
+        return upload;
+    }
+    upload.file = source;
+    if (picture.GetType() != CXIMAGE_FORMAT_JPG) {
+        if (!picture.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
+            return upload;
+        }
+        upload.file = convert;
+    }
+    if (picture.GetWidth() != CRadarMapClippingBox::kTargetWidth ||
+        picture.GetHeight() != CRadarMapClippingBox::kTargetHeight) {
+        CxImage scaled;
+        if (!picture.Resample(CRadarMapClippingBox::kTargetWidth, CRadarMapClippingBox::kTargetHeight, kResampleMode,
+                              &scaled) ||
+            !scaled.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
+            return upload;
+        }
+        upload.file = convert;
+        upload.scaled = true;
+        upload.width = static_cast<int>(scaled.GetWidth());
+        upload.height = static_cast<int>(scaled.GetHeight());
+    }
+    upload.ok = true;
+    return upload;
+}
+
+// The pending cut scaled to the radar's size and written to `file`; false when it cannot be.
+bool ScaleCut(const std::string& cut, const std::string& file) {
+    CxImage picture;
+    CxImage scaled;
+    return picture.Load(cut.c_str(), CXIMAGE_FORMAT_UNKNOWN) &&
+           picture.Resample(CRadarMapClippingBox::kTargetWidth, CRadarMapClippingBox::kTargetHeight, kResampleMode,
+                            &scaled) &&
+           scaled.Save(file.c_str(), CXIMAGE_FORMAT_JPG);
+}
+
 }  // namespace
 
 CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
@@ -56,9 +107,12 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
     bindings_.RegisterMethod("ClipRadarMap", 0, MakeComMethod(this, &C::ClipRadarMap));
     // Page method "CancelRadarMapClipping": drops a pending cut and shows the map again; true.
     bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
-    // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map; false (the cut stays pending) when it cannot be written.
+    // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map; answered later, once the cut was scaled on the page's worker: false (the cut stays pending) when it cannot be written or the page's decodes are full.
+    bindings_.RegisterMethod("ComfirmRadarMapClipping", Foundation::kIdInParamsLevel,
+                             MakeComMethod(this, &C::ComfirmRadarMapClippingLater, "id"));
+    // Page method "ComfirmRadarMapClipping" (): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("ComfirmRadarMapClipping", 0, MakeComMethod(this, &C::ComfirmRadarMapClipping));
-    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG; answered later, once the radar took it: false when there is no map, the radar refuses it, an earlier upload still waits or the login ended meanwhile.
+    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG, converted on the page's worker; answered later, once the radar took it: false when there is no map, the radar refuses it, an earlier upload still waits or the login ended meanwhile.
     bindings_.RegisterMethod("UploadRadarMap", Foundation::kIdInParamsLevel,
                              MakeComMethod(this, &C::UploadRadarMapLater, "id"));
     // Page method "UploadRadarMap" (): the same for a caller that waits (the page host, the older interface).
@@ -66,6 +120,7 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
 }
 
 CRadarMapClippingBox::~CRadarMapClippingBox() {
+    alive_->store(false);
     bindings_.Release();
     if (map_) {
         map_->MapActiveSignal.DisconnectDelegate(ActiveHandler());
@@ -101,6 +156,7 @@ void CRadarMapClippingBox::OnImplComLoaded() {
     pictures_ = Foundation::QueryInterfaceSetOf<CPicturePlayerCtrl>(&context_, "");
     data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    pageWorker_ = Foundation::QueryInterfaceSetOf<CPageWorker>(&context_, "");
     if (map_) {
         map_->MapActiveSignal.ConnectDelegate(ActiveHandler());
         map_->MapReadySignal.ConnectDelegate(ReadyHandler());
@@ -452,19 +508,39 @@ bool CRadarMapClippingBox::ComfirmRadarMapClipping() {
     if (cropFile_.empty()) {
         return true;
     }
-    CxImage cut;
-    CxImage scaled;
     const std::string file = WorkFile(kConfirmedFileName);
-    if (!cut.Load(cropFile_.c_str(), CXIMAGE_FORMAT_UNKNOWN) ||
-        !cut.Resample(kTargetWidth, kTargetHeight, kResampleMode, &scaled) ||
-        !scaled.Save(file.c_str(), CXIMAGE_FORMAT_JPG)) {
+    if (!ScaleCut(cropFile_, file)) {
         return false;  // the cut stays pending
     }
+    KeepScaledCut(file);
+    return true;
+}
+
+void CRadarMapClippingBox::ComfirmRadarMapClippingLater(int id) {
+    if (cropFile_.empty()) {
+        Foundation::SendLaterAnswer(&context_, id, true);
+        return;
+    }
+    const std::string file = WorkFile(kConfirmedFileName);
+    auto run = [cut = cropFile_, file] { return ScaleCut(cut, file); };
+    auto done = [this, id, cut = cropFile_, file](bool scaled) {
+        // A cut made again meanwhile is pending still: it is not the one scaled.
+        const bool kept = scaled && cut == cropFile_;
+        if (kept) {
+            KeepScaledCut(file);
+        }
+        Foundation::SendLaterAnswer(&context_, id, kept);
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
+}
+
+void CRadarMapClippingBox::KeepScaledCut(const std::string& file) {
     cropFile_.clear();
     if (map_) {
         map_->ShowMapFile(file.c_str());
     }
-    return true;
 }
 
 bool CRadarMapClippingBox::CancelRadarMapClipping() {
@@ -476,52 +552,55 @@ bool CRadarMapClippingBox::CancelRadarMapClipping() {
     return true;
 }
 
-bool CRadarMapClippingBox::UploadSource(std::string& source) {
-    source = cropFile_.empty() ? MapFile() : cropFile_;
-    CxImage picture;
-    if (source.empty() || !picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN)) {
-        return false;
+std::string CRadarMapClippingBox::UploadSourceFile() const { return cropFile_.empty() ? MapFile() : cropFile_; }
+
+void CRadarMapClippingBox::TakeUploadSize(int width, int height) {
+    if (data_) {
+        data_->mapWidth = width;
+        data_->mapHeight = height;
     }
-    const std::string convert = WorkFile(kConvertFileName);
-    if (picture.GetType() != CXIMAGE_FORMAT_JPG) {
-        if (!picture.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
-            return false;
-        }
-        source = convert;
-    }
-    if (picture.GetWidth() != kTargetWidth || picture.GetHeight() != kTargetHeight) {
-        CxImage scaled;
-        if (!picture.Resample(kTargetWidth, kTargetHeight, kResampleMode, &scaled) ||
-            !scaled.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
-            return false;
-        }
-        source = convert;
-        if (data_) {
-            data_->mapWidth = scaled.GetWidth();
-            data_->mapHeight = scaled.GetHeight();
-        }
-    }
-    return true;
 }
 
 bool CRadarMapClippingBox::UploadRadarMap() {
-    std::string source;
-    if (!UploadSource(source) || !files_ || files_->UploadFile.empty()) {
+    const RadarUpload upload = ConvertForRadar(UploadSourceFile(), WorkFile(kConvertFileName));
+    if (!upload.ok || !files_ || files_->UploadFile.empty()) {
         return false;
     }
-    return files_->UploadFile(deviceId_, source.c_str(), kDeviceFolder, kDeviceFileName);
+    if (upload.scaled) {
+        TakeUploadSize(upload.width, upload.height);
+    }
+    return files_->UploadFile(deviceId_, upload.file.c_str(), kDeviceFolder, kDeviceFileName);
 }
 
 void CRadarMapClippingBox::UploadRadarMapLater(int id) {
-    std::string source;
-    if ((upload_ && upload_->Waiting()) || !UploadSource(source) || !files_ || files_->UploadFileLater.empty()) {
+    const std::string source = UploadSourceFile();
+    if ((upload_ && upload_->Waiting()) || source.empty() || !files_ || files_->UploadFileLater.empty()) {
         Foundation::SendLaterAnswer(&context_, id, false);
         return;
     }
+    // Waiting from here: a second upload meanwhile would write the file this one converts.
     upload_ = std::make_unique<PendingStart>(
         [this, id](int result, const char*) { Foundation::SendLaterAnswer(&context_, id, result == 1); });
-    if (!files_->UploadFileLater(deviceId_, source.c_str(), kDeviceFolder, kDeviceFileName, upload_->Answer())) {
-        upload_->Cancel(0);
+    PendingStart* pending = upload_.get();
+    auto run = [source, convert = WorkFile(kConvertFileName)] { return ConvertForRadar(source, convert); };
+    auto done = [this, pending](const RadarUpload& upload) {
+        if (upload_.get() != pending || !pending->Waiting()) {
+            return;
+        }
+        if (!upload.ok || !files_ || files_->UploadFileLater.empty()) {
+            pending->Cancel(0);
+            return;
+        }
+        if (upload.scaled) {
+            TakeUploadSize(upload.width, upload.height);
+        }
+        if (!files_->UploadFileLater(deviceId_, upload.file.c_str(), kDeviceFolder, kDeviceFileName,
+                                     pending->Answer())) {
+            pending->Cancel(0);
+        }
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        pending->Cancel(0);
     }
 }
 

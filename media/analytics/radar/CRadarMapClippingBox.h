@@ -22,11 +22,13 @@
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
+#include "media/core/LivenessFlag.h"
 #include "media/core/PendingStart.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
 
+class CPageWorker;
 class CPicturePlayerCtrl;
 class CRadarMapCalibration;
 
@@ -53,6 +55,7 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     bool ClipRadarMap();
     bool CancelRadarMapClipping();
     bool ComfirmRadarMapClipping();
+    void ComfirmRadarMapClippingLater(int id);
     bool UploadRadarMap();
     void UploadRadarMapLater(int id);
 
@@ -86,8 +89,12 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     void OnRegionChange(int windowId, const wpRect& rect);
     bool Activate(int deviceId, int window);
     void Deactivate();
-    // The file to send, converted and scaled as the radar takes it; false when there is none.
-    bool UploadSource(std::string& source);
+    // The file an upload sends before its conversion: the pending cut, else the map; empty for none.
+    std::string UploadSourceFile() const;
+    // The size of the map the radar now has, as the data manager tells its readers.
+    void TakeUploadSize(int width, int height);
+    // The scaled cut is the map now, shown in its window.
+    void KeepScaledCut(const std::string& file);
     void SetState(int state);
     void MoveBox(const wpPoint& point, const wpRect& bounds);
     void ResizeBox(const wpPoint& point, const wpRect& bounds);
@@ -110,6 +117,8 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<CPicturePlayerCtrl> pictures_;
     Foundation::CSharedPtr<CRadarDataManager> data_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<CPageWorker> pageWorker_;
+    LivenessFlag alive_ = MakeLivenessFlag();
 
     mutable std::mutex mutex_;  // guards box_, state_ and drawWindow_ against the draw callback
     std::vector<wpPoint> box_{4, wpPoint{0, 0}};

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "framework/tests/PageArgument.h"
+#include "media/core/tests/PageWorkerHold.h"
+#include "media/core/tests/QueuedPageWorker.h"
 #include "media/analytics/radar/tests/RadarEditHost.h"
 
 namespace {
@@ -27,11 +29,38 @@ void ExpectBox(const std::vector<wpPoint>& box, float left, float top, float rig
     EXPECT_FLOAT_EQ(box[3].y, bottom);
 }
 
+// The device's later upload slot, holding each upload until the test finishes it.
+struct LaterUploads {
+    struct Held {
+        std::string local;
+        Partsdeck::LaterAnswer answer;
+    };
+    std::vector<Held> held;
+    bool Upload(int, const char* local, const char*, const char*, const Partsdeck::LaterAnswer* answer) {
+        held.push_back({local, *answer});
+        return true;
+    }
+    void Finish(int result) {
+        if (held.back().answer.Wanted()) {
+            held.back().answer.done(result, nullptr);
+        }
+    }
+};
+
 class RadarClippingTest : public RadarTesting::RadarEditHost {
   protected:
-    RadarClippingTest() {
+    RadarClippingTest() : RadarClippingTest(false) {}
+    // With the page's worker, whose results come back as the test pumps its queue.
+    explicit RadarClippingTest(bool pageWorker) {
+        if (pageWorker) {
+            worker_ = AvcoreTesting::RegisterQueuedPageWorker(registries_, context_, tasks_);
+        }
         box_ = HostTesting::RegisterShared(registries_, new CRadarMapClippingBox(&context_));
         loaded_.Emit();
+    }
+    void BindLaterUploads() {
+        Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
+            ->UploadFileLater.bind(&later_, &LaterUploads::Upload);
     }
     // The 1920 x 1080 device map, red where the 960 x 540 reset box cuts it.
     void ShowMarkedMap() {
@@ -58,7 +87,10 @@ class RadarClippingTest : public RadarTesting::RadarEditHost {
         EXPECT_NEAR(b, blue, 40) << x << "," << y;
     }
 
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* worker_ = nullptr;
     CRadarMapClippingBox* box_ = nullptr;
+    LaterUploads later_;
 };
 
 TEST_F(RadarClippingTest, TheResetBoxIsHalfTheWindowAt16To9AboutItsCentre) {
@@ -246,24 +278,8 @@ TEST_F(RadarClippingTest, TheUploadSendsA1920x1080JpegAsTheDevicesMapFile) {
 // Answered later: the upload waits on the device's worker; one at a time, since the next would
 // write the file the first one sends; a login that ended meanwhile answers false.
 TEST_F(RadarClippingTest, AnUploadAnsweredLaterWaitsForTheRadarOneAtATime) {
-    struct Held {
-        std::string local;
-        Partsdeck::LaterAnswer answer;
-    };
-    struct LaterUploads {
-        std::vector<Held> held;
-        bool Upload(int, const char* local, const char*, const char*, const Partsdeck::LaterAnswer* answer) {
-            held.push_back({local, *answer});
-            return true;
-        }
-        void Finish(int result) {
-            if (held.back().answer.Wanted()) {
-                held.back().answer.done(result, nullptr);
-            }
-        }
-    } later;
-    Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
-        ->UploadFileLater.bind(&later, &LaterUploads::Upload);
+    LaterUploads& later = later_;
+    BindLaterUploads();
     const std::string local = Picture(folder_ / "local-map", 1920, 1080, CXIMAGE_FORMAT_JPG);
     ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>(local)));
     box_->UploadRadarMapLater(7);
@@ -280,6 +296,77 @@ TEST_F(RadarClippingTest, AnUploadAnsweredLaterWaitsForTheRadarOneAtATime) {
     later.Finish(Partsdeck::IRemoteFileManagerSet::kLoginEnded);
     EXPECT_EQ(texts_.Reply(9)["result"], false);
     EXPECT_TRUE(fakes_.uploads.empty()) << "nothing waited on the component thread";
+}
+
+// With the page's worker: the upload's conversion and the cut's scaling run there, and the page is
+// answered once the component thread ran their result.
+class RadarClippingLaterTest : public RadarClippingTest {
+  protected:
+    RadarClippingLaterTest() : RadarClippingTest(true) {}
+    ~RadarClippingLaterTest() override { worker_->Close(); }  // nothing is handed to the test's queue once it is gone
+    int Send(const char* method) {
+        HostTesting::DispatchCall(registries_, ++nextId_, method, Json::Value(Json::objectValue));
+        tasks_.Pump();
+        return nextId_;
+    }
+    Json::Value Settled(int id) {
+        AvcoreTesting::SettlePageWorker(*worker_, tasks_);
+        return texts_.Reply(id);
+    }
+
+    AvcoreTesting::PageWorkerHold hold_;
+    int nextId_ = 0;
+};
+
+TEST_F(RadarClippingLaterTest, TheCutIsScaledOnTheWorkerAndKeptOnceItComesBack) {
+    ShowMarkedMap();
+    EXPECT_EQ(texts_.Reply(Send("ComfirmRadarMapClipping"))["result"], true) << "nothing cut: at once";
+    ASSERT_TRUE(box_->ClipRadarMap());
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int id = Send("ComfirmRadarMapClipping");
+    EXPECT_TRUE(texts_.Reply(id).isNull());
+    EXPECT_FALSE(box_->CropFile().empty()) << "pending while it is scaled";
+    hold_.Release();
+    EXPECT_EQ(Settled(id)["result"], true);
+    EXPECT_TRUE(box_->CropFile().empty());
+    const fs::path confirmed = folder_ / CRadarMapClippingBox::kConfirmedFileName;
+    EXPECT_EQ(map_->GetMapFilePath(), confirmed.string());
+    EXPECT_EQ(map_->mapWidth, 1920);
+
+    // One that cannot be written: false, and the cut stays pending.
+    ASSERT_TRUE(box_->ClipRadarMap());
+    fs::remove(confirmed);
+    fs::create_directories(confirmed);
+    EXPECT_EQ(Settled(Send("ComfirmRadarMapClipping"))["result"], false);
+    EXPECT_FALSE(box_->CropFile().empty());
+}
+
+TEST_F(RadarClippingLaterTest, TheUploadIsConvertedOnTheWorkerOneAtATimeAndAClosedPageSendsNothing) {
+    BindLaterUploads();
+    const std::string local = Picture(folder_ / "local-map", 1280, 720, CXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>(local)));
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int first = Send("UploadRadarMap");
+    EXPECT_TRUE(later_.held.empty()) << "sent only once converted";
+    EXPECT_EQ(texts_.Reply(Send("UploadRadarMap"))["result"], false) << "an upload converting waits";
+    hold_.Release();
+    EXPECT_TRUE(Settled(first).isNull());
+    ASSERT_EQ(later_.held.size(), 1u);
+    EXPECT_EQ(later_.held[0].local, (folder_ / CRadarMapClippingBox::kConvertFileName).string());
+    EXPECT_EQ(data_->mapWidth, 1920);
+    later_.Finish(1);
+    EXPECT_EQ(texts_.Reply(first)["result"], true);
+
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int closed = Send("UploadRadarMap");
+    worker_->Close();  // the page's close while the conversion waits
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        tasks_.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(later_.held.size(), 1u);
+    EXPECT_TRUE(texts_.Reply(closed).isNull());
 }
 
 TEST_F(RadarClippingTest, AWindowChangeScalesTheBox) {
