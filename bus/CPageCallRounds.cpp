@@ -15,7 +15,7 @@ class CPageCallRounds::Page {
     explicit Page(Dispatch dispatch) : dispatch(std::move(dispatch)) {}
 
     const Dispatch dispatch;
-    std::deque<std::string> waiting;
+    std::deque<PageCall> waiting;
     std::size_t waitingBytes = 0;  // of the calls in `waiting`
     std::shared_ptr<PageCallBudget> budget;
     bool ready = false;    // in the ready list
@@ -69,8 +69,10 @@ void CPageCallRounds::SetBudget(const std::shared_ptr<Page>& page, std::shared_p
     page->budget = std::move(budget);
 }
 
-bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread,
+bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string text, bool onComponentThread,
                             bool* above) {
+    // Outside the lock, on the thread that read it: a large call's parse is not the component thread's.
+    PageCall call = onComponentThread ? PageCall::Text(std::move(text)) : PageCall::Read(std::move(text));
     std::unique_lock<std::mutex> lock(mutex_);
     if (above != nullptr) {
         *above = false;
@@ -90,7 +92,7 @@ bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call,
         }
         // Calls came from other threads meanwhile: they wait for their turn.
     } else {
-        page->waitingBytes += call.size();
+        page->waitingBytes += call.bytes;
         page->waiting.push_back(std::move(call));
         if (page->budget && page->waitingBytes > page->budget->budgetBytes) {
             page->budget->above.store(true);
@@ -138,9 +140,9 @@ bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool moreP
     std::unique_lock<std::mutex> lock(mutex_);
     page->running = true;
     for (std::size_t run = 0; run < kCallsPerRound && !page->gone && !page->waiting.empty(); ++run) {
-        std::string call = std::move(page->waiting.front());
+        PageCall call = std::move(page->waiting.front());
         page->waiting.pop_front();
-        page->waitingBytes -= call.size();
+        page->waitingBytes -= call.bytes;
         lock.unlock();
         page->dispatch(call);
         lock.lock();

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "bus/PageCall.h"
 #include "bus/PageCallBudget.h"
 
 class CPageCallRounds {
@@ -29,7 +30,7 @@ class CPageCallRounds {
     static constexpr int kTaskSliceMs = 20;
 
     // Runs one call of a page, on the component thread.
-    using Dispatch = std::function<void(const std::string& call)>;
+    using Dispatch = std::function<void(PageCall& call)>;
     // Puts a task on the component thread's queue that calls RunRounds; false when it cannot.
     using PostRounds = std::function<bool()>;
     // Whether the component thread has other messages waiting.
@@ -48,6 +49,7 @@ class CPageCallRounds {
     // The page's budget for the bytes of its waiting calls; without one the page is never paused.
     void SetBudget(const std::shared_ptr<Page>& page, std::shared_ptr<PageCallBudget> budget);
     // Queues one call of the page; on the component thread a call with none before it runs at once.
+    // A large call queued from another thread is parsed there first (PageCall::Read).
     // False when the page was forgotten or the component thread cannot be reached. `above`, when
     // given, tells whether the page's waiting calls are above its budget now (a call larger than
     // the budget is still taken whole).

@@ -62,7 +62,7 @@ class CPlugin::CTeardownTask final : public Foundation::CHeapTask {
 CPlugin::CPlugin(const PluginCallbacks& callbacks)
     : registries_(fastdelegate::MakeDelegate(this, &CPlugin::SendPageText)),
       callbacks_(callbacks),
-      calls_(CPageCallRounds::Shared().AddPage([this](const std::string& call) { DispatchRequest(call); })) {
+      calls_(CPageCallRounds::Shared().AddPage([this](PageCall& call) { DispatchCall(call); })) {
     capabilities_["MethodCallExceptionCode"] = kCapabilityProvider;
     RegisterSignals();
     FillContext();
@@ -197,6 +197,16 @@ bool CPlugin::DispatchRequest(const std::string& request) {
         return false;
     }
     return registries_.Dispatcher().DispatchRequest(request);
+}
+
+bool CPlugin::DispatchCall(PageCall& call) {
+    if (!call.parsed) {
+        return DispatchRequest(call.text);
+    }
+    if (uninitialized_.load()) {
+        return false;
+    }
+    return registries_.Dispatcher().DispatchParsedRequest(std::move(*call.parsed));
 }
 
 bool CPlugin::Initialize(HWND videoWindow) {

@@ -56,6 +56,8 @@ class CPlugin final : public IPlugin {
 
     // One page request, on the component thread.
     bool DispatchRequest(const std::string& request);
+    // A call from the page's queue: its text, or the text its reader parsed ahead.
+    bool DispatchCall(PageCall& call);
 
     bool Initialize(HWND videoWindow);
     bool Uninitialize();

@@ -45,9 +45,11 @@ struct Request {
     Json::Value* params = nullptr;  // inside root
 };
 
-// Parses the text; false for anything that is not {"method": string, "params": object or null, ...}.
-bool ReadRequest(const std::string& text, bool needsId, Request& request) {
-    if (!ParseJson(std::string_view(text), request.root) || !request.root.isObject()) {
+// Takes a parsed request; false for anything that is not {"method": string, "params": object or
+// null, ...}.
+bool ReadParsedRequest(Json::Value root, bool needsId, Request& request) {
+    request.root = std::move(root);
+    if (!request.root.isObject()) {
         return false;
     }
     const Json::Value* method = FindMember(request.root, "method");
@@ -70,6 +72,12 @@ bool ReadRequest(const std::string& text, bool needsId, Request& request) {
     request.method = std::string_view(begin, static_cast<size_t>(end - begin));
     request.params = const_cast<Json::Value*>(params);
     return !needsId || ReadRequestId(*id, request.id);
+}
+
+// Parses the text, then takes it as ReadParsedRequest does.
+bool ReadRequest(const std::string& text, bool needsId, Request& request) {
+    Json::Value root;
+    return ParseJson(std::string_view(text), root) && ReadParsedRequest(std::move(root), needsId, request);
 }
 
 // The styled request text, for methods that read texts: written when first asked for, and again
@@ -162,9 +170,20 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
     if (uninitialized_) {
         return false;
     }
+    Json::Value root;
+    if (!ParseJson(std::string_view(requestText), root)) {
+        return false;
+    }
+    return DispatchParsedRequest(std::move(root));
+}
+
+bool CPageCallDispatcher::DispatchParsedRequest(Json::Value root) {
+    if (uninitialized_) {
+        return false;
+    }
     try {
         Request request;
-        if (!ReadRequest(requestText, true, request)) {
+        if (!ReadParsedRequest(std::move(root), true, request)) {
             return false;
         }
         if (methods_.Empty() && !options_.replyWhenRegistryEmpty) {

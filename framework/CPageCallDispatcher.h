@@ -4,6 +4,8 @@
 // the first overload whose parameter names and types fit, sends error replies, and runs calls
 // synchronously for component code. Replies leave through the host's send delegate. Component
 // thread only.
+#include <json/json.h>
+
 #include <string>
 
 #include "framework/FastDelegate.h"
@@ -42,6 +44,8 @@ class CPageCallDispatcher {
     // One request text; true when an overload was invoked. An overload that fails while it runs is
     // answered with the error reply when a reply was wanted, and logged by name.
     bool DispatchRequest(const std::string& request);
+    // The same for a request text already parsed (a large call, parsed by the thread that read it).
+    bool DispatchParsedRequest(Json::Value root);
     // Sends {"ExceptionCode": 1, "id": id}.
     void SendExceptionReply(int id);
     // Body of ComponentContext::CallMethodSync: the styled reply, or "" when nothing was invoked or

@@ -24,7 +24,7 @@ class CPageCallRoundsTest : public ::testing::Test {
     bool othersWaiting_ = false;
 
     std::shared_ptr<CPageCallRounds::Page> Page(const std::string& name) {
-        return rounds_.AddPage([this, name](const std::string& call) { ran_.push_back(name + call); });
+        return rounds_.AddPage([this, name](PageCall& call) { ran_.push_back(name + call.text); });
     }
     void QueueFromAnotherThread(const std::shared_ptr<CPageCallRounds::Page>& page, int first, int last) {
         std::thread([&] {
@@ -73,8 +73,8 @@ TEST_F(CPageCallRoundsTest, OtherMessagesOfTheComponentThreadComeBetweenRounds) 
 
 TEST_F(CPageCallRoundsTest, ATaskRunsRoundsForItsSliceAndLeavesTheRestToAnotherTask) {
     // Calls that take the whole slice between them: the task ends after its round.
-    auto page = rounds_.AddPage([this](const std::string& call) {
-        ran_.push_back(call);
+    auto page = rounds_.AddPage([this](PageCall& call) {
+        ran_.push_back(call.text);
         std::this_thread::sleep_for(std::chrono::milliseconds(CPageCallRounds::kTaskSliceMs / 4 + 1));
     });
     QueueFromAnotherThread(page, 1, 12);
@@ -85,6 +85,37 @@ TEST_F(CPageCallRoundsTest, ATaskRunsRoundsForItsSliceAndLeavesTheRestToAnotherT
     rounds_.RunRounds();
     EXPECT_EQ(ran_.size(), 12u);
     EXPECT_EQ(ran_.back(), "12");
+}
+
+// A large call queued from another thread reaches the component thread parsed, counted by its
+// text's size; a small one, one that does not parse and one read on the component thread come as text.
+TEST_F(CPageCallRoundsTest, ALargeCallIsParsedByTheThreadThatQueuesIt) {
+    struct Seen {
+        bool parsed;
+        std::size_t textBytes;
+        std::size_t bytes;
+    };
+    std::vector<Seen> seen;
+    auto page = rounds_.AddPage(
+        [&seen](PageCall& call) { seen.push_back({call.parsed.has_value(), call.text.size(), call.bytes}); });
+    const std::string large =
+        R"({"method":"WriteFile","params":{"data":")" + std::string(PageCall::kParsedAheadBytes, 'x') + R"("},"id":1})";
+    const std::string damaged = large.substr(0, large.size() - 1);
+    std::thread([&] {
+        EXPECT_TRUE(rounds_.Queue(page, large, false));
+        EXPECT_TRUE(rounds_.Queue(page, damaged, false));
+        EXPECT_TRUE(rounds_.Queue(page, R"({"method":"GetVersion","params":{},"id":2})", false));
+    }).join();
+    rounds_.RunRounds();
+    EXPECT_TRUE(rounds_.Queue(page, large, true));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].parsed);
+    EXPECT_EQ(seen[0].textBytes, 0u) << "the text is let go once parsed";
+    EXPECT_EQ(seen[0].bytes, large.size());
+    EXPECT_FALSE(seen[1].parsed);
+    EXPECT_EQ(seen[1].textBytes, damaged.size());
+    EXPECT_FALSE(seen[2].parsed);
+    EXPECT_FALSE(seen[3].parsed) << "on the component thread the dispatcher parses it";
 }
 
 TEST_F(CPageCallRoundsTest, AForgottenPageIsNeverCalledAgainAndTakesNoMore) {

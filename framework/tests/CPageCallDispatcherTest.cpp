@@ -465,6 +465,26 @@ TEST_F(CPageCallDispatcherTest, HostileTextsSurvive) {
     EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Add","params":{"a":1,"b":2},"id":7})"));
 }
 
+// A request parsed by the thread that read it is dispatched and refused as its text would be.
+TEST_F(CPageCallDispatcherTest, AParsedRequestIsTakenAsItsText) {
+    Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
+    const auto parsed = [](const char* text) {
+        Json::Value root;
+        EXPECT_TRUE(Foundation::ParseJson(text, root)) << text;
+        return root;
+    };
+    EXPECT_TRUE(dispatcher.DispatchParsedRequest(parsed(R"({"method":"Add","params":{"a":1,"b":2},"id":7})")));
+    EXPECT_FALSE(dispatcher.DispatchParsedRequest(parsed(R"({"method":"Nothing","params":{},"id":8})")));
+    EXPECT_FALSE(dispatcher.DispatchParsedRequest(parsed(R"([1,2])")));
+    EXPECT_FALSE(dispatcher.DispatchParsedRequest(parsed(R"({"method":"Add","params":"x","id":9})")));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Styled(R"({"id":7,"result":3})"));
+    EXPECT_EQ(sent[1], Styled(R"({"ExceptionCode":1,"id":8})"));
+    dispatcher.SetUninitialized(true);
+    EXPECT_FALSE(dispatcher.DispatchParsedRequest(parsed(R"({"method":"Add","params":{"a":1,"b":2},"id":10})")));
+    EXPECT_EQ(calc.calls.size(), 1u);
+}
+
 TEST_F(CPageCallDispatcherTest, ClearMethodsDeletesEveryOverload) {
     Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
     dispatcher.ClearMethods();

@@ -221,15 +221,14 @@ async function main() {
   process.exit(ok ? 0 : 1);
 }
 
-// "ReadFile" and "WriteFile" of 50 MB, on a launcher of their own: the file work is on the worker and
-// another page is not held, but two steps of the page's 50 MB message stay on the component thread and
-// may pass the task budget there: the dispatcher's parse of the request, and the service's framing
-// of the answer as it is sent.
+// "ReadFile" and "WriteFile" of 50 MB, on a launcher of their own (their messages are past the default
+// bounds): the file work is on the worker, the 50 MB request is parsed by the thread that read it and
+// the 50 MB answer written there, and another page is not held.
 async function largeFiles(out) {
   const text = largeText();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'slow-page-write-e2e-'));
   const settings = { pageFileFolders: [folder], webSocketMaxFrameBytes: 128 << 20, webSocketMaxMessageBytes: 128 << 20 };
-  const service = await h.startPushport(out, { settings, holdsComponentThread: 'a 50 MB request is parsed and a 50 MB answer framed there' });
+  const service = await h.startPushport(out, { settings });
   const page = await openPage(service.port);
   const other = await openPage(service.port);
   return h.runChecks([
