@@ -13,6 +13,7 @@
 #include "media/core/CPageWorker.h"
 #include "media/core/CxImage.h"
 #include "media/core/WinEventKey.h"
+#include "media/players/CPicturePlayer.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -84,6 +85,48 @@ RadarUpload ConvertForRadar(const std::string& source, const std::string& conver
     return upload;
 }
 
+// The box's part of the map (or of the pending cut) as the window shows it, cut at 16 : 9 and written
+// to `file`. Not clipped only when the cut cannot be written; a map that cannot be read, or a window
+// of no size, gives no cut and is no failure. Touches no holder.
+struct MapCut {
+    bool clipped = true;
+    bool saved = false;
+    int width = 0;
+    int height = 0;
+};
+MapCut CutMap(const std::string& source, const std::vector<wpPoint>& box, const wpRect& client,
+              const std::string& file) {
+    MapCut result;
+    CxImage picture;
+    const float wc = RectWidth(client);
+    const float hc = RectHeight(client);
+    if (source.empty() || wc <= 0 || hc <= 0 || box.size() < 4 || !picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN)) {
+        return result;
+    }
+    const float wi = static_cast<float>(picture.GetWidth());
+    const float hi = static_cast<float>(picture.GetHeight());
+    const int left = static_cast<int>(box[0].x * wi / wc);
+    const int top = static_cast<int>(box[0].y * hi / hc);
+    const int right = static_cast<int>(box[2].x * wi / wc);
+    const int bottom = static_cast<int>((box[2].y / hc) * hi);
+    int width = right - left;
+    int height = bottom - top;
+    CRadarMapClippingBox::AspectFit(width, height);
+    CxImage cut;
+    if (width <= 0 || height <= 0 || !picture.Crop(left, top, left + width, top + height, &cut)) {
+        return result;
+    }
+    // A cut that cannot be written is no cut: the next steps would read a stale file.
+    if (!cut.Save(file.c_str(), CXIMAGE_FORMAT_JPG)) {
+        result.clipped = false;
+        return result;
+    }
+    result.saved = true;
+    result.width = static_cast<int>(cut.GetWidth());
+    result.height = static_cast<int>(cut.GetHeight());
+    return result;
+}
+
 // The pending cut scaled to the radar's size and written to `file`; false when it cannot be.
 bool ScaleCut(const std::string& cut, const std::string& file) {
     CxImage picture;
@@ -103,7 +146,9 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
     using C = CRadarMapClippingBox;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    // Page method "ClipRadarMap": cuts the radar map shown to the 16 : 9 box drawn over it and shows the cut; its size is sent as "MapImportSize" and "MapClippingOP"; false when the cut cannot be written.
+    // Page method "ClipRadarMap": cuts the radar map shown to the 16 : 9 box drawn over it and shows the cut; its size is sent as "MapImportSize" and "MapClippingOP"; answered later, once the cut was made and drawn on the page's worker: false when the cut cannot be written or the page's decodes are full.
+    bindings_.RegisterMethod("ClipRadarMap", Foundation::kIdInParamsLevel, MakeComMethod(this, &C::ClipRadarMapLater, "id"));
+    // Page method "ClipRadarMap" (): the same for a caller that waits (the page host, the older interface).
     bindings_.RegisterMethod("ClipRadarMap", 0, MakeComMethod(this, &C::ClipRadarMap));
     // Page method "CancelRadarMapClipping": drops a pending cut and shows the map again; true.
     bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
@@ -458,50 +503,65 @@ bool CRadarMapClippingBox::OnPlayerDraw(int, long, HDC dc) {
 // The map picture.
 
 bool CRadarMapClippingBox::ClipRadarMap() {
-    const std::string source = cropFile_.empty() ? MapFile() : cropFile_;
-    bool clipped = true;
-    CxImage picture;
     const wpRect client = ClientRect();
-    const float wc = RectWidth(client);
-    const float hc = RectHeight(client);
-    if (!source.empty() && picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN) && wc > 0 && hc > 0) {
-        const std::vector<wpPoint> box = Box();
-        const float wi = static_cast<float>(picture.GetWidth());
-        const float hi = static_cast<float>(picture.GetHeight());
-        const int left = static_cast<int>(box[0].x * wi / wc);
-        const int top = static_cast<int>(box[0].y * hi / hc);
-        const int right = static_cast<int>(box[2].x * wi / wc);
-        const int bottom = static_cast<int>((box[2].y / hc) * hi);
-        int width = right - left;
-        int height = bottom - top;
-        AspectFit(width, height);
-        CxImage cut;
-        if (width > 0 && height > 0 && picture.Crop(left, top, left + width, top + height, &cut)) {
-            const std::string file = WorkFile(kCropFileName);
-            // A cut that cannot be written is no cut: the next steps would read a stale file.
-            if (cut.Save(file.c_str(), CXIMAGE_FORMAT_JPG)) {
-                cropFile_ = file;
-                SetBox(ResetBox(client));
-                windowRect_ = client;
-                Redraw();
-                if (pictures_) {
-                    pictures_->ShowPicture(nodeIndex_, cropFile_.c_str());
-                }
-                mapWidth_ = cut.GetWidth();
-                mapHeight_ = cut.GetHeight();
-                if (data_) {
-                    data_->mapWidth = mapWidth_;
-                    data_->mapHeight = mapHeight_;
-                }
-                Foundation::FirePageEvent(&context_, "MapImportSize", SizeParams(mapWidth_, mapHeight_));
-            } else {
-                clipped = false;
-            }
-        }
+    const std::string file = WorkFile(kCropFileName);
+    const MapCut cut = CutMap(UploadSourceFile(), Box(), client, file);
+    if (cut.saved) {
+        TakeCut(file, client, cut.width, cut.height, nullptr);
     }
+    FireClippingOp();
+    return cut.clipped;
+}
+
+void CRadarMapClippingBox::ClipRadarMapLater(int id) {
+    const wpRect client = ClientRect();
+    const std::string file = WorkFile(kCropFileName);
+    // The cut is drawn for the window it goes to on the worker too.
+    const int node = nodeIndex_;
+    CPicturePlayerCtrl::WindowPicture drawn;
+    if (pictures_) {
+        drawn = pictures_->PrepareWindowPicture(node, pictures_->PlacementOfNode(node));
+    }
+    auto run = [source = UploadSourceFile(), box = Box(), client, file, drawn] {
+        const MapCut cut = CutMap(source, box, client, file);
+        if (cut.saved && drawn.image) {
+            CPicturePlayerCtrl::DrawWindowPicture(drawn, CPicturePlayer::ToAnsi(file.c_str()));
+        }
+        return cut;
+    };
+    auto done = [this, id, node, client, file, drawn](const MapCut& cut) {
+        if (cut.saved) {
+            // A window changed meanwhile is drawn at its paints.
+            TakeCut(file, client, cut.width, cut.height, node == nodeIndex_ ? &drawn : nullptr);
+        }
+        FireClippingOp();
+        Foundation::SendLaterAnswer(&context_, id, cut.clipped);
+    };
+    if (!PostPageDecode(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
+        Foundation::SendLaterAnswer(&context_, id, false);
+    }
+}
+
+void CRadarMapClippingBox::TakeCut(const std::string& file, const wpRect& client, int width, int height,
+                                   const CPicturePlayerCtrl::WindowPicture* drawn) {
+    cropFile_ = file;
+    SetBox(ResetBox(client));
+    windowRect_ = client;
+    Redraw();
+    if (pictures_ && drawn != nullptr && drawn->image) {
+        pictures_->ShowDrawnPicture(cropFile_.c_str(), *drawn);
+    } else if (pictures_) {
+        pictures_->ShowPicture(nodeIndex_, cropFile_.c_str());
+    }
+    mapWidth_ = width;
+    mapHeight_ = height;
+    TakeUploadSize(width, height);
+    Foundation::FirePageEvent(&context_, "MapImportSize", SizeParams(mapWidth_, mapHeight_));
+}
+
+void CRadarMapClippingBox::FireClippingOp() {
     // Page event "MapClippingOP" {Width, Height}: a clip was asked for; the size of the map as it now stands.
     Foundation::FirePageEvent(&context_, "MapClippingOP", SizeParams(mapWidth_, mapHeight_));
-    return clipped;
 }
 
 bool CRadarMapClippingBox::ComfirmRadarMapClipping() {

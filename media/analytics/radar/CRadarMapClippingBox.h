@@ -25,11 +25,11 @@
 #include "media/core/LivenessFlag.h"
 #include "media/core/PendingStart.h"
 #include "media/core/RectHelpers.h"
+#include "media/players/CPicturePlayerCtrl.h"
 
 namespace Avcore {
 
 class CPageWorker;
-class CPicturePlayerCtrl;
 class CRadarMapCalibration;
 
 class CRadarMapClippingBox : public Foundation::IWinEventHandler {
@@ -53,6 +53,7 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
 
     // Page methods.
     bool ClipRadarMap();
+    void ClipRadarMapLater(int id);
     bool CancelRadarMapClipping();
     bool ComfirmRadarMapClipping();
     void ComfirmRadarMapClippingLater(int id);
@@ -91,8 +92,13 @@ class CRadarMapClippingBox : public Foundation::IWinEventHandler {
     void Deactivate();
     // The file an upload sends before its conversion: the pending cut, else the map; empty for none.
     std::string UploadSourceFile() const;
-    // The size of the map the radar now has, as the data manager tells its readers.
+    // The size of the map as it now stands, as the data manager tells its readers.
     void TakeUploadSize(int width, int height);
+    // The cut written to file is pending now, shown in its window (from the drawn picture when given),
+    // with the box reset for the window's client rectangle.
+    void TakeCut(const std::string& file, const wpRect& client, int width, int height,
+                 const CPicturePlayerCtrl::WindowPicture* drawn);
+    void FireClippingOp();
     // The scaled cut is the map now, shown in its window.
     void KeepScaledCut(const std::string& file);
     void SetState(int state);

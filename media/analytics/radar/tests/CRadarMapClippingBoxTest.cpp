@@ -318,6 +318,34 @@ class RadarClippingLaterTest : public RadarClippingTest {
     int nextId_ = 0;
 };
 
+TEST_F(RadarClippingLaterTest, TheCutIsMadeOnTheWorkerAndShownOnceItComesBack) {
+    ShowMarkedMap();
+    texts_.Clear();
+    ASSERT_TRUE(hold_.Hold(*worker_));
+    const int id = Send("ClipRadarMap");
+    EXPECT_TRUE(texts_.Reply(id).isNull());
+    EXPECT_TRUE(box_->CropFile().empty());
+    EXPECT_TRUE(texts_.EventParams("MapClippingOP").empty()) << "told once the cut is made";
+    hold_.Release();
+    EXPECT_EQ(Settled(id)["result"], true);
+    EXPECT_EQ(box_->CropFile(), (folder_ / CRadarMapClippingBox::kCropFileName).string());
+    for (const char* name : {"MapImportSize", "MapClippingOP"}) {
+        const std::vector<Json::Value> events = texts_.EventParams(name);
+        ASSERT_EQ(events.size(), 1u) << name;
+        EXPECT_EQ(events[0]["Width"], 960);
+        EXPECT_EQ(events[0]["Height"], 540);
+    }
+    EXPECT_EQ(data_->mapWidth, 960);
+    ExpectBox(box_->Box(), 240, 135, 720, 405);
+
+    // One that cannot be written: false, nothing pending changes.
+    box_->CancelRadarMapClipping();
+    fs::remove(folder_ / CRadarMapClippingBox::kCropFileName);
+    fs::create_directories(folder_ / CRadarMapClippingBox::kCropFileName);
+    EXPECT_EQ(Settled(Send("ClipRadarMap"))["result"], false);
+    EXPECT_TRUE(box_->CropFile().empty());
+}
+
 TEST_F(RadarClippingLaterTest, TheCutIsScaledOnTheWorkerAndKeptOnceItComesBack) {
     ShowMarkedMap();
     EXPECT_EQ(texts_.Reply(Send("ComfirmRadarMapClipping"))["result"], true) << "nothing cut: at once";
