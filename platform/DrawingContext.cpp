@@ -130,13 +130,8 @@ void DrawingContext::stamp(int x, int y) {
 }
 
 void DrawingContext::fillSpan(int y, int fromX, int toX, ColorRef color) {
-    if (target_ == nullptr || y < 0 || y >= target_->height()) {
-        return;
-    }
-    fromX = std::max(fromX, 0);
-    toX = std::min(toX, target_->width());
-    for (int x = fromX; x < toX; ++x) {
-        target_->setPixel(x, y, color);
+    if (target_ != nullptr) {
+        target_->fillRow(y, fromX, toX, color);
     }
 }
 

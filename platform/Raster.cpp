@@ -89,6 +89,22 @@ void Raster::setPixel(int x, int y, ColorRef color, std::uint8_t alpha) {
     p[3] = alpha;
 }
 
+void Raster::fillRow(int y, int fromX, int toX, ColorRef color, std::uint8_t alpha) {
+    fromX = std::max(fromX, 0);
+    toX = std::min(toX, width_);
+    if (y < 0 || y >= height_ || fromX >= toX) {
+        return;
+    }
+    // As fill: one pixel, then doubling block copies, not a call per pixel.
+    const std::uint8_t pixel[4] = {redOf(color), greenOf(color), blueOf(color), alpha};
+    std::uint8_t* to = &pixels_[(static_cast<std::size_t>(y) * width_ + fromX) * 4];
+    const std::size_t bytes = static_cast<std::size_t>(toX - fromX) * 4;
+    std::memcpy(to, pixel, sizeof(pixel));
+    for (std::size_t filled = sizeof(pixel); filled < bytes; filled *= 2) {
+        std::memcpy(to + filled, to, std::min(filled, bytes - filled));
+    }
+}
+
 ColorRef Raster::pixel(int x, int y) const {
     if (!contains(x, y)) {
         return 0;

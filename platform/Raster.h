@@ -40,6 +40,8 @@ class Raster {
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     void setPixel(int x, int y, ColorRef color, std::uint8_t alpha = 255);
+    // Pixels [fromX, toX) of row y, clipped to the raster.
+    void fillRow(int y, int fromX, int toX, ColorRef color, std::uint8_t alpha = 255);
     // Black for points outside.
     ColorRef pixel(int x, int y) const;
     std::uint8_t alpha(int x, int y) const;

@@ -58,6 +58,27 @@ TEST(RasterFillTest, EveryPixelOfAnySizeTakesTheColourAndAlpha) {
     EXPECT_TRUE(empty.empty());
 }
 
+TEST(RasterFillTest, ARowFillKeepsToItsSpanAndTheRaster) {
+    // Spans inside, past either side, of one pixel, empty, reversed, and rows outside.
+    struct Span {
+        int y, from, to;
+    };
+    const Span spans[] = {{2, 3, 9}, {0, -5, 4}, {4, 7, 50}, {1, 5, 6}, {3, 6, 6}, {3, 8, 2}, {-1, 0, 10}, {5, 0, 10}};
+    for (const Span& span : spans) {
+        Raster raster(10, 5);
+        raster.fill(kWhite, 1);
+        raster.fillRow(span.y, span.from, span.to, kRed, 99);
+        for (int y = 0; y < raster.height(); ++y) {
+            for (int x = 0; x < raster.width(); ++x) {
+                const bool inside = y == span.y && x >= span.from && x < span.to;
+                ASSERT_EQ(raster.pixel(x, y), inside ? kRed : kWhite) << span.y << ":" << span.from << "-" << span.to
+                                                                      << " at " << x << "," << y;
+                ASSERT_EQ(raster.alpha(x, y), inside ? 99 : 1);
+            }
+        }
+    }
+}
+
 TEST_F(DrawingContextTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     dc_->selectPen(Pen{PenStyle::Solid, 1, kRed});
     dc_->selectBrush(Brush{false, kBlue});
