@@ -51,8 +51,9 @@ bool WriteCanvasBmp(platform::WholeFile& file, const ReportCanvas& canvas) {
     }
     std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
     for (int y = kReportCanvasHeight - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint16_t pixel = ToRgb555(canvas.section->pixel(x, y));
+        const std::uint8_t* from = canvas.section->data() + static_cast<std::size_t>(y) * canvas.section->stride();
+        for (int x = 0; x < width; ++x, from += 4) {
+            const uint16_t pixel = ToRgb555(platform::rgb(from[0], from[1], from[2]));
             row[static_cast<std::size_t>(2 * x)] = static_cast<unsigned char>(pixel & 0xFF);
             row[static_cast<std::size_t>(2 * x + 1)] = static_cast<unsigned char>(pixel >> 8);
         }

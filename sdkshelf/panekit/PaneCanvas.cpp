@@ -213,8 +213,20 @@ void PaneCanvas::Stroke::Span(int y, int fromX, int toX) {
     if (y < clip.top || y >= clip.bottom) {
         return;
     }
-    for (int x = std::max(fromX, clip.left); x < std::min(toX, clip.right); ++x) {
-        Mark(x, y);
+    const int from = std::max(fromX, clip.left);
+    const int to = std::min(toX, clip.right);
+    if (from >= to) {
+        return;
+    }
+    // A row at once: the colour laid over it whole, or its marks set, not a call per pixel.
+    if (opaque_) {
+        canvas_.raster_.fillRow(y, from, to, platform::rgb(Channel(colour_.red), Channel(colour_.green),
+                                                           Channel(colour_.blue)));
+        return;
+    }
+    if (!marks_.empty()) {
+        std::uint8_t* row = marks_.data() + static_cast<std::size_t>(y - clip.top) * clip.width();
+        std::fill(row + (from - clip.left), row + (to - clip.left), std::uint8_t{1});
     }
 }
 
