@@ -181,15 +181,9 @@ bool CPlugin::RunAndReleaseTask(Foundation::ITask* task) {
 }
 
 void CPlugin::SendPageText(const char* text) {
-    if (text == nullptr) {
-        return;
+    if (text != nullptr && !callbacks_.send.empty()) {
+        sender_.Send(text);
     }
-    std::lock_guard<std::mutex> guard(sendLock_);
-    if (stopping_ || callbacks_.send.empty()) {
-        return;
-    }
-    int length = static_cast<int>(std::strlen(text));
-    callbacks_.send(0, text, &length);
 }
 
 bool CPlugin::DispatchRequest(const std::string& request) {
@@ -246,11 +240,8 @@ bool CPlugin::Uninitialize() {
         return true;
     }
     registries_.Signals().ClearSignalList("pluginViewResize");
-    {
-        // Waits for a send in progress on another thread; none starts afterwards.
-        std::lock_guard<std::mutex> sending(sendLock_);
-        stopping_ = true;
-    }
+    // Waits for a send in progress on another thread; none starts afterwards.
+    sender_.Stop();
     initialized_ = false;
     uninitialized_.store(true);
     CPageCallRounds::Shared().Forget(calls_);

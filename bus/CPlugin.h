@@ -15,6 +15,7 @@
 
 #include "bus/CPageCallRounds.h"
 #include "bus/IPlugin.h"
+#include "bus/PageTextSender.h"
 #include "bus/PluginCallbacks.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CHostSignals.h"
@@ -152,10 +153,9 @@ class CPlugin final : public IPlugin {
     Foundation::HostFileService fileService_;
     std::atomic<bool> uninitialized_{false};
     PluginCallbacks callbacks_;
-    // Page texts come from component, timer and device threads: one send at a time, and none once
-    // the plugin is stopping.
-    std::mutex sendLock_;
-    bool stopping_ = false;
+    // Page texts come from component, timer and device threads: one send at a time, in order, and
+    // none once the plugin is stopping.
+    PageTextSender sender_{[this](const char* text, int length) { callbacks_.send(0, text, &length); }};
     // Guards the uninitialization.
     std::recursive_mutex uninitializeLock_;
 
