@@ -160,7 +160,7 @@ void CCommmonReport::PrepareAxes() {
 }
 
 bool CCommmonReport::MakePicture(const char* path) {
-    Panekit::IWindowRender* painter = FirstViewPainter(display_.get());
+    Panekit::IWindowRender* painter = PainterFrom(display_.get());
     // No view on the display: nothing to draw with.
     if (!Attach(painter)) {
         return false;

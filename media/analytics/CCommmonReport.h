@@ -22,6 +22,7 @@ class CCommmonReport : public IReport, public CReportBkDrawer {
     static IReport* Create(const ComponentContext* context);
 
     bool ParseData(const char* data) override;
+    void DrawWith(Panekit::IWindowRender* painter) override { GivePainter(painter); }
     // A path whose extension holds "xls" or "csv" gets the table, any other the picture. False
     // without a painter (no view on the display) or when the picture could not be written.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,

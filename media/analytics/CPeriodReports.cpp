@@ -20,6 +20,11 @@ constexpr std::size_t kTitleLimit = 1023;
 constexpr float kLegendRowHeight = 30;
 constexpr float kLegendSwatchRoom = 20;
 
+// Every text the reports translate.
+constexpr const char* kTranslated[] = {"ivs.StandedTime",  "com.Second",         "w_Enter",    "w_Leave",
+                                       "ivs_MotorVehicle", "ivs_NoMotorVehicle", "com.People", "w_flowrate",
+                                       "w_Time",           "w_maxEnter",         "w_maxLeave", "StartTime"};
+
 std::string Format(const char* format, const std::string& a, int number, const std::string& b) {
     char text[128];
     std::snprintf(text, sizeof text, format, a.c_str(), number, b.c_str());
@@ -29,7 +34,11 @@ std::string Format(const char* format, const std::string& a, int number, const s
 }  // namespace
 
 CPeriodReport::CPeriodReport(const ComponentContext* context, Kind kind) : context_(context), kind_(kind) {
-    texts_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(context_, "");
+    const auto table = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(context_, "");
+    for (const char* key : kTranslated) {
+        const char* text = table && !table->Translate.empty() ? table->Translate(key) : nullptr;
+        texts_[key] = text == nullptr ? key : text;
+    }
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(context_, "");
 }
 
@@ -54,13 +63,8 @@ IReport* CObjectDetectReport::Create(const ComponentContext* context) {
 }
 
 std::string CPeriodReport::Translate(const char* key) const {
-    if (texts_ && !texts_->Translate.empty()) {
-        const char* text = texts_->Translate(key);
-        if (text != nullptr) {
-            return text;
-        }
-    }
-    return key;
+    const auto found = texts_.find(key);
+    return found == texts_.end() ? key : found->second;
 }
 
 bool CPeriodReport::SeriesOn(int series) const {
@@ -320,7 +324,7 @@ bool CPeriodReport::ExportSheet(const char* path) {
 }
 
 bool CPeriodReport::MakePicture(const char* path) {
-    Panekit::IWindowRender* painter = FirstViewPainter(display_.get());
+    Panekit::IWindowRender* painter = PainterFrom(display_.get());
     if (!Attach(painter)) {
         return false;
     }

@@ -3,6 +3,7 @@
 // as long as a standard time ("ManNumDetection"), people entering and leaving ("NumberStat") and
 // motor vehicles, non-motor vehicles and people passing ("objectDetect"). One category per period,
 // labelled with its start time shortened by nTimeType; a chart picture, or a CSV table.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class CPeriodReport : public IReport, public CReportBkDrawer {
     ~CPeriodReport() override;
 
     bool ParseData(const char* data) override;
+    void DrawWith(Panekit::IWindowRender* painter) override { GivePainter(painter); }
     // A path whose extension holds "csv" gets the table; any other (".xls" too) the picture. False
     // without a painter or when the picture could not be written.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
@@ -58,7 +60,9 @@ class CPeriodReport : public IReport, public CReportBkDrawer {
 
     const ComponentContext* context_;
     Kind kind_;
-    Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> texts_;
+    // The texts the report shows, translated when it is made: the rest may run on the page's worker,
+    // where the component's table must not be read.
+    std::map<std::string, std::string> texts_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     std::vector<Period> periods_;
     int timeType_ = 0;

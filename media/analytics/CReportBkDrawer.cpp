@@ -71,6 +71,10 @@ Panekit::IWindowRender* CReportBkDrawer::FirstViewPainter(Partsdeck::IMultiNodeD
     return display->GetWindowRenderer(display->GetWindowId(0, 0), nullptr);
 }
 
+Panekit::IWindowRender* CReportBkDrawer::PainterFrom(Partsdeck::IMultiNodeDisplayMgrSet* display) const {
+    return givenPainter_ != nullptr ? givenPainter_ : FirstViewPainter(display);
+}
+
 bool CReportBkDrawer::Attach(Panekit::IWindowRender* painter) {
     if (painter == nullptr || xLabels_.size() > static_cast<std::size_t>(kMaxCategories)) {
         return false;

@@ -87,6 +87,10 @@ class CReportBkDrawer {
 
     // The painter of the display's first view, which the reports draw with; null without one.
     static Panekit::IWindowRender* FirstViewPainter(Partsdeck::IMultiNodeDisplayMgrSet* display);
+    // The painter the picture draws with: the one given (a picture drawn off the component thread),
+    // else the display's first view's.
+    Panekit::IWindowRender* PainterFrom(Partsdeck::IMultiNodeDisplayMgrSet* display) const;
+    void GivePainter(Panekit::IWindowRender* painter) { givenPainter_ = painter; }
 
     // A black pen of that size ("Tahoma").
     static Panekit::wpPen Pen(float size, const Panekit::wpColor& colour = kBlack);
@@ -124,6 +128,7 @@ class CReportBkDrawer {
     void LayOutXLabels(int step);
 
     Panekit::IWindowRender* painter_ = nullptr;
+    Panekit::IWindowRender* givenPainter_ = nullptr;
     ReportCanvas canvas_;
     HDC dc_ = nullptr;
     ReportBox canvasRect_;

@@ -11,8 +11,11 @@
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 #include "framework/MethodRegistry.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "media/analytics/CReportBkDrawer.h"
 #include "media/analytics/CReportFactory.h"
 #include "media/core/utils/PathParts.h"
+#include "media/players/PanekitLibrary.h"
 #include "platform/FileUtf8.h"
 #include "platform/PathLock.h"
 
@@ -35,8 +38,8 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
     // table's sheet is new or its header row is the table's header list in the same order; a workbook with a
     // formula, a merged range, another number format, a note, a picture or a link answers false, and any
     // report that fails leaves an existing workbook byte for byte and makes no new one; false for bad data, a
-    // path outside those folders or one that cannot be written. Answered later: a table is written on the
-    // page's worker.
+    // path outside those folders or one that cannot be written. Answered later: a table is written, and a
+    // chart drawn and written, on the page's worker.
     bindings_.RegisterMethod(
         "MakeReport", Foundation::kIdInParamsLevel,
         Foundation::MakeComMethod(this, &C::MakeReportLater, "nTimeType", "nDirectionStat", "nShapeType",
@@ -149,8 +152,24 @@ bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeT
            Finish(started, Layout{nTimeType, nDirectionStat, nShapeType}, data);
 }
 
+std::shared_ptr<Panekit::IView> CReportMakerCtrl::ViewToDrawOn(
+    const std::shared_ptr<ComponentContext>& context) {
+    const auto display =
+        Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(context.get(), "");
+    if (CReportBkDrawer::FirstViewPainter(display.get()) == nullptr) {
+        return nullptr;
+    }
+    Panekit::IView* view = PanekitLibrary::CreateView(*context, "report");
+    if (view == nullptr) {
+        return nullptr;
+    }
+    return std::shared_ptr<Panekit::IView>(
+        view, [context](Panekit::IView* made) { PanekitLibrary::DestroyView(*context, made); });
+}
+
 // The data's JSON is read on the worker, the report is made here (it takes the component's sets), and
-// a table is written on the worker; a chart picture draws with the window's painter, here.
+// the table is written, or the chart drawn and written, on the worker. The chart draws with a view of
+// its own, which lives as long as the work: the display's views are the component thread's.
 void CReportMakerCtrl::MakeReportLater(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
                                        const Foundation::WritePath& picturePath, int id) {
     Started started;
@@ -165,11 +184,17 @@ void CReportMakerCtrl::MakeReportLater(int nTimeType, int nDirectionStat, int nS
             Foundation::SendLaterAnswer(&context_, id, false);
             return;
         }
+        std::shared_ptr<Panekit::IView> view;
         if (!IsTable(started.extension)) {
+            // With no view to draw on, the chart fails here as it does at once.
+            view = ViewToDrawOn(started.context);
+            if (view == nullptr) {
             Foundation::SendLaterAnswer(&context_, id, Finish(started, layout, *data));
             return;
         }
-        auto run = [started, layout, data] { return Finish(started, layout, *data); };
+            started.report->DrawWith(view->GetRenderer(nullptr));
+        }
+        auto run = [started, layout, data, view] { return Finish(started, layout, *data); };
         auto done = [this, id](bool made) { Foundation::SendLaterAnswer(&context_, id, made); };
         if (!PostPageWork(pageWorker_.get(), alive_, std::move(run), std::move(done))) {
             Foundation::SendLaterAnswer(&context_, id, false);

@@ -13,6 +13,7 @@
 #include "media/core/CPageWorker.h"
 #include "media/core/HostBindings.h"
 #include "media/core/LivenessFlag.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
 
@@ -57,6 +58,9 @@ class CReportMakerCtrl {
     static std::optional<std::string> NameOf(const std::string& data);
     // The report of that name made (on the component thread); false when there is none.
     bool MakeFor(const std::string& name, Started& started);
+    // A view of the report's own for a chart drawn on the page's worker (its painter draws only into
+    // the canvas it is given); none while the display has no view to draw with, or no view is made.
+    static std::shared_ptr<Panekit::IView> ViewToDrawOn(const std::shared_ptr<ComponentContext>& context);
     // The data parsed and the file written, under the file's lock.
     static bool Finish(const Started& started, const Layout& layout, const std::string& data);
     static bool IsTable(const std::string& extension);

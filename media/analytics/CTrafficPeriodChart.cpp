@@ -135,7 +135,7 @@ void CTrafficPeriodChart::PrepareLabels() {
 }
 
 bool CTrafficPeriodChart::MakePicture(const char* path) {
-    Panekit::IWindowRender* painter = FirstViewPainter(display_.get());
+    Panekit::IWindowRender* painter = PainterFrom(display_.get());
     if (!Attach(painter)) {
         return false;
     }

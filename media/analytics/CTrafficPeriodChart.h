@@ -24,6 +24,7 @@ class CTrafficPeriodChart : public IReport, public CReportBkDrawer {
     // "csv" gets the table, any other the picture; each answers whether its file was written.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
                     const char* extension) override;
+    void DrawWith(Panekit::IWindowRender* painter) override { GivePainter(painter); }
 
     bool motorOn() const { return motorOn_; }
     bool nonMotorOn() const { return nonMotorOn_; }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/ITranslationTableSet.h"
 #include "media/analytics/CPeriodReports.h"
 #include "media/analytics/SheetExport.h"
 #include "media/analytics/tests/WindowLibraryLog.h"
@@ -474,6 +475,40 @@ TEST_F(PeriodReportsTest, AStayingCountStacksTheLongStayersOnTheShortOnesInOneBa
     EXPECT_EQ(Pixel(bytes, 1060, 180, 395), 0x7C00);
     EXPECT_EQ(Pixel(bytes, 1060, 180, 385), 0x7FFF) << "nothing above fifteen";
     EXPECT_EQ(report.title(), "2023-05-01 10:37:00~2023-05-01 10:37:00 w_flowrate");
+}
+
+// The component's translation table, as the page set it: a text per key, the key itself without one.
+struct TranslationFake {
+    std::map<std::string, std::string> texts;
+    std::string last;
+    const char* Translate(const char* key) {
+        const auto found = texts.find(key);
+        last = found == texts.end() ? key : found->second;
+        return last.c_str();
+    }
+};
+
+// A report may be written on the page's worker, where the component's table must not be read: its
+// texts are the table's when the report was made, whatever the page sets after.
+TEST_F(PeriodReportsTest, TheTextsAreTheTablesWhenTheReportWasMade) {
+    TranslationFake table;
+    table.texts = {{"w_Time", "Zeit"}, {"w_maxLeave", "Hinaus"}, {"w_Enter", "Hinein"}};
+    auto texts = RegisterEmpty<Partsdeck::ITranslationTableSet>();
+    texts->Translate.bind(&table, &TranslationFake::Translate);
+    Avcore::CNumberStatReport report(&context_);
+    table.texts = {{"w_Time", "Time of another table"}};
+    texts->Translate.clear();
+
+    const Json::Value data = Periods({"2023-05-01 10:37:00"}, 20, 2, [](Json::Value& p) {
+        p["EnteredSubtotal"] = 4;
+        p["ExitedSubtotal"] = 6;
+    });
+    ASSERT_TRUE(report.ParseData(Text(data).c_str()));
+    EXPECT_EQ(report.legendText(0), "Hinein");
+    ASSERT_TRUE(report.MakeReport(0, 1, 0, (folder_ + "/leaving.csv").c_str(), ".csv"));
+    ASSERT_EQ(sheet().log.size(), 2u);
+    EXPECT_NE(sheet().log[1].find("\"RowHeader\":[\"Zeit\",null,\"Hinaus\"]"), std::string::npos)
+        << sheet().log[1];
 }
 
 TEST_F(PeriodReportsTest, LeavingOnlyWritesATableWithoutTheEnteredHeader) {

@@ -7,13 +7,21 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "media/analytics/CReportFactory.h"
+#include "framework/JsonText.h"
 #include "framework/tests/ScopedPageFileFolders.h"
+#include "media/analytics/CCommmonReport.h"
+#include "media/analytics/CReportFactory.h"
+#include "media/analytics/tests/WindowLibraryLog.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -181,6 +189,125 @@ TEST_F(ReportMakingTest, TheReportAnswersAndIsDeletedOnEveryPath) {
     seen().make = true;
     EXPECT_FALSE(Make(R"({"reportType":"NumberStat"})", path));
     EXPECT_EQ(seen().deleted, 3);
+}
+
+// With the page's worker: a chart is drawn and written there, with a view of the report's own, and
+// the page hears once it is written. The real common report, made through the factory.
+std::atomic<int> g_chartsMade{0};
+IReport* CountedCommonReport(const ComponentContext* context) {
+    ++g_chartsMade;
+    return Avcore::CCommmonReport::Create(context);
+}
+
+class ChartMadeLaterTest : public OverlayHost {
+  protected:
+    void SetUp() override {
+        if (!UseWindowLibrary()) {
+            GTEST_SKIP() << "the window library is not built";
+        }
+        g_chartsMade = 0;
+        Avcore::CReportFactory::Instance().Register("CommonReport", &CountedCommonReport);
+        ComponentContext workerContext{};
+        ComponentContext::CopyFrom(workerContext, context_);
+        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
+        pageWorker_ = new Avcore::CPageWorker(&workerContext);
+        RegisterObject(pageWorker_);
+        ctrl_ = std::make_unique<Avcore::CReportMakerCtrl>(&context_);
+        StartUp();
+        folder_ = OverlayTesting::MakeTempFolder("chart-later");
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            folder_ + ".settings.json", std::vector<std::string>{folder_});
+        callLog_ = reinterpret_cast<Panekit::Fn::TestCallLog>(
+            context_.ResolveFunction(Panekit::kModule, "PanekitTest_CallLog"));
+        AnalyticsTesting::ClearWindowLibraryLog(context_);
+    }
+    void TearDown() override {
+        if (pageWorker_ != nullptr) {
+            pageWorker_->Close();
+        }
+        ctrl_.reset();
+        pageFolders_.reset();
+        std::filesystem::remove(folder_ + ".settings.json");
+    }
+
+    // Two days of one series, as a chart picture.
+    int SendChart(const std::string& path) {
+        Json::Value data;
+        data["reportType"] = "CommonReport";
+        data["nMaxData"] = 20;
+        data["YCount"] = 4;
+        data["RowHeader"].append("Day");
+        data["RowHeader"].append("In");
+        for (const char* day : {"2023-05-01", "2023-05-02"}) {
+            Json::Value row;
+            row["Day"] = day;
+            row["In"] = 10;
+            data["RowInformation"].append(row);
+        }
+        Json::Value colour;
+        colour["red"] = 255;
+        colour["green"] = 0;
+        colour["blue"] = 0;
+        colour["alpha"] = 1;
+        data["RgbColor"].append(colour);
+        data["ShowNumber"] = true;
+        data["title"] = "Visitors";
+        Json::Value params;
+        params["nTimeType"] = 0;
+        params["nDirectionStat"] = 0;
+        params["nShapeType"] = 0;
+        params["pchData"] = Foundation::WriteFastJson(data);
+        params["pchPicturePath"] = path;
+        return Send("MakeReport", params);
+    }
+    // Runs the component thread's tasks until `settled` holds, or 10 s passed.
+    template <class Settled>
+    bool PumpUntil(Settled settled) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!settled() && std::chrono::steady_clock::now() < end) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return settled();
+    }
+    std::size_t TextsDrawn() { return AnalyticsTesting::CallLogLines(callLog_, "DrawTextAt").size(); }
+
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    std::unique_ptr<Avcore::CReportMakerCtrl> ctrl_;
+    std::string folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
+    Panekit::Fn::TestCallLog callLog_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(ChartMadeLaterTest, TheChartIsDrawnAndWrittenOnTheWorker) {
+    const std::string path = folder_ + "/chart.bmp";
+    // The report is made on the component thread once its name was read; the worker is held behind that.
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = SendChart(path);
+    hold_.Release();
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    ASSERT_TRUE(PumpUntil([] { return g_chartsMade == 1; }));
+    tasks_.Pump();
+    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_EQ(TextsDrawn(), 0u) << "nothing drawn while the worker is held";
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    hold_.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !Reply(id).isNull(); }));
+    EXPECT_EQ(Reply(id)["result"], true);
+    EXPECT_EQ(std::filesystem::file_size(path), 1060u * 1400 + 54);
+    EXPECT_GT(TextsDrawn(), 0u);
+}
+
+TEST_F(ChartMadeLaterTest, WithoutAViewOnTheDisplayTheChartFailsAsAtOnce) {
+    Avcore::PanekitLibrary::DestroyView(context_, fakes_.view);
+    fakes_.view = nullptr;
+    const int id = SendChart(folder_ + "/none.bmp");
+    ASSERT_TRUE(PumpUntil([&] { return !Reply(id).isNull(); }));
+    EXPECT_EQ(Reply(id)["result"], false);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/none.bmp"));
 }
 
 }  // namespace
