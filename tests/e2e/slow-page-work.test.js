@@ -1,11 +1,13 @@
-// Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile"
-// of 50 MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG, a face picture at the
-// file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport" into a large workbook run on the page's worker. Another page's "GetVersion" sent 100 ms into each answers within
-// 100 ms (times the slowdown), each call still answers what it answers at once, and the launcher
-// tells no component-thread task past its budget (the check fails this test).
+// Page work whose size the page or a file chooses holds no other page: a "ReadFile" and a "WriteFile" of 50
+// MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG (baseline and progressive), a face
+// picture at the file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport"
+// into a large workbook and of the largest chart run on the page's worker. Another page's "GetVersion" sent
+// 100 ms into each answers within 100 ms (times the slowdown), each call still answers what it answers at
+// once, and the launcher tells no component-thread task past its budget (the check fails this test).
 'use strict';
 process.env.PP_COMPONENT_THREAD_CHECK = 'fail';
 const assert = require('assert');
+const childProcess = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
@@ -76,6 +78,18 @@ function largeJpegIn(folder) {
   if (!fs.existsSync(file)) { largeJpeg(file); }
   return file;
 }
+// An 8192 x 8192 progressive JPEG (the slowest kind to decode), made by the build's own encoder, since
+// no Node package writes progressive pictures; null without it.
+function largeProgressiveJpegIn(folder) {
+  const tool = path.join(process.env.PP_TEST_BIN_DIR || '', 'GradientJpegFile');
+  if (!process.env.PP_TEST_BIN_DIR || !fs.existsSync(tool)) { return null; }
+  const file = path.join(folder, 'large-progressive.jpg');
+  if (!fs.existsSync(file)) { childProcess.execFileSync(tool, ['8192', 'progressive', file]); }
+  return file;
+}
+// The large pictures the decode checks take: baseline (jpeg-js) and progressive (the build's tool).
+const LARGE_PICTURES = [['baseline', (folder) => (jpeg ? largeJpegIn(folder) : null)],
+                        ['progressive', largeProgressiveJpegIn]];
 const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
 async function main() {
@@ -129,26 +143,42 @@ async function main() {
         assert.strictEqual(await make([{ Day: 'last', In: 1, Out: 2 }]), true);
         assert.ok(fs.statSync(target).size > made, 'the row was added');
       }],
-      ['"ShowPictureOnWnd" of an 8192 x 8192 JPEG answers 1 and shows it; another page is not held', async () => {
-        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
-        const file = largeJpegIn(folder);
+      ['"MakeReport" of the largest chart (744 categories, a 52 MB picture) answers true and writes it; another page is not held', async () => {
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        const target = path.join(folder, 'largest-chart.bmp');
+        const rows = Array.from({ length: 744 }, (unused, i) => ({ Hour: 'h' + i, In: i % 97 }));
+        const data = { reportType: 'CommonReport', nMaxData: 100, YCount: 4, RowHeader: ['Hour', 'In'], RowInformation: rows,
+                       RgbColor: [{ red: 255, green: 0, blue: 0, alpha: 1 }], ShowNumber: true, title: 'A month of hours' };
+        assert.strictEqual(await notHolding(page, other, 'MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                                       pchData: JSON.stringify(data), pchPicturePath: target }), true);
+        const header = fs.readFileSync(target).subarray(0, 26);
+        assert.strictEqual(header.toString('latin1', 0, 2), 'BM');
+        assert.deepStrictEqual([header.readInt32LE(18), header.readInt32LE(22)], [37460, 700], 'the chart\'s width and height');
+        fs.rmSync(target);
+      }],
+      ...LARGE_PICTURES.map(([kind, pictureIn]) => [`"ShowPictureOnWnd" of an 8192 x 8192 ${kind} JPEG answers 1 and shows it; another page is not held`, async () => {
+        const file = pictureIn(folder);
+        if (!file) { console.log('     SKIPPED: no encoder of ' + kind + ' JPEGs'); return; }
         // The window of the report's check above, or one made here.
         await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
         await page.call('CreateMultiNodeDisplay', { num: 1 });
         assert.strictEqual(await notHolding(page, other, 'ShowPictureOnWnd', { node: 0, mode: 1, path: file }), 1);
         assert.strictEqual(await page.call('ShowPictureOnWnd', { node: 0, mode: 1, path: path.join(folder, 'none.jpg') }), 0);
         assert.strictEqual(await page.call('UnShowPictureOnWnd', { node: 0 }), 1);
-      }],
-      ['"LoadRadarMap" of an 8192 x 8192 JPEG answers true and tells its size; another page is not held', async () => {
-        if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
-        const file = largeJpegIn(folder);
+      }]),
+      ...LARGE_PICTURES.map(([kind, pictureIn]) => [`"LoadRadarMap" of an 8192 x 8192 ${kind} JPEG answers true and tells its size; another page is not held`, async () => {
+        const file = pictureIn(folder);
+        if (!file) { console.log('     SKIPPED: no encoder of ' + kind + ' JPEGs'); return; }
         await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
         await page.call('CreateMultiNodeDisplay', { num: 1 });
+        const told = page.eventsNamed('MapImportSize').length;
         assert.strictEqual(await notHolding(page, other, 'LoadRadarMap', { path: file }), true);
-        await page.event('MapImportSize', (p) => p.Width === 8192 && p.Height === 8192);
+        const sizes = await page.waitForEvents('MapImportSize', told + 1);
+        assert.deepStrictEqual([sizes[told].Width, sizes[told].Height], [8192, 8192]);
         assert.strictEqual(await page.call('LoadRadarMap', { path: path.join(folder, 'none.jpg') }), false);
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
-      }],
+      }]),
       ['a picture wall\'s pane of an 8192 x 8192 JPEG is decoded off the component thread and shows; another page is not held', async () => {
         if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
         const file = largeJpegIn(folder);

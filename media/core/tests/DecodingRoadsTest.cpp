@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +20,10 @@
 #include "interfaces/types/JpegDecodeOutput.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CxImage.h"
-#include "platform/JpegDecodeTrap.h"
 #include "platform/PictureBound.h"
 #include "platform/Raster.h"
 #include "platform/RunFolder.h"
+#include "platform/tests/GradientJpeg.h"
 #include "platform/tests/LargestAllocation.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/panekit/PictureFiles.h"
@@ -42,51 +40,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr std::size_t kRefusalGrowth = std::size_t{10} << 20;
 constexpr int kBoundSide = 8192;
 
-// A gradient picture as JPEG, a row at a time (a picture at the bound is never held whole here).
-// 4:4:4 or 4:2:0; progressive or baseline.
-Bytes EncodeGradient(int width, int height, bool progressive, bool full444) {
-    jpeg_compress_struct info{};
-    platform::JpegDecodeTrap trap{};
-    info.err = platform::TrapJpegErrors(trap);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (setjmp(trap.jump) != 0) {
-        jpeg_destroy_compress(&info);
-        std::free(out);
-        return {};
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    const int luma = full444 ? 1 : 2;
-    info.comp_info[0].h_samp_factor = luma;
-    info.comp_info[0].v_samp_factor = luma;
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
-        for (int x = 0; x < width; ++x) {
-            row[x * 3] = static_cast<unsigned char>(x * 255 / width);
-            row[x * 3 + 1] = static_cast<unsigned char>(y * 255 / static_cast<unsigned>(height));
-            row[x * 3 + 2] = 96;
-        }
-        JSAMPROW rows = row.data();
-        jpeg_write_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
+using PictureTesting::EncodeGradient;
 
 // Where the frame header (SOF0 or SOF2) starts.
 std::size_t FrameAt(const Bytes& jpeg) {
