@@ -434,7 +434,7 @@ struct LaterDeviceSnaps {
 // the call answers what the device's snapshot answers, and slot 0, which waits for the device's
 // pictures, is not asked.
 TEST_F(SnapshotTest, TheDevicesSnapshotIsAnsweredLaterAndNotWaitedFor) {
-    LaterDeviceSnaps device{&context_};
+    LaterDeviceSnaps device{&context_, true, {}};
     snapshots_->crabPicture.clear();
     snapshots_->crabPictureLater.bind(&device, &LaterDeviceSnaps::Snap);
     for (const bool taken : {true, false}) {
