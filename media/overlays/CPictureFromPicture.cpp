@@ -31,9 +31,14 @@ bool CPictureFromPicture::SetSource(const char* file, const char* param) {
 }
 
 bool CPictureFromPicture::Fetch(const char* path, int& width, int& height) {
+    Captioning captioning;
+    return path != nullptr && Prepare(width, height, captioning) && Write(captioning, path);
+}
+
+bool CPictureFromPicture::Prepare(int width, int height, Captioning& out) {
     Panekit::IWindowRender* render =
         display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(nodeIndex_, nullptr) : nullptr;
-    if (render == nullptr || path == nullptr) {
+    if (render == nullptr) {
         return false;
     }
     Json::Value settings;
@@ -41,25 +46,25 @@ bool CPictureFromPicture::Fetch(const char* path, int& width, int& height) {
         settings["osd"].asString().empty()) {
         return false;
     }
-    const std::string osd = settings["osd"].asString();
-    std::shared_ptr<Panekit::IVirtualImage> image;
-    if (!render->CreateVirtualImage(&image, width, height) || !image) {
-        return false;
-    }
+    out = Captioning{nullptr, file_, settings["osd"].asString(), width, height};
+    return render->CreateVirtualImage(&out.image, width, height) && out.image;
+}
+
+bool CPictureFromPicture::Write(const Captioning& captioning, const std::string& path) {
+    Panekit::IVirtualImage& image = *captioning.image;
+    const float width = static_cast<float>(captioning.width);
     int a = 0;
     int b = 0;
-    const bool ok = image->DrawImage(file_.c_str(),
-                                     wpRect{0, 0, static_cast<float>(width), static_cast<float>(height)}, &a, &b);
-    if (ok) {
-        Panekit::wpPen pen{255.0f, 255.0f, 255.0f, 1.0f, kCaptionSize, {}};
-        float tw = 0;
-        float th = 0;
-        image->MeasureText(&pen, osd.c_str(), &tw, &th);
-        image->DrawText(Panekit::wpPoint{static_cast<float>(width) - tw - kCaptionMargin, kCaptionMargin}, &pen,
-                        osd.c_str(), 0);
-        image->SaveToFile(path, a, b);
+    if (!image.DrawImage(captioning.file.c_str(), wpRect{0, 0, width, static_cast<float>(captioning.height)}, &a,
+                         &b)) {
+        return false;
     }
-    return ok;
+    Panekit::wpPen pen{255.0f, 255.0f, 255.0f, 1.0f, kCaptionSize, {}};
+    float tw = 0;
+    float th = 0;
+    image.MeasureText(&pen, captioning.osd.c_str(), &tw, &th);
+    image.DrawText(Panekit::wpPoint{width - tw - kCaptionMargin, kCaptionMargin}, &pen, captioning.osd.c_str(), 0);
+    return image.SaveToFile(path.c_str(), a, b);
 }
 
 }  // namespace Avcore

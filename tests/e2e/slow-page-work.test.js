@@ -179,6 +179,17 @@ async function main() {
         assert.strictEqual(await page.call('LoadRadarMap', { path: path.join(folder, 'none.jpg') }), false);
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
       }]),
+      ...LARGE_PICTURES.map(([kind, pictureIn]) => [`"PictureAddOSD" of an 8192 x 8192 ${kind} JPEG answers true and writes the captioned copy; another page is not held`, async () => {
+        const file = pictureIn(folder);
+        if (!file) { console.log('     SKIPPED: no encoder of ' + kind + ' JPEGs'); return; }
+        await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 });
+        await page.call('CreateMultiNodeDisplay', { num: 1 });
+        const copy = path.join(folder, 'captioned-' + kind + '.png');
+        const caption = { picSrc: file, osdInfo: JSON.stringify({ osd: 'Gate' }), picDst: copy };
+        assert.strictEqual(await notHolding(page, other, 'PictureAddOSD', caption), true);
+        assert.ok(fs.statSync(copy).size > 0, 'the copy is written');
+        assert.strictEqual(await page.call('PictureAddOSD', Object.assign({}, caption, { picSrc: path.join(folder, 'none.jpg') })), false);
+      }]),
       ['a picture wall\'s pane of an 8192 x 8192 JPEG is decoded off the component thread and shows; another page is not held', async () => {
         if (!jpeg) { console.log('     SKIPPED: the jpeg-js package is not installed'); return; }
         const file = largeJpegIn(folder);

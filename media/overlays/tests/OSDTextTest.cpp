@@ -4,17 +4,21 @@
 // onto a copy of a picture inside the folders a page may use, through the window library's off-screen images.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/tests/ScopedPageFileFolders.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/PageWorkerHold.h"
 #include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/tests/OverlayHost.h"
 #include "media/overlays/tests/TextRecorder.h"
@@ -215,10 +219,12 @@ class OSDPictureTest : public OverlayHost {
             folder_ + ".settings.json", std::vector<std::string>{folder_});
         registries_.Signals().RegisterSignal("CatchOnePicture", &catchOnePicture_);
         fakes_.playChannels[7] = 2;
+        RegisterPageWorker();
         ctrl_ = new Avcore::COSDPlusCtrl(&context_);
         RegisterObject(ctrl_);
         StartUp();
     }
+    virtual void RegisterPageWorker() {}
     void TearDown() override {
         // The overlays let go of the signal before it goes.
         registries_.ClearMethods();
@@ -354,6 +360,78 @@ TEST_F(OSDPictureTest, CaptionIsWrittenOntoACopyInAPageFolder) {
     params["picDst"] = folder_ + "/second.png";
     EXPECT_FALSE(Call("PictureAddOSD", params).asBool());
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.png"));
+}
+
+// With the page's worker: the picture is read, captioned and written there, and the page hears once
+// it was written; a call refused is answered at once.
+class OSDPictureLaterTest : public OSDPictureTest {
+  protected:
+    void RegisterPageWorker() override {
+        ComponentContext workerContext{};
+        ComponentContext::CopyFrom(workerContext, context_);
+        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
+        pageWorker_ = new Avcore::CPageWorker(&workerContext);
+        RegisterObject(pageWorker_);
+    }
+    void TearDown() override {
+        // Nothing is handed to the test's queue once it is gone.
+        if (pageWorker_ != nullptr) {
+            pageWorker_->Close();
+        }
+        OSDPictureTest::TearDown();
+    }
+    int Send(const std::string& source, const std::string& copy) {
+        Json::Value params;
+        params["picSrc"] = source;
+        params["osdInfo"] = R"({"osd":"Gate"})";
+        params["picDst"] = copy;
+        return OverlayHost::Send("PictureAddOSD", params);
+    }
+    Json::Value ReplyOnceSettled(int id) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
+            tasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Reply(id)["result"];
+    }
+
+    HostTesting::TaskQueue tasks_;
+    Avcore::CPageWorker* pageWorker_ = nullptr;
+    AvcoreTesting::PageWorkerHold hold_;
+};
+
+TEST_F(OSDPictureLaterTest, TheCaptionIsWrittenOnTheWorkerAndAnswersOnceWritten) {
+    const std::string source = WritePicture("source.png", 64, 36, false);
+    const std::string copy = folder_ + "/captioned.png";
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = Send(source, copy);
+    EXPECT_EQ(Reply(Send("/etc/hostname", copy))["result"], false) << "refused at once, nothing read";
+    tasks_.Pump();
+    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "nothing written on the component thread";
+    hold_.Release();
+    EXPECT_EQ(ReplyOnceSettled(id), true);
+    const platform::Raster picture = ReadPicture(copy);
+    ASSERT_EQ(picture.width(), 1920);
+    EXPECT_GT(CountNear(picture, 1300, 30, 1890, 200, 255, 255, 255), 1000) << "the caption";
+    EXPECT_EQ(ReplyOnceSettled(Send(folder_ + "/missing.png", folder_ + "/second.png")), false);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.png"));
+    EXPECT_EQ(ReplyOnceSettled(Send(source, folder_ + "/no-folder/third.png")), false)
+        << "a file that cannot be written is no picture written";
+}
+
+TEST_F(OSDPictureLaterTest, APageThatClosedWhileTheCaptionWaitedHearsNothing) {
+    const std::string source = WritePicture("source.png", 64, 36, false);
+    ASSERT_TRUE(hold_.Hold(*pageWorker_));
+    const int id = Send(source, folder_ + "/captioned.png");
+    pageWorker_->Close();
+    hold_.Release();
+    for (int i = 0; i < 50; ++i) {
+        tasks_.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(Reply(id).isNull());
 }
 
 }  // namespace
