@@ -124,6 +124,12 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     # __tls_get_addr alone, so that the check runs.
     string(APPEND PP_E2E_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0;")
   endif()
+  # ThreadSanitizer maps shadow memory beside every byte the launcher touches: what a test sees its
+  # memory grow by is about three times what the launcher keeps, so its bounds on growth are four
+  # times as large.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*thread")
+    string(APPEND PP_E2E_ENVIRONMENT "PP_E2E_MEMORY_FACTOR=4;")
+  endif()
 endif()
 function(pp_e2e_test name script)
   if(PP_NODE_EXECUTABLE)

@@ -36,7 +36,7 @@ const peakMb = (pid) => statusMb(pid, 'VmHWM');
 // How far the launcher's peak may grow from where its own start left it: far below the 256 MB the
 // claimed picture takes, or 2,000 copies of an attachment. Measured from its start, not from zero, so
 // a sanitized launcher, which starts near 300 MB, is held to the same.
-const GROWTH_MB = 200;
+const GROWTH_MB = 200 * h.MEMORY_FACTOR;
 const residentMb = (pid) => statusMb(pid, 'VmRSS');
 
 // A devices file whose gate camera sends `notifications` to every new event subscription.
@@ -137,7 +137,7 @@ async function picturesOnAWindow(out, folder, opened) {
       await h.sleep(200);
       now = residentMb(service.pid);
     }
-    assert.ok(now - started < 50, 'resident memory ' + now.toFixed(0) + ' MB after, ' + started.toFixed(0) + ' MB before');
+    assert.ok(now - started < 50 * h.MEMORY_FACTOR, 'resident memory ' + now.toFixed(0) + ' MB after, ' + started.toFixed(0) + ' MB before');
     console.log('  forty pictures: resident ' + started.toFixed(0) + ' MB before, ' + now.toFixed(0) + ' MB after');
   } finally {
     await service.stop();
@@ -213,7 +213,7 @@ async function notificationPastTheBound(out, folder, opened) {
   };
   const unsubscribed = await peakFor(1);
   const peak = await peakFor(0);
-  assert.ok(peak - unsubscribed < 100, 'peak ' + peak.toFixed(0) + ' MB, ' + unsubscribed.toFixed(0) +
+  assert.ok(peak - unsubscribed < 100 * h.MEMORY_FACTOR, 'peak ' + peak.toFixed(0) + ' MB, ' + unsubscribed.toFixed(0) +
             ' MB for a channel no page subscribed to');
   console.log('  200,000 events: peak ' + peak.toFixed(0) + ' MB, ' + unsubscribed.toFixed(0) + ' MB unsubscribed');
 }

@@ -91,6 +91,9 @@ const STOP_GRACE_MS = Number(process.env.PP_E2E_STOP_S || 5) * 1000;
 // How much slower than a release build the launcher runs: limits on how long an answer may take
 // are multiplied by it (3 under the sanitizers, whose checks are not about speed).
 const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
+// How much more resident memory the launcher's own growth shows as (4 under ThreadSanitizer, whose
+// shadow grows with every byte touched): bounds on how far memory may grow are multiplied by it.
+const MEMORY_FACTOR = Number(process.env.PP_E2E_MEMORY_FACTOR || 1);
 // A launcher that ends other than with code 0 once it was stopped (a crash or a failed check at its
 // exit), one that ended before its stop (a crash after the last check) and one that did not end
 // within its grace of the stop's signal fail the test as well, unless the test says it means that
@@ -638,6 +641,6 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, endedUntold, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, SLOWDOWN, MEMORY_FACTOR, skip, tell, cleanups, requireInstall, startPushport, endedUntold, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, pollUntil, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };
