@@ -24,7 +24,7 @@ constexpr platform::ColorRef kGreen = platform::rgb(0, 255, 0);
 
 class ImageOverlayTest : public OverlayHost {
   protected:
-    // With `pageWorker`, the page's worker reads the pictures and hands its results to `tasks_`.
+    // With `pageWorker`, the page's worker reads the pictures and hands its results to the host's queue.
     explicit ImageOverlayTest(bool pageWorker = false) {
         folder_ = OverlayTesting::MakeTempFolder("pp-image-overlay");
         std::filesystem::create_directories(folder_ + "/Res");
@@ -35,11 +35,7 @@ class ImageOverlayTest : public OverlayHost {
         WritePicture("red_active", kGreen);
         WritePicture("blue_active", kGreen);
         if (pageWorker) {
-            ComponentContext workerContext{};
-            ComponentContext::CopyFrom(workerContext, context_);
-            workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
-            pageWorker_ = new Avcore::CPageWorker(&workerContext);
-            RegisterObject(pageWorker_);
+            pageWorker_ = RegisterPageWorker();
         }
         control_ = new Avcore::CImageOverlapMgr(&context_);
         RegisterObject(control_);
@@ -76,7 +72,6 @@ class ImageOverlayTest : public OverlayHost {
     static int PixelY(float grid) { return static_cast<int>(grid * kHeight / 8191); }
 
     std::string folder_;
-    HostTesting::TaskQueue tasks_;
     Avcore::CPageWorker* pageWorker_ = nullptr;
     Avcore::CImageOverlapMgr* control_ = nullptr;
 };
@@ -317,15 +312,6 @@ class ImageOverlayLaterTest : public ImageOverlayTest {
   protected:
     ImageOverlayLaterTest() : ImageOverlayTest(true) {}
     int SendAdd(const std::string& name) { return Send("AddOneImage", AddParams(name, 4096, 4096, 1024)); }
-    Json::Value ReplyOnceSettled(int id) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
-            tasks_.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return Reply(id)["result"];
-    }
-
     AvcoreTesting::PageWorkerHold hold_;
 };
 
@@ -334,16 +320,15 @@ TEST_F(ImageOverlayLaterTest, ThePictureIsMeasuredOnTheWorkerAndAnswersItsIdenti
     ASSERT_TRUE(hold_.Hold(*pageWorker_));
     const int id = SendAdd("red");
     EXPECT_EQ(Reply(SendAdd("../outside"))["result"], 0) << "refused at once, nothing read";
-    tasks_.Pump();
     EXPECT_TRUE(Reply(id).isNull());
     EXPECT_EQ(control_->LastIdentifier(), 0u);
     hold_.Release();
-    EXPECT_EQ(ReplyOnceSettled(id), 1);
+    EXPECT_EQ(ResultOnceSettled(id), 1);
     EXPECT_EQ(RectOf(1).top, 4096 - 512) << "placed with the height measured (10 * 1024 / 20)";
     ASSERT_EQ(DrawFrame(), 1);
     EXPECT_EQ(Pixel(PixelX(RectOf(1).left) + 5, PixelY(RectOf(1).top) + 5), kRed);
-    EXPECT_EQ(ReplyOnceSettled(SendAdd("missing")), 0) << "no picture file: no identifier used";
-    EXPECT_EQ(ReplyOnceSettled(SendAdd("blue")), 2);
+    EXPECT_EQ(ResultOnceSettled(SendAdd("missing")), 0) << "no picture file: no identifier used";
+    EXPECT_EQ(ResultOnceSettled(SendAdd("blue")), 2);
 }
 
 TEST_F(ImageOverlayLaterTest, APageThatClosedWhileThePictureWaitedHearsNothing) {
@@ -352,11 +337,7 @@ TEST_F(ImageOverlayLaterTest, APageThatClosedWhileThePictureWaitedHearsNothing) 
     const int id = SendAdd("red");
     pageWorker_->Close();
     hold_.Release();
-    for (int i = 0; i < 50; ++i) {
-        tasks_.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_TRUE(ResultOnceSettled(id, std::chrono::milliseconds(100)).isNull());
     EXPECT_EQ(control_->LastIdentifier(), 0u);
 }
 

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,12 +218,12 @@ class OSDPictureTest : public OverlayHost {
             folder_ + ".settings.json", std::vector<std::string>{folder_});
         registries_.Signals().RegisterSignal("CatchOnePicture", &catchOnePicture_);
         fakes_.playChannels[7] = 2;
-        RegisterPageWorker();
+        MakePageWorker();
         ctrl_ = new Avcore::COSDPlusCtrl(&context_);
         RegisterObject(ctrl_);
         StartUp();
     }
-    virtual void RegisterPageWorker() {}
+    virtual void MakePageWorker() {}
     void TearDown() override {
         // The overlays let go of the signal before it goes.
         registries_.ClearMethods();
@@ -366,13 +365,7 @@ TEST_F(OSDPictureTest, CaptionIsWrittenOntoACopyInAPageFolder) {
 // it was written; a call refused is answered at once.
 class OSDPictureLaterTest : public OSDPictureTest {
   protected:
-    void RegisterPageWorker() override {
-        ComponentContext workerContext{};
-        ComponentContext::CopyFrom(workerContext, context_);
-        workerContext.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
-        pageWorker_ = new Avcore::CPageWorker(&workerContext);
-        RegisterObject(pageWorker_);
-    }
+    void MakePageWorker() override { pageWorker_ = RegisterPageWorker(); }
     void TearDown() override {
         // Nothing is handed to the test's queue once it is gone.
         if (pageWorker_ != nullptr) {
@@ -387,16 +380,6 @@ class OSDPictureLaterTest : public OSDPictureTest {
         params["picDst"] = copy;
         return OverlayHost::Send("PictureAddOSD", params);
     }
-    Json::Value ReplyOnceSettled(int id) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
-            tasks_.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return Reply(id)["result"];
-    }
-
-    HostTesting::TaskQueue tasks_;
     Avcore::CPageWorker* pageWorker_ = nullptr;
     AvcoreTesting::PageWorkerHold hold_;
 };
@@ -407,17 +390,16 @@ TEST_F(OSDPictureLaterTest, TheCaptionIsWrittenOnTheWorkerAndAnswersOnceWritten)
     ASSERT_TRUE(hold_.Hold(*pageWorker_));
     const int id = Send(source, copy);
     EXPECT_EQ(Reply(Send("/etc/hostname", copy))["result"], false) << "refused at once, nothing read";
-    tasks_.Pump();
     EXPECT_TRUE(Reply(id).isNull());
     EXPECT_FALSE(std::filesystem::exists(copy)) << "nothing written on the component thread";
     hold_.Release();
-    EXPECT_EQ(ReplyOnceSettled(id), true);
+    EXPECT_EQ(ResultOnceSettled(id), true);
     const platform::Raster picture = ReadPicture(copy);
     ASSERT_EQ(picture.width(), 1920);
     EXPECT_GT(CountNear(picture, 1300, 30, 1890, 200, 255, 255, 255), 1000) << "the caption";
-    EXPECT_EQ(ReplyOnceSettled(Send(folder_ + "/missing.png", folder_ + "/second.png")), false);
+    EXPECT_EQ(ResultOnceSettled(Send(folder_ + "/missing.png", folder_ + "/second.png")), false);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.png"));
-    EXPECT_EQ(ReplyOnceSettled(Send(source, folder_ + "/no-folder/third.png")), false)
+    EXPECT_EQ(ResultOnceSettled(Send(source, folder_ + "/no-folder/third.png")), false)
         << "a file that cannot be written is no picture written";
 }
 
@@ -427,11 +409,7 @@ TEST_F(OSDPictureLaterTest, APageThatClosedWhileTheCaptionWaitedHearsNothing) {
     const int id = Send(source, folder_ + "/captioned.png");
     pageWorker_->Close();
     hold_.Release();
-    for (int i = 0; i < 50; ++i) {
-        tasks_.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(Reply(id).isNull());
+    EXPECT_TRUE(ResultOnceSettled(id, std::chrono::milliseconds(100)).isNull());
 }
 
 }  // namespace

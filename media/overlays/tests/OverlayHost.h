@@ -10,11 +10,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,8 @@
 #include "interfaces/IMessageForwardingSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "media/core/CPageWorker.h"
+#include "media/core/tests/QueuedPageWorker.h"
 #include "media/core/WinEventHandlerTable.h"
 #include "media/players/PanekitLibrary.h"
 #include "platform/DrawingContext.h"
@@ -363,6 +367,20 @@ class OverlayHost : public ::testing::Test {
     }
     // The reply to call `id`, null while none came.
     Json::Value Reply(int id) const { return texts_.Reply(id); }
+    // The page's worker, registered for the operators to find; it hands its results to a queue of the
+    // host's that ResultOnceSettled runs. The test closes it before the host goes.
+    Avcore::CPageWorker* RegisterPageWorker() {
+        return AvcoreTesting::RegisterQueuedPageWorker(registries_, context_, workerTasks_);
+    }
+    // The result of call `id` once the worker's results ran (`most` at the most), null while none came.
+    Json::Value ResultOnceSettled(int id, std::chrono::milliseconds most = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + most;
+        while (Reply(id).isNull() && std::chrono::steady_clock::now() < end) {
+            workerTasks_.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Reply(id)["result"];
+    }
     std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 
@@ -436,6 +454,7 @@ class OverlayHost : public ::testing::Test {
     Foundation::CSignal0<> interfaceInstantiation_;
     HostTesting::PageTexts texts_;
     int nextId_ = 0;
+    HostTesting::TaskQueue workerTasks_;
 };
 
 }  // namespace OverlayTesting
