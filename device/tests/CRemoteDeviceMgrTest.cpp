@@ -163,12 +163,11 @@ struct Consumer {
     std::vector<std::string> texts;
     std::thread::id thread;
 
+    // Told with the lock held: a test may end, and the consumer go, as soon as its wait sees the text.
     void OnNotification(const char* text, const char* attachment, int length) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            texts.emplace_back(text, attachment - text);
-            thread = std::this_thread::get_id();
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        texts.emplace_back(text, attachment - text);
+        thread = std::this_thread::get_id();
         arrived.notify_all();
     }
     bool WaitFor(size_t count) {

@@ -194,7 +194,9 @@ TEST_F(WirelinkMediaTest, PlaybackByTimeSeeksAndStopsWithoutLateBlocks) {
     const int32_t play = WIRELINK_PlayBackByTimeEx2(login_, 0, &in, &out);
     ASSERT_GT(play, 0);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return !s.sequences.empty(); }));
-    ASSERT_EQ(WIRELINK_SeekPlayBack(play, 0xFFFFFFFF, static_cast<uint32_t>(sink.total / 2)), 1);
+    int32_t total = 0;
+    sink.WaitUntil([&total](PlaybackSink& s) { return (total = s.total) > 0; });
+    ASSERT_EQ(WIRELINK_SeekPlayBack(play, 0xFFFFFFFF, static_cast<uint32_t>(total / 2)), 1);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.sequences.back() >= 75; }));
     EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
     sink.stopped = true;
