@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "device/DeviceWorker.h"
 #include "framework/CClosureTask.h"
 
 namespace Devlink {
@@ -14,6 +15,13 @@ struct ReleaseCall {
     void operator()(Partsdeck::IDeviceCall* call) const { call->Release(); }
 };
 using HandedCall = std::unique_ptr<Partsdeck::IDeviceCall, ReleaseCall>;
+
+// Released by a job of the worker, after the calls queued before it; a job dropped unrun (a closed
+// worker) releases it where it is dropped.
+void ReleaseBehindQueuedCalls(HandedCall call, DeviceWorker& worker) {
+    auto held = std::make_shared<HandedCall>(std::move(call));
+    worker.Post([held] { held->reset(); });
+}
 
 }  // namespace
 
@@ -32,10 +40,14 @@ void CompletionGate::Hand(Partsdeck::IDeviceCall* call, std::shared_ptr<DeviceRe
         std::lock_guard<std::mutex> lock(mutex_);
         if (open_ && !context_.RunAndReleaseTask.empty()) {
             context_.RunAndReleaseTask(
-                Foundation::MakeClosureTask([handed = HandedCall(call), record = std::move(record), login] {
+                Foundation::MakeClosureTask([handed = HandedCall(call), record = std::move(record),
+                                             login]() mutable {
                     const bool held = login != 0 && record && record->loginHandle.load() == login &&
                                       !record->connectionLost.load();
                     handed->Done(held);
+                    if (!held && handed->ReleasesOnWorker() && record && record->worker) {
+                        ReleaseBehindQueuedCalls(std::move(handed), *record->worker);
+                    }
                 }));
             return;
         }

@@ -31,6 +31,9 @@ class DeviceStartCall final : public Partsdeck::IDeviceCall {
         }
         delete this;
     }
+    // What nobody took is stopped once the logout queued before has ended it: a stop while the logout
+    // ends it returns before its last callback, and the start's handlers would go under it.
+    bool ReleasesOnWorker() const override { return got_.has_value(); }
 
   private:
     RunFn run_;

@@ -48,6 +48,10 @@ class IDeviceCall {
     virtual void Run(IDeviceLine& line) = 0;
     virtual void Done(bool loginHeld) = 0;
     virtual void Release() = 0;
+    // Asked after a Done whose login did not hold: true when Release lets go of something the ended
+    // login had (a stream it started), which the logout queued on the device's worker may be ending
+    // at that moment. The release then runs on that worker, behind the logout.
+    virtual bool ReleasesOnWorker() const { return false; }
 
   protected:
     ~IDeviceCall() = default;

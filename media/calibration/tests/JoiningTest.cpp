@@ -299,7 +299,7 @@ struct HeldPictures {
 // Answered later: the pictures come one after another off the component thread, the answer and the
 // event once the row ends; a logout while one waits answers false at once with those that came.
 TEST_F(JoiningTest, PicturesAnsweredLaterComeOneAfterAnotherAndEndWithTheirLogin) {
-    HeldPictures pictures{&device_};
+    HeldPictures pictures{&device_, {}};
     Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "")
         ->DownloadPieceLater.bind(&pictures, &HeldPictures::DownloadLater);
     Json::Value params;
