@@ -213,8 +213,9 @@ async function main() {
         const attaches = fs.readFileSync(logFile, 'utf8').split('\n').filter((l) => l.includes('attachCalibrateResult'));
         assert.strictEqual(attaches.length, 1, 'two enables subscribe once: ' + attaches.join(' | '));
         assert.strictEqual(await page.call('EnableCRadarHeatMap', { nodeIndex: 0, enable: false }), true);
-        const after = fs.readFileSync(logFile, 'utf8');
-        assert.ok(after.includes('detachCalibrateResult'), 'the disable ends the subscription');
+        // The detach goes to the device's worker after the answer.
+        await h.pollUntil(() => fs.readFileSync(logFile, 'utf8').includes('detachCalibrateResult'),
+                          'the disable to end the subscription', 5000);
       }],
     ]);
   } finally {

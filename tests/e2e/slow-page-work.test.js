@@ -2,7 +2,7 @@
 // MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG (baseline and progressive), a face
 // picture at the file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport"
 // into a large workbook and of the largest chart run on the page's worker. Another page's "GetVersion" sent
-// 100 ms into each answers within 100 ms (times the slowdown), each call still answers what it answers at
+// 100 ms into each answers within 100 ms (times the slowdown and compute factor), each call still answers what it answers at
 // once, and the launcher tells no component-thread task past its budget (the check fails this test).
 'use strict';
 process.env.PP_COMPONENT_THREAD_CHECK = 'fail';
@@ -19,7 +19,9 @@ let jpeg = null;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 try { jpeg = require('jpeg-js'); } catch (error) { jpeg = null; }
 
-const AT_ONCE_MS = 100 * h.SLOWDOWN;
+// What another page waits for is the component thread's own share of the work (reading the call,
+// taking the worker's result), which is as much slower as the launcher's computing.
+const AT_ONCE_MS = 100 * h.SLOWDOWN * h.COMPUTE_FACTOR;
 const FIFTY_MB = 50 * 1024 * 1024;
 // The largest picture file a decode reads: an 8192 x 8192 picture of 4 bytes a pixel, and 1 MiB.
 const PICTURE_FILE_BOUND = 8192 * 8192 * 4 + (1 << 20);

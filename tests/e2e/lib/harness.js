@@ -94,6 +94,10 @@ const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
 // How much more resident memory the launcher's own growth shows as (4 under ThreadSanitizer, whose
 // shadow grows with every byte touched): bounds on how far memory may grow are multiplied by it.
 const MEMORY_FACTOR = Number(process.env.PP_E2E_MEMORY_FACTOR || 1);
+// How much more processor time the launcher's own work takes than SLOWDOWN allows for (5 under
+// ThreadSanitizer, which checks every memory access): the component thread's budget per task is
+// multiplied by it as well.
+const COMPUTE_FACTOR = Number(process.env.PP_E2E_COMPUTE_FACTOR || 1);
 // A launcher that ends other than with code 0 once it was stopped (a crash or a failed check at its
 // exit), one that ended before its stop (a crash after the last check) and one that did not end
 // within its grace of the stop's signal fail the test as well, unless the test says it means that
@@ -212,8 +216,9 @@ function tellLauncherStacks(why) {
 // what the launcher wrote on standard error so far (its last megabytes).
 async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
+  const budgetMs = Math.round(200 * SLOWDOWN * COMPUTE_FACTOR);
   const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects, PUSHPORT_SCREEN_PICTURE: '1',
-                                              PUSHPORT_TASK_BUDGET_MS: String(Math.round(200 * SLOWDOWN)) },
+                                              PUSHPORT_TASK_BUDGET_MS: String(budgetMs) },
                             options.env || {});
   if (options.settings) {
     env.PUSHPORT_SETTINGS = path.join(objects, 'settings.json');
@@ -641,6 +646,6 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, SLOWDOWN, MEMORY_FACTOR, skip, tell, cleanups, requireInstall, startPushport, endedUntold, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, SLOWDOWN, MEMORY_FACTOR, COMPUTE_FACTOR, skip, tell, cleanups, requireInstall, startPushport, endedUntold, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, pollUntil, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };
