@@ -2,8 +2,9 @@
 // MB, a "ShowPictureOnWnd" and a "LoadRadarMap" of an 8192 x 8192 JPEG (baseline and progressive), a face
 // picture at the file bound and a cut of such a face, a picture wall's pane of that JPEG and a "MakeReport"
 // into a large workbook and of the largest chart run on the page's worker. Another page's "GetVersion" sent
-// 100 ms into each answers within 100 ms (times the slowdown and compute factor), each call still answers what it answers at
-// once, and the launcher tells no component-thread task past its budget (the check fails this test).
+// 100 ms into each answers within 100 ms (times the slowdown and compute factor), each call still
+// answers what it answers at once, and the launcher tells no component-thread task past its budget
+// (the check fails this test).
 'use strict';
 process.env.PP_COMPONENT_THREAD_CHECK = 'fail';
 const assert = require('assert');
