@@ -126,12 +126,12 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   endif()
   # ThreadSanitizer maps shadow memory beside every byte the launcher touches: what a test sees its
   # memory grow by is about three times what the launcher keeps, so its bounds on growth are four
-  # times as large. It also checks every memory access, so the launcher's own work takes 10 to 20
-  # times its release time (a window's creation: 20-50 ms, 600-900 ms under it; a relayout of
-  # every window about 100 ms, over 600 ms): the component thread's budget per task is five times
-  # what the slowdown alone gives.
+  # times as large. It also checks every memory access, so the launcher's own work takes 10
+  # to 30 times its release time (a window's creation: 20-50 ms, 600-900 ms under it; a relayout
+  # of four windows with their overlays about 100 ms, over 3 s): the component thread's budget per
+  # task is ten times what the slowdown alone gives.
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*thread")
-    string(APPEND PP_E2E_ENVIRONMENT "PP_E2E_MEMORY_FACTOR=4;PP_E2E_COMPUTE_FACTOR=5;")
+    string(APPEND PP_E2E_ENVIRONMENT "PP_E2E_MEMORY_FACTOR=4;PP_E2E_COMPUTE_FACTOR=10;")
   endif()
 endif()
 function(pp_e2e_test name script)

@@ -125,6 +125,11 @@ async function main() {
       }],
       ['the heat map of the camera\'s CH3 in window 3 names it and draws in window 3 only', async () => {
         await playIn(2, CAMERA, 2);
+        // Window 1's fisheye wheel holds a red sector of its own: the baseline waits for its picture,
+        // which a loaded machine shows late.
+        const video = await area();
+        const wheel = await h.waitForScreen(service.port, (s) => counts(s, video, 2, isRed).others[0] > 1000, 10000);
+        if (wheel.error) { throw new Error(wheel.error + ': the fisheye wheel in window 1'); }
         const before = await baseline(2, isRed);
         await page.click('#tab-analytics');
         await press('heat-create');

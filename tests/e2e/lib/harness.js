@@ -94,7 +94,7 @@ const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
 // How much more resident memory the launcher's own growth shows as (4 under ThreadSanitizer, whose
 // shadow grows with every byte touched): bounds on how far memory may grow are multiplied by it.
 const MEMORY_FACTOR = Number(process.env.PP_E2E_MEMORY_FACTOR || 1);
-// How much more processor time the launcher's own work takes than SLOWDOWN allows for (5 under
+// How much more processor time the launcher's own work takes than SLOWDOWN allows for (10 under
 // ThreadSanitizer, which checks every memory access): the component thread's budget per task is
 // multiplied by it as well.
 const COMPUTE_FACTOR = Number(process.env.PP_E2E_COMPUTE_FACTOR || 1);
