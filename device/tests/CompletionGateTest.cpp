@@ -15,30 +15,13 @@
 #include "device/DeviceWorker.h"
 #include "framework/tests/HostTestKit.h"
 #include "framework/tests/PollUntil.h"
+#include "interfaces/SetDeviceLine.h"
 
 namespace {
 
 using Devlink::CompletionGate;
 using Devlink::DeviceRecord;
 using Devlink::DeviceWorker;
-
-// A line that answers nothing: the start below asks the device nothing.
-struct NoLine : Partsdeck::IDeviceLine {
-    int DeviceID() const override { return 1; }
-    int32_t LoginHandle() const override { return 5; }
-    bool TransmitInfo(const char*, char*, int) override { return false; }
-    bool TransmitInfoEx(const char*, char*, int, const void*, int, TransmitBinary*, int) override {
-        return false;
-    }
-    bool AttachTransmitInfo(const char*, char*, int, const NotificationHandler*) override { return false; }
-    bool AttachTransmitInfoRelayed(const char*, char*, int,
-                                   std::shared_ptr<Partsdeck::NotificationRelay>) override {
-        return false;
-    }
-    bool DetachTransmitInfo(const char*, char*, int) override { return false; }
-    bool GetDevConfig(int, int, void*, int) override { return false; }
-    void* SdkFunction(const char*) const override { return nullptr; }
-};
 
 // What the start's stop saw: when it ran, on which thread, and whether the logout had ended by then.
 struct StopSeen {
@@ -82,7 +65,7 @@ class CompletionGateTest : public ::testing::Test {
             seen->stopped = true;
         };
         Partsdeck::IDeviceCall* call = Devlink::MakeDeviceStart(run, keep, stop);
-        NoLine line;
+        Partsdeck::SetDeviceLine line(nullptr, 1, 5);  // asks the device nothing
         call->Run(line);
         return call;
     }

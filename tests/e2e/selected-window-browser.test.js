@@ -128,7 +128,7 @@ async function main() {
         // Window 1's fisheye wheel holds a red sector of its own: the baseline waits for its picture,
         // which a loaded machine shows late.
         const video = await area();
-        const wheel = await h.waitForScreen(service.port, (s) => counts(s, video, 2, isRed).others[0] > 1000, 10000);
+        const wheel = await h.waitForScreen(service.port, (s) => h.countPixels(s, cellBox(video, 2, 0), isRed) > 1000, 10000);
         if (wheel.error) { throw new Error(wheel.error + ': the fisheye wheel in window 1'); }
         const before = await baseline(2, isRed);
         await page.click('#tab-analytics');

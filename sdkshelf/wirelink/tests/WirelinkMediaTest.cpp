@@ -195,7 +195,7 @@ TEST_F(WirelinkMediaTest, PlaybackByTimeSeeksAndStopsWithoutLateBlocks) {
     ASSERT_GT(play, 0);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return !s.sequences.empty(); }));
     int32_t total = 0;
-    sink.WaitUntil([&total](PlaybackSink& s) { return (total = s.total) > 0; });
+    ASSERT_TRUE(sink.WaitUntil([&total](PlaybackSink& s) { return (total = s.total) > 0; }));
     ASSERT_EQ(WIRELINK_SeekPlayBack(play, 0xFFFFFFFF, static_cast<uint32_t>(total / 2)), 1);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.sequences.back() >= 75; }));
     EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
